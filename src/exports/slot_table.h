@@ -1,0 +1,14 @@
+#pragma once
+#include <stdint.h>
+
+// Two flags for each of the host's four device slots. Plain memory, zero at
+// load, shared by every caller; any non-zero value counts as set.
+enum : uint32_t { SlotCount = 4 };
+
+extern uint32_t SlotInitialized[SlotCount];
+extern uint32_t SlotCodeShown[SlotCount];
+
+inline bool IsValidSlot(uint32_t slot)
+{
+    return slot < SlotCount;
+}

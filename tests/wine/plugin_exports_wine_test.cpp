@@ -1,0 +1,311 @@
+// The built DLL, loaded and called through its exports as a host does, on
+// real DirectDraw surfaces wrapped so that their use can be seen and failed.
+#include <gtest/gtest.h>
+
+#include <string.h>
+
+#include <string>
+#include <vector>
+
+#include "ddraw_surfaces.h"
+#include "plugin_library.h"
+#include "stack_probe.h"
+#include "stopwatch.h"
+#include "wrapped_surface.h"
+
+namespace {
+
+const int32_t ResultOk = 0;
+const int32_t ErrBadSlot = 0x60001;
+const int32_t ErrTargetUnavailable = 0x60005;
+const int32_t ErrFourBitDepth = 0x6001D;
+
+const COLORREF Black = RGB(0, 0, 0), Red = RGB(255, 0, 0), Green = RGB(0, 255, 0), Yellow = RGB(255, 255, 0);
+const std::vector<COLORREF> StartRows = {Red, Red, Green, Green, Yellow, Yellow, Yellow, Yellow, Green, Green};
+const std::vector<COLORREF> StopRows = {Red, Red, Green, Green, Yellow, Yellow, Yellow, Yellow, Black, Black};
+const std::vector<COLORREF> FillRows(10, Red);
+
+const uint32_t Width = 321;  // 1284 bytes a row
+
+class PluginExports : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(LoadPlugin(&plugin));
+        ASSERT_TRUE(CreateTestSurface(Width, 24, 32, &targetSurface));
+        ASSERT_TRUE(CreateTestSurface(4, 4, 32, &formatSurface));
+        before = PatternFor(targetSurface, 3);
+        WriteSurface(targetSurface, before);
+        target = new WrappedSurface(targetSurface);
+        format = new WrappedSurface(formatSurface);
+    }
+    void TearDown() override
+    {
+        EXPECT_EQ(target->unsupportedCalls + format->unsupportedCalls, 0)
+            << "only description, format, lock, unlock and device contexts are used";
+        for (const SurfaceCall& call : format->calls)
+            EXPECT_EQ(call.method, "GetPixelFormat") << "the format surface is only asked its depth";
+        delete target;
+        delete format;
+        ReleaseTestSurface(&targetSurface);
+        ReleaseTestSurface(&formatSurface);
+        UnloadPlugin(&plugin);  // the next test loads it afresh, flags at zero
+    }
+
+    bool ShowsRows(const std::vector<uint8_t>& bytes, const std::vector<COLORREF>& rows) const
+    {
+        for (uint32_t row = 0; row < rows.size(); ++row)
+            if (!RowIs(targetSurface, bytes, row, rows[row]))
+                return false;
+        return true;
+    }
+
+    // Lock and unlock exactly as the host's surfaces expect them.
+    void ExpectWellFormedSurfaceCalls() const
+    {
+        void* locked = nullptr;
+        for (const SurfaceCall& call : target->calls) {
+            if (call.method == "GetSurfaceDesc" || call.method == "Lock") {
+                EXPECT_EQ(call.size, 108u);
+            }
+            if (call.method == "Lock") {
+                EXPECT_EQ(call.flags, DWORD(DDLOCK_WAIT));
+                EXPECT_FALSE(call.rect);
+                EXPECT_FALSE(call.event);
+                locked = call.address;
+            }
+            if (call.method == "Unlock") {
+                EXPECT_EQ(call.address, locked);
+            }
+        }
+        for (const SurfaceCall& call : format->calls)
+            EXPECT_EQ(call.size, 32u);
+    }
+
+    PluginLibrary plugin;
+    TestSurface targetSurface, formatSurface;
+    std::vector<uint8_t> before;
+    WrappedSurface* target = nullptr;
+    WrappedSurface* format = nullptr;
+};
+
+TEST_F(PluginExports, EveryExportAnswersToItsNameAndOrdinal)
+{
+    for (int i = 0; i < ExportCount; ++i) {
+        FARPROC byName = GetProcAddress(plugin.module, ExportList[i].name);
+        FARPROC byOrdinal = GetProcAddress(plugin.module, MAKEINTRESOURCEA(ExportList[i].ordinal));
+        EXPECT_NE(byName, nullptr) << ExportList[i].name;
+        EXPECT_EQ(byName, byOrdinal) << ExportList[i].name;
+    }
+}
+
+TEST_F(PluginExports, CarriesAVersionResource)
+{
+    char path[MAX_PATH];
+    ASSERT_GT(GetModuleFileNameA(plugin.module, path, MAX_PATH), 0u);
+    DWORD handle = 0;
+    const DWORD size = GetFileVersionInfoSizeA(path, &handle);
+    ASSERT_GT(size, 0u);
+    std::vector<char> info(size);
+    ASSERT_TRUE(GetFileVersionInfoA(path, 0, size, info.data()));
+    VS_FIXEDFILEINFO* fixed = nullptr;
+    UINT length = 0;
+    ASSERT_TRUE(VerQueryValueA(info.data(), "\\", reinterpret_cast<void**>(&fixed), &length));
+    EXPECT_EQ(fixed->dwFileVersionMS, 0x00010000u);
+    char* description = nullptr;
+    ASSERT_TRUE(VerQueryValueA(info.data(), "\\StringFileInfo\\040904B0\\FileDescription",
+                               reinterpret_cast<void**>(&description), &length));
+    EXPECT_NE(std::string(description).find("K2VXJQ_DD"), std::string::npos);
+}
+
+// The host removes the arguments, so it may pass more than an export reads.
+TEST_F(PluginExports, ExtraArgumentsLeaveTheStackBalanced)
+{
+    uint32_t queueValue = 77;
+    const uint32_t args[12] = {1, 4, 3, 0, 0, 6, 7, uint32_t(uintptr_t(&queueValue)), 9, 10, 11, 12};
+    struct Expectation {
+        const void* function;
+        int32_t result;
+    } expectations[] = {
+        {reinterpret_cast<void*>(plugin.postInitialize), ErrBadSlot},
+        {reinterpret_cast<void*>(plugin.postInitializeEx), ErrBadSlot},
+        {reinterpret_cast<void*>(plugin.preDeinitialize), ErrBadSlot},
+        {reinterpret_cast<void*>(plugin.preStart), ResultOk},
+        {reinterpret_cast<void*>(plugin.postStart), ErrBadSlot},
+        {reinterpret_cast<void*>(plugin.preQueue), ResultOk},
+        {reinterpret_cast<void*>(plugin.postQueue), ResultOk},
+        {reinterpret_cast<void*>(plugin.preDisplay), ResultOk},
+        {reinterpret_cast<void*>(plugin.postDisplay), ErrBadSlot},
+        {reinterpret_cast<void*>(plugin.prePause), ErrBadSlot},
+        {reinterpret_cast<void*>(plugin.postPause), ResultOk},
+        {reinterpret_cast<void*>(plugin.configure), ResultOk},
+        {reinterpret_cast<void*>(plugin.preDisplayRect), ResultOk},
+    };
+    for (const Expectation& e : expectations) {
+        int32_t delta = -1;
+        EXPECT_EQ(CallWithArguments(e.function, 12, args, &delta), e.result);
+        EXPECT_EQ(delta, 0) << "the export removed arguments itself";
+    }
+    EXPECT_EQ(queueValue, 0u);
+}
+
+// What a host sees over one slot's life: a code at start, at the first
+// display, at pause, at the next start and at deinitialise, each held for its
+// time and then taken away.
+TEST_F(PluginExports, SlotLifecycleShowsEachCodeForItsHold)
+{
+    struct Step {
+        LifecycleHook hook;
+        const std::vector<COLORREF>* shows;  // nullptr: nothing
+        double holdMs;
+    } steps[] = {
+        {plugin.postInitialize, nullptr, 0}, {plugin.postStart, &StartRows, 1500},
+        {plugin.postDisplay, &StartRows, 1500}, {plugin.postDisplay, nullptr, 0},
+        {plugin.postDisplay, nullptr, 0},    {plugin.prePause, &StopRows, 500},
+        {plugin.postStart, &StartRows, 1500}, {plugin.postDisplay, nullptr, 0},
+        {plugin.preDeinitialize, &StopRows, 500},
+    };
+    int step = 0;
+    for (const Step& s : steps) {
+        SCOPED_TRACE("step " + std::to_string(step++));
+        const size_t snapshotsBefore = target->snapshots.size();
+        Stopwatch stopwatch;
+        EXPECT_EQ(s.hook(0, 0, 0, format, target), ResultOk);
+        const double elapsedMs = stopwatch.ElapsedMs();
+        if (s.shows == nullptr) {
+            EXPECT_EQ(target->snapshots.size(), snapshotsBefore) << "painted when nothing was due";
+            EXPECT_LT(elapsedMs, 100.0);
+            continue;
+        }
+        EXPECT_GE(elapsedMs, s.holdMs);
+        ASSERT_EQ(target->snapshots.size(), snapshotsBefore + 2);
+        EXPECT_TRUE(ShowsRows(target->snapshots[snapshotsBefore], *s.shows)) << "the code during the hold";
+        EXPECT_TRUE(ShowsRows(target->snapshots[snapshotsBefore + 1], FillRows)) << "the fill before restoring";
+        const size_t bandBytes = 10 * size_t(targetSurface.pitch);
+        EXPECT_EQ(memcmp(target->snapshots[snapshotsBefore].data() + bandBytes, before.data() + bandBytes,
+                         before.size() - bandBytes),
+                  0)
+            << "row 10 and below stay untouched";
+        EXPECT_EQ(ReadSurface(targetSurface), before) << "the host's pixels put back";
+    }
+    ExpectWellFormedSurfaceCalls();
+}
+
+// A target that cannot be used, or a call of it that fails, as the host sees it.
+struct FaultCase {
+    const char* name;
+    const char* failMethod;  // nullptr: none
+    int occurrence;
+    int32_t reportedPitch;
+    uint32_t reportedBitsPerPixel;
+    uint32_t height;
+    int32_t result;
+    bool waits;
+    const std::vector<COLORREF>* bandAfter;  // nullptr: the host's pixels
+};
+
+void PrintTo(const FaultCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
+const int32_t Real = WrappedSurface::RealPitch;
+
+const FaultCase FaultCases[] = {
+    {"description fails", "GetSurfaceDesc", 1, Real, 0, 24, ErrTargetUnavailable, false, nullptr},
+    {"pixel format fails", "GetPixelFormat", 1, Real, 0, 24, ErrTargetUnavailable, false, nullptr},
+    {"zero pitch", nullptr, 0, 0, 0, 24, ErrTargetUnavailable, false, nullptr},
+    {"negative pitch", nullptr, 0, -1284, 0, 24, ErrTargetUnavailable, false, nullptr},
+    {"fewer rows than the code", nullptr, 0, Real, 0, 9, ErrTargetUnavailable, false, nullptr},
+    {"save lock fails", "Lock", 1, Real, 0, 24, ErrTargetUnavailable, false, nullptr},
+    {"unlock after save fails", "Unlock", 1, Real, 0, 24, ErrTargetUnavailable, false, nullptr},
+    {"no device context for the code", "GetDC", 1, Real, 0, 24, ErrTargetUnavailable, false, nullptr},
+    {"no device context for the fill", "GetDC", 2, Real, 0, 24, ErrTargetUnavailable, true, nullptr},
+    {"restore lock fails", "Lock", 2, Real, 0, 24, ErrTargetUnavailable, true, &FillRows},
+    {"restore unlock fails", "Unlock", 2, Real, 0, 24, ResultOk, true, nullptr},
+    {"four bits per pixel", nullptr, 0, Real, 4, 24, ErrFourBitDepth, true, nullptr},
+    // No process of 32 bits can allocate two gigabytes: no save buffer.
+    {"no save buffer", nullptr, 0, 0x0CCCCCCC, 0, 24, ErrTargetUnavailable, true, &StopRows},
+};
+
+class PluginFaults : public PluginExports, public ::testing::WithParamInterface<FaultCase> {};
+
+TEST_P(PluginFaults, AreReportedAndLeaveNothingHeld)
+{
+    const FaultCase& c = GetParam();
+    TestSurface low;
+    if (c.height != 24) {
+        ASSERT_TRUE(CreateTestSurface(Width, c.height, 32, &low));
+        delete target;
+        target = new WrappedSurface(low);
+    }
+    if (c.failMethod != nullptr) {
+        // The depth is the format surface's; everything else is the target's.
+        WrappedSurface* failing = strcmp(c.failMethod, "GetPixelFormat") == 0 ? format : target;
+        failing->Fail(c.failMethod, c.occurrence);
+    }
+    target->reportedPitch = c.reportedPitch;
+    format->reportedBitsPerPixel = c.reportedBitsPerPixel;
+    ASSERT_EQ(plugin.postInitialize(0, 0, 0, nullptr, nullptr), ResultOk);
+
+    Stopwatch stopwatch;
+    EXPECT_EQ(plugin.prePause(0, 0, 0, format, target), c.result);
+    const double elapsedMs = stopwatch.ElapsedMs();
+    if (c.waits) {
+        EXPECT_GE(elapsedMs, 500.0);
+    } else {
+        EXPECT_LT(elapsedMs, 250.0) << "an unusable target does not hold the host";
+    }
+    if (c.height == 24) {
+        const std::vector<uint8_t> after = ReadSurface(targetSurface);
+        if (c.bandAfter == nullptr) {
+            EXPECT_EQ(after, before);
+        } else {
+            EXPECT_TRUE(ShowsRows(after, *c.bandAfter));
+            const size_t bandBytes = 10 * size_t(targetSurface.pitch);
+            EXPECT_EQ(memcmp(after.data() + bandBytes, before.data() + bandBytes, before.size() - bandBytes), 0);
+        }
+    }
+    if (c.reportedPitch == Real)
+        ExpectWellFormedSurfaceCalls();
+    // Whatever failed, the next signal on this surface gets its lock and device context.
+    delete target;
+    target = new WrappedSurface(c.height == 24 ? targetSurface : low);
+    if (c.height == 24) {
+        EXPECT_EQ(plugin.preDeinitialize(0, 0, 0, format, target),
+                  c.reportedBitsPerPixel == 4 ? ErrFourBitDepth : ResultOk);
+    }
+    ReleaseTestSurface(&low);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, PluginFaults, ::testing::ValuesIn(FaultCases),
+                         [](const ::testing::TestParamInfo<FaultCase>& info) {
+                             std::string name = info.param.name;
+                             for (char& ch : name)
+                                 if (!isalnum(static_cast<unsigned char>(ch)))
+                                     ch = '_';
+                             return name;
+                         });
+
+TEST_F(PluginExports, PaintingHooksRefuseSlotsOutsideTheTableAtOnce)
+{
+    for (LifecycleHook hook : {plugin.postStart, plugin.postDisplay, plugin.prePause, plugin.preDeinitialize})
+        for (uint32_t slot : {4u, 0xFFFFFFFFu}) {
+            Stopwatch stopwatch;
+            EXPECT_EQ(hook(0, slot, 0, format, target), ErrBadSlot);
+            EXPECT_LT(stopwatch.ElapsedMs(), 100.0);
+        }
+    EXPECT_TRUE(target->calls.empty());
+    EXPECT_TRUE(format->calls.empty());
+}
+
+TEST_F(PluginExports, NullSurfacesAreRefusedAtOnce)
+{
+    Stopwatch stopwatch;
+    EXPECT_EQ(plugin.postDisplay(0, 1, 0, nullptr, target), ErrTargetUnavailable);
+    EXPECT_EQ(plugin.preDeinitialize(0, 1, 0, format, nullptr), ErrTargetUnavailable);
+    EXPECT_LT(stopwatch.ElapsedMs(), 100.0);
+    EXPECT_TRUE(target->calls.empty());
+}
+
+}  // namespace

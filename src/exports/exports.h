@@ -26,3 +26,7 @@ K2V_EXPORT int32_t K2V_DDPrePause(uint32_t, uint32_t slot, uint32_t, HostSurface
                                   HostSurface* targetSurface);
 K2V_EXPORT int32_t K2V_DDPostPause(uint32_t, uint32_t, uint32_t, HostSurface*, HostSurface*);
 K2V_EXPORT int32_t K2V_DDConfigure(uint32_t, uint32_t, uint32_t, HostSurface*, HostSurface*);
+
+K2V_EXPORT int32_t K2V_DDInterlaceStart(uint32_t, uint32_t slot);
+K2V_EXPORT int32_t K2V_DDInterlaceStop(uint32_t, uint32_t slot);
+K2V_EXPORT int32_t K2V_DDInterlaceReversed(uint32_t, uint32_t slot, uint32_t direction);

@@ -6,10 +6,25 @@
 #include <stdint.h>
 
 // Opaque to everything above this layer: a host's IDirectDrawSurface, an HDC,
-// an HBRUSH.
+// an HBRUSH, an HWND, an HINSTANCE, an HCURSOR.
 struct HostSurface;
 typedef struct PlatformDc* DcHandle;
 typedef struct PlatformBrush* BrushHandle;
+typedef struct PlatformWindow* WindowHandle;
+typedef struct PlatformModule* ModuleHandle;
+typedef struct PlatformCursor* CursorHandle;
+
+typedef intptr_t MessageResult;  // LRESULT
+typedef uintptr_t MessageWParam;
+typedef intptr_t MessageLParam;
+
+#if defined(_WIN32)
+#define PLATFORM_CALLBACK __stdcall
+#else
+#define PLATFORM_CALLBACK
+#endif
+typedef MessageResult(PLATFORM_CALLBACK* WindowProcedure)(WindowHandle window, uint32_t message,
+                                                          MessageWParam wParam, MessageLParam lParam);
 
 typedef uint32_t ColorRef;  // COLORREF layout: red | green << 8 | blue << 16
 typedef int32_t PlatformStatus;  // HRESULT of a surface method
@@ -33,6 +48,23 @@ struct SurfaceDesc {
     int32_t pitch;
 };
 
+struct WindowClass {  // WNDCLASSA, field for field
+    uint32_t style;
+    WindowProcedure windowProcedure;
+    int32_t classExtra;
+    int32_t windowExtra;
+    ModuleHandle instance;
+    void* icon;
+    CursorHandle cursor;
+    BrushHandle background;
+    const char* menuName;
+    const char* className;
+};
+
+struct PaintRecord {  // room for a PAINTSTRUCT, which only the system reads
+    alignas(8) uint8_t bytes[72];
+};
+
 // IDirectDrawSurface methods, on the 108-byte DDSURFACEDESC interface.
 PlatformStatus SurfaceGetDesc(HostSurface* surface, SurfaceDesc* desc);
 PlatformStatus SurfaceGetBitCount(HostSurface* surface, uint32_t* bitsPerPixel);
@@ -52,3 +84,27 @@ void PlatformSleep(uint32_t milliseconds);
 BrushHandle PlatformCreateBrushIndirect(const BrushDesc* desc);
 int32_t PlatformFillRect(DcHandle dc, const CodeRect* rect, BrushHandle brush);
 int32_t PlatformDeleteObject(BrushHandle brush);
+int32_t PlatformGetDeviceCaps(DcHandle dc, int32_t index);
+BrushHandle PlatformGetStockObject(int32_t object);
+
+// Modules, window classes and windows.
+ModuleHandle PlatformGetModuleHandle(const char* name);
+uint32_t PlatformGetLastError();
+CursorHandle PlatformLoadCursor(ModuleHandle module, uint32_t cursorId);
+uint16_t PlatformRegisterClass(const WindowClass* windowClass);
+int32_t PlatformUnregisterClass(const char* className, ModuleHandle module);
+WindowHandle PlatformCreateWindowEx(uint32_t exStyle, const char* className, const char* title, uint32_t style,
+                                    int32_t x, int32_t y, int32_t width, int32_t height, WindowHandle parent,
+                                    void* menu, ModuleHandle instance, void* param);
+int32_t PlatformShowWindow(WindowHandle window, int32_t showCommand);
+int32_t PlatformUpdateWindow(WindowHandle window);
+int32_t PlatformDestroyWindow(WindowHandle window);
+MessageResult PlatformSendMessage(WindowHandle window, uint32_t message, MessageWParam wParam, MessageLParam lParam);
+MessageResult PlatformDefWindowProc(WindowHandle window, uint32_t message, MessageWParam wParam,
+                                    MessageLParam lParam);
+DcHandle PlatformBeginPaint(WindowHandle window, PaintRecord* paint);
+int32_t PlatformEndPaint(WindowHandle window, const PaintRecord* paint);
+// A window's device context; with no window, the whole screen's.
+DcHandle PlatformGetDC(WindowHandle window);
+int32_t PlatformReleaseDC(WindowHandle window, DcHandle dc);
+int32_t PlatformGetSystemMetrics(int32_t index);

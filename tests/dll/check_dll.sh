@@ -20,6 +20,9 @@ expected_exports="1 K2V_DDPostInitialize
 9 K2V_DDPrePause
 10 K2V_DDPostPause
 11 K2V_DDConfigure
+12 K2V_DDInterlaceStart
+13 K2V_DDInterlaceStop
+14 K2V_DDInterlaceReversed
 15 K2V_DDPreDisplayRect
 16 K2V_DDPostInitializeEx"
 allowed_imports="GDI32.DLL KERNEL32.DLL MSVCRT.DLL USER32.DLL"

@@ -5,6 +5,7 @@
 #include <stdint.h>
 
 #include <set>
+#include <string>
 #include <vector>
 
 #include "platform/platform.h"
@@ -22,6 +23,24 @@ enum class Op {
     CreateBrush,
     FillRect,
     DeleteObject,
+    GetDeviceCaps,
+    GetStockObject,
+    GetModuleHandle,
+    GetLastError,
+    LoadCursor,
+    RegisterClass,
+    UnregisterClass,
+    CreateWindow,
+    ShowWindow,
+    UpdateWindow,
+    DestroyWindow,
+    SendMessage,
+    DefWindowProc,
+    BeginPaint,
+    EndPaint,
+    GetDC,
+    ReleaseDC,
+    GetSystemMetrics,
 };
 
 const char* OpName(Op op);
@@ -40,11 +59,28 @@ struct FakeSurface {
 
 struct Call {
     Op op;
-    const void* object = nullptr;   // the surface, device context, brush or block
+    const void* object = nullptr;      // the surface, device context, brush, block or window
     const uint8_t* address = nullptr;  // lock and unlock
-    uint64_t value = 0;             // bytes, milliseconds, colour, brush style
-    CodeRect rect = {};             // FillRect
+    uint64_t value = 0;                // bytes, milliseconds, colour, message, index
+    CodeRect rect = {};                // FillRect; CreateWindow: x, y, width, height
     bool failed = false;
+    // FillRect: what the device context draws on (a FakeSurface, a
+    // FakeWindow, or nullptr for the screen). GetDC: the context handed out.
+    const void* owner = nullptr;
+};
+
+// A window made through the fake, kept after it is destroyed so that tests
+// can look at what it was.
+struct FakeWindow {
+    WindowProcedure procedure;
+    uint32_t exStyle;
+    uint32_t style;
+    std::string className;
+    std::string title;
+    ModuleHandle instance;
+    bool shown = false;
+    bool paintPending = false;
+    bool alive = true;
 };
 
 // Makes a surface of width x height pixels whose rows are pitch bytes apart,
@@ -61,8 +97,22 @@ const std::vector<Call>& FakeCalls();
 int FakeCount(Op op);
 std::vector<Op> FakeOps();
 
+// The screen that window signals paint on.
+void FakeSetScreen(uint32_t width, uint32_t bitsPerPixel);
+// A class left registered by an earlier copy of the library, whose window
+// procedure is gone: FakeStaleProcedureCalls() tells whether anything ran it.
+void FakeRegisterStaleClass(const char* className);
+int FakeStaleProcedureCalls();
+// The class record of the last successful registration.
+const WindowClass* FakeRegisteredClass(const char* className);
+const std::vector<FakeWindow*>& FakeWindows();
+ModuleHandle FakeExecutableModule();
+CursorHandle FakeArrowCursor();
+BrushHandle FakeWhiteBrush();
+
 // What is still held when a test ends: each should be zero.
 int FakeLiveBrushes();
 int FakeLiveDcs();
 int FakeLiveLocks();
 int FakeLiveBlocks();
+int FakeLiveWindows();

@@ -11,20 +11,20 @@ struct SeenSignal {
     uint32_t holdMs;
 };
 
-// One entry per hold, with the colours of the fills painted since the last hold.
+// One entry per hold, with the colours of the fills painted since the signal
+// began: each signal's first call describes its surface or asks for the
+// module that owns its window.
 inline std::vector<SeenSignal> SignalsSeen()
 {
     std::vector<SeenSignal> seen;
     std::vector<ColorRef> colors;
     for (const Call& call : FakeCalls()) {
+        if (call.op == Op::SurfaceGetDesc || call.op == Op::GetModuleHandle)
+            colors.clear();
         if (call.op == Op::FillRect && !call.failed)
             colors.push_back(ColorRef(call.value));
-        if (call.op == Op::Sleep) {
+        if (call.op == Op::Sleep)
             seen.push_back({colors, uint32_t(call.value)});
-            colors.clear();
-        }
-        if (call.op == Op::SurfaceLock && !seen.empty())
-            colors.clear();  // the closing fill belongs to the signal before
     }
     return seen;
 }

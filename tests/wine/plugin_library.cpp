@@ -4,7 +4,8 @@ const ExportName ExportList[] = {
     {"K2V_DDPostInitialize", 1}, {"K2V_DDPreDeinitialize", 2}, {"K2V_DDPreStart", 3},
     {"K2V_DDPostStart", 4},      {"K2V_DDPreQueue", 5},        {"K2V_DDPostQueue", 6},
     {"K2V_DDPreDisplay", 7},     {"K2V_DDPostDisplay", 8},     {"K2V_DDPrePause", 9},
-    {"K2V_DDPostPause", 10},     {"K2V_DDConfigure", 11},      {"K2V_DDPreDisplayRect", 15},
+    {"K2V_DDPostPause", 10},     {"K2V_DDConfigure", 11},      {"K2V_DDInterlaceStart", 12},
+    {"K2V_DDInterlaceStop", 13}, {"K2V_DDInterlaceReversed", 14}, {"K2V_DDPreDisplayRect", 15},
     {"K2V_DDPostInitializeEx", 16},
 };
 const int ExportCount = sizeof(ExportList) / sizeof(ExportList[0]);
@@ -34,7 +35,10 @@ bool LoadPlugin(PluginLibrary* plugin)
            Resolve(m, "K2V_DDPreDisplay", &plugin->preDisplay) &&
            Resolve(m, "K2V_DDPostDisplay", &plugin->postDisplay) && Resolve(m, "K2V_DDPrePause", &plugin->prePause) &&
            Resolve(m, "K2V_DDPostPause", &plugin->postPause) && Resolve(m, "K2V_DDConfigure", &plugin->configure) &&
-           Resolve(m, "K2V_DDPreDisplayRect", &plugin->preDisplayRect);
+           Resolve(m, "K2V_DDPreDisplayRect", &plugin->preDisplayRect) &&
+           Resolve(m, "K2V_DDInterlaceStart", &plugin->interlaceStart) &&
+           Resolve(m, "K2V_DDInterlaceStop", &plugin->interlaceStop) &&
+           Resolve(m, "K2V_DDInterlaceReversed", &plugin->interlaceReversed);
 }
 
 void UnloadPlugin(PluginLibrary* plugin)

@@ -6,6 +6,8 @@
 #include <stdint.h>
 
 typedef int32_t(__cdecl* LifecycleHook)(uint32_t, uint32_t, uint32_t, void*, void*);
+typedef int32_t(__cdecl* InterlaceCommand)(uint32_t, uint32_t);
+typedef int32_t(__cdecl* ReversedCommand)(uint32_t, uint32_t, uint32_t);
 typedef int32_t(__cdecl* QueueHook)(uint32_t, uint32_t, uint32_t, void*, void*, uint32_t, uint32_t, uint32_t*);
 
 struct ExportName {
@@ -21,6 +23,8 @@ struct PluginLibrary {
     LifecycleHook postInitialize, postInitializeEx, preDeinitialize, preStart, postStart, postQueue, preDisplay,
         postDisplay, prePause, postPause, configure, preDisplayRect;
     QueueHook preQueue;
+    InterlaceCommand interlaceStart, interlaceStop;
+    ReversedCommand interlaceReversed;
 };
 
 // Loads the DLL from the test program's own folder; false if it or an

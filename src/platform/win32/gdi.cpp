@@ -20,3 +20,13 @@ int32_t PlatformDeleteObject(BrushHandle brush)
 {
     return DeleteObject(reinterpret_cast<HGDIOBJ>(brush));
 }
+
+int32_t PlatformGetDeviceCaps(DcHandle dc, int32_t index)
+{
+    return GetDeviceCaps(reinterpret_cast<HDC>(dc), index);
+}
+
+BrushHandle PlatformGetStockObject(int32_t object)
+{
+    return reinterpret_cast<BrushHandle>(GetStockObject(object));
+}

@@ -1,0 +1,7 @@
+#pragma once
+#include <stdint.h>
+
+// Shows a code in a topmost popup across the top of the primary screen:
+// rows 0 to lineCount - 1 carry the code, as many rows below them are black.
+// Only slot 0 can be signalled.
+int32_t SignalInWindow(uint32_t slot, const uint32_t* code, uint32_t lineCount, uint32_t holdMs);

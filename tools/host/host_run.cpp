@@ -35,13 +35,12 @@ void PrintRow(double atMs, const ScenarioCall& call, const Observation& seen, co
     fflush(stdout);
 }
 
-std::string LabelFor(double atMs, const ScenarioCall& call, const Observation& seen, const std::string& problems,
-                     const char* what)
+std::string LabelFor(double atMs, const ScenarioCall& call, const Observation& seen, const std::string& problems)
 {
-    char text[256];
-    snprintf(text, sizeof(text), "%.2f s  %s, slot %u: %s, %.0f ms %s  (%s)", atMs / 1000.0,
-             HostExports[call.exportId].name, call.slot, SeenCodeName(seen.seen.code), seen.holdMs, what,
-             problems.empty() ? "ok" : problems.c_str());
+    char text[160];
+    snprintf(text, sizeof(text), "%.2f s  %s, slot %u: %s held %.0f ms  %s", atMs / 1000.0,
+             HostExports[call.exportId].name, call.slot, SeenCodeName(seen.seen.code), seen.holdMs,
+             problems.empty() ? "ok" : "FAIL");
     return text;
 }
 
@@ -104,10 +103,10 @@ int RunScenario(const HostPlugin& plugin, const std::vector<ScenarioCall>& calls
         PrintRow(atMs, call, seen, problems);
 
         if (seen.seen.code != SeenNothing)
-            bands.push_back({LabelFor(atMs, call, seen, problems, "held"), watch.longest.pixels,
+            bands.push_back({LabelFor(atMs, call, seen, problems), watch.longest.pixels,
                              watch.longest.width, BandRows});
         if (!seen.restored && expected.place == OnSurface)
-            bands.push_back({LabelFor(atMs, call, seen, problems, "held; the band after the call"),
+            bands.push_back({"        the same band after the call: not restored",
                              BandColours(display, after), VideoWidth, BandRows});
     }
     CloseDisplay(&display);

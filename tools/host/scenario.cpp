@@ -1,5 +1,6 @@
 #include "scenario.h"
 
+#include <ctype.h>
 #include <errno.h>
 #include <stdlib.h>
 
@@ -30,13 +31,16 @@ const char DefaultScenario[] =
 
 namespace {
 
+// Decimal, or hex after 0x; a leading zero does not make it octal.
 bool ReadNumber(const std::string& word, uint32_t* value)
 {
-    if (word.empty() || word[0] == '-' || word[0] == '+')
+    const bool hex = word.size() > 2 && word[0] == '0' && (word[1] == 'x' || word[1] == 'X');
+    const char* digits = word.c_str() + (hex ? 2 : 0);
+    if (!(hex ? isxdigit(static_cast<unsigned char>(digits[0])) : isdigit(static_cast<unsigned char>(digits[0]))))
         return false;
     char* end = nullptr;
     errno = 0;
-    const unsigned long long number = strtoull(word.c_str(), &end, 0);
+    const unsigned long long number = strtoull(digits, &end, hex ? 16 : 10);
     if (errno != 0 || *end != '\0' || number > 0xFFFFFFFFull)
         return false;
     *value = static_cast<uint32_t>(number);

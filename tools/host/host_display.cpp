@@ -158,8 +158,10 @@ bool OpenDisplay(HostDisplay* display, std::string* error)
     display->format = videoDesc.ddpfPixelFormat;
     display->pitch = videoDesc.lPitch;
     const uint32_t depth = display->format.dwRGBBitCount;
-    if (depth != 16 && depth != 24 && depth != 32)
-        return Fail(error, "a display of 16, 24 or 32 bits per pixel", HRESULT(depth));
+    if (depth != 16 && depth != 24 && depth != 32) {
+        *error = "the display has " + std::to_string(depth) + " bits per pixel; k2vhost reads 16, 24 or 32";
+        return false;
+    }
     return true;
 }
 

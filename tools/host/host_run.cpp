@@ -35,12 +35,17 @@ void PrintRow(double atMs, const ScenarioCall& call, const Observation& seen, co
     fflush(stdout);
 }
 
-std::string LabelFor(double atMs, const ScenarioCall& call, const Observation& seen, const std::string& problems)
+std::string LabelFor(double atMs, const ScenarioCall& call, const Expectation& expected, const Observation& seen,
+                     const std::string& problems)
 {
+    char shown[64];
+    if (seen.seen.code != SeenNothing)
+        snprintf(shown, sizeof(shown), "%s held %.0f ms", SeenCodeName(seen.seen.code), seen.holdMs);
+    else
+        snprintf(shown, sizeof(shown), "nothing shown, expected %s", SeenCodeName(expected.code));
     char text[160];
-    snprintf(text, sizeof(text), "%.2f s  %s, slot %u: %s held %.0f ms  %s", atMs / 1000.0,
-             HostExports[call.exportId].name, call.slot, SeenCodeName(seen.seen.code), seen.holdMs,
-             problems.empty() ? "ok" : "FAIL");
+    snprintf(text, sizeof(text), "%.2f s  %s, slot %u: %s  %s", atMs / 1000.0, HostExports[call.exportId].name,
+             call.slot, shown, problems.empty() ? "ok" : "FAIL");
     return text;
 }
 
@@ -103,8 +108,10 @@ int RunScenario(const HostPlugin& plugin, const std::vector<ScenarioCall>& calls
         PrintRow(atMs, call, seen, problems);
 
         if (seen.seen.code != SeenNothing)
-            bands.push_back({LabelFor(atMs, call, seen, problems), watch.longest.pixels,
+            bands.push_back({LabelFor(atMs, call, expected, seen, problems), watch.longest.pixels,
                              watch.longest.width, BandRows});
+        else if (expected.code != SeenNothing)  // a code that never showed: its label alone
+            bands.push_back({LabelFor(atMs, call, expected, seen, problems), {}, 0, 0});
         if (!seen.restored && expected.place == OnSurface)
             bands.push_back({"        the same band after the call: not restored",
                              BandColours(display, after), VideoWidth, BandRows});

@@ -1,0 +1,83 @@
+#!/usr/bin/env bash
+# Runs k2vhost under Wine and checks its table, its exit status and its picture.
+# Usage: host_end_to_end.sh WINE K2VHOST MODE DLL-OR-IMAGE WORKDIR
+#   passes        the default scenario on a good DLL: every verdict ok
+#   faulty        the default scenario on the faulty fixture DLL: rows that say what went wrong
+#   scenario-file a scenario file, then one with a bad line
+#   decode        k2vhost decode IMAGE names the start code
+set -uo pipefail
+wine=$1 host=$2 mode=$3 input=$4 work=$5
+rm -rf "$work" && mkdir -p "$work" && cd "$work" || exit 1
+failed=0
+
+fail() { echo "FAILED: $*"; failed=1; }
+
+run_host() {
+  "$wine" "$host" "$@" >out.txt 2>err.txt
+  status=$?
+  tr -d '\r' <out.txt >table.txt
+  tr -d '\r' <err.txt >errors.txt
+  cat table.txt errors.txt
+}
+
+rows() { grep -E '^ *[0-9]+\.[0-9]+s +K2V_DD' table.txt; }
+row_of() { rows | grep -E " $1 " | sed -n "${2:-1}p"; }
+
+expect_row() {  # EXPORT OCCURRENCE TEXT...
+  local export=$1 occurrence=$2 row
+  shift 2
+  row=$(row_of "$export" "$occurrence")
+  for text in "$@"; do
+    [[ "$row" == *"$text"* ]] || fail "row $occurrence of $export lacks '$text': $row"
+  done
+}
+
+expect_picture() {
+  [ "$(head -c 8 timeline.png | od -An -tx1 | tr -d ' \n')" = 89504e470d0a1a0a ] || fail "no PNG written"
+}
+
+case $mode in
+passes)
+  run_host --dll "$input" --picture timeline.png
+  [ "$status" -eq 0 ] || fail "exit status $status"
+  [ "$(rows | wc -l)" -eq 27 ] || fail "expected 27 rows"
+  [ "$(rows | grep -cv ' ok$')" -eq 0 ] || fail "a verdict is not ok"
+  codes=$(rows | grep -oE 'StartCode|InterlaceCode|StopCode' | tr '\n' ' ')
+  [ "$codes" = "StartCode StartCode StopCode StartCode StopCode InterlaceCode StopCode InterlaceCode " ] ||
+    fail "codes seen: $codes"
+  expect_picture
+  ;;
+faulty)
+  run_host --dll "$input" --picture timeline.png
+  [ "$status" -eq 1 ] || fail "exit status $status, expected 1"
+  expect_row K2V_DDPostInitialize 1 ' ok'
+  expect_row K2V_DDPostStart 1 'FAIL: showed StopCode, expected StartCode' 'band not restored'
+  expect_row K2V_DDPostDisplay 1 'StartCode' 'held the code' 'expected 1500 ms' 'band not restored'
+  expect_row K2V_DDPostDisplay 2 'showed StartCode, expected nothing'
+  expect_row K2V_DDPreQueue 1 'FAIL: queue value not cleared'
+  expect_row K2V_DDInterlaceStart 1 'FAIL: showed nothing, expected InterlaceCode'
+  expect_picture
+  ;;
+scenario-file)
+  printf 'K2V_DDInterlaceStart 1  # refused at once\nK2V_DDPostInitialize 4\n\nK2V_DDPostStart 0\n' >good.txt
+  run_host --dll "$input" --scenario good.txt --picture timeline.png
+  [ "$status" -eq 0 ] || fail "exit status $status"
+  expect_row K2V_DDInterlaceStart 1 ErrTargetUnavailable nothing ' ok'
+  expect_row K2V_DDPostInitialize 1 ErrBadSlot ' ok'
+  expect_row K2V_DDPostStart 1 ResultOk nothing ' ok'
+  printf 'K2V_DDPostInitialize 0\nK2V_DDPostStart zero\n' >bad.txt
+  run_host --dll "$input" --scenario bad.txt
+  [ "$status" -eq 2 ] || fail "exit status $status for a bad line, expected 2"
+  grep -q "bad.txt: line 2: slot 'zero' is not a number" errors.txt || fail "the bad line is not named"
+  [ "$(rows | wc -l)" -eq 0 ] || fail "calls were made from a bad scenario"
+  ;;
+decode)
+  run_host decode "$input"
+  [ "$status" -eq 0 ] || fail "exit status $status"
+  grep -qE ': StartCode$' table.txt || fail "the start code was not named"
+  ;;
+*)
+  fail "unknown mode $mode"
+  ;;
+esac
+exit $failed

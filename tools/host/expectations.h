@@ -1,0 +1,49 @@
+#pragma once
+// What a host may expect of each call, from its own account of the plug-in's
+// slot table, and the verdict on what it saw.
+#include <stdint.h>
+
+#include <string>
+
+#include "code_decoder.h"
+#include "scenario.h"
+
+enum Place { OnSurface, InWindow };
+
+struct Expectation {
+    SeenCode code = SeenNothing;  // SeenNothing: the call paints nothing
+    uint32_t holdMs = 0;
+    int32_t result = 0;
+    int32_t alsoAccepted = 0;  // a second result that fits (a slot outside the table), or the same
+    Place place = OnSurface;
+    bool clearsQueueValue = false;
+};
+
+// The two flags of each of the four slots, as the host tracks them.
+struct SlotModel {
+    bool initialized[4] = {};
+    bool codeShown[4] = {};
+};
+
+// What the call should do, given the slots as they are; updates them.
+Expectation ExpectCall(const ScenarioCall& call, SlotModel* slots);
+
+struct Observation {
+    int32_t result = 0;
+    Decoded seen;
+    double holdMs = 0;  // how long the code seen stayed up
+    double callMs = 0;  // how long the call took
+    bool restored = true;  // the band as before the call; for a popup, the popup gone
+    bool queueValueCleared = false;
+};
+
+// Empty when the call did what was expected; otherwise what went wrong.
+std::string Judge(const Expectation& expected, const Observation& seen);
+
+// A result code by its name, or in hex when it has none.
+std::string ResultName(int32_t result);
+
+// How far a measured hold may stray from the hold time: the watcher samples
+// every few milliseconds and may be scheduled late, but 500 ms against
+// 1500 ms is never mistaken.
+enum : int { HoldShortBy = 100, HoldLongBy = 500 };

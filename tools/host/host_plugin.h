@@ -1,0 +1,26 @@
+#pragma once
+// The plug-in DLL as the host loads it: LoadLibrary, then each of the sixteen
+// exports by name.
+#include <windows.h>
+
+#include <stdint.h>
+
+#include <string>
+
+#include "host_exports.h"
+#include "scenario.h"
+
+struct HostPlugin {
+    HMODULE module = nullptr;
+    FARPROC exports[ExportIdCount] = {};
+};
+
+// False, with the reason, when the DLL does not load or lacks an export.
+bool LoadHostPlugin(const std::string& path, HostPlugin* plugin, std::string* error);
+void UnloadHostPlugin(HostPlugin* plugin);
+
+// Makes one call with the argument layout of its export: the host's format
+// and target surfaces for the lifecycle hooks, and the queue value for
+// K2V_DDPreQueue's eighth argument.
+int32_t CallPlugin(const HostPlugin& plugin, const ScenarioCall& call, void* formatSurface, void* targetSurface,
+                   uint32_t* queueValue);

@@ -1,0 +1,13 @@
+#pragma once
+// Plays a scenario on the host's display, prints one table row per call with
+// its verdict, and writes the timeline picture.
+#include <string>
+#include <vector>
+
+#include "host_plugin.h"
+#include "scenario.h"
+
+// 0 when every verdict passed, 1 when one failed, 2 when the run could not
+// be made.
+int RunScenario(const HostPlugin& plugin, const std::vector<ScenarioCall>& calls, const std::string& dllPath,
+                const std::string& picturePath);

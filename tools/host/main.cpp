@@ -1,0 +1,127 @@
+// k2vhost: a small DirectDraw host for K2VXJQ_DD.dll that also plays the
+// display equipment, reading back which code each call put on the screen.
+//
+//   k2vhost [--dll PATH] [--scenario FILE] [--picture PATH]
+//   k2vhost decode IMAGE
+#include <windows.h>
+
+#include <stdio.h>
+#include <string.h>
+
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "code_decoder.h"
+#include "host_plugin.h"
+#include "host_run.h"
+#include "image_file.h"
+#include "scenario.h"
+
+namespace {
+
+const char Usage[] =
+    "usage: k2vhost [--dll PATH] [--scenario FILE] [--picture PATH]\n"
+    "       k2vhost decode IMAGE\n"
+    "Plays a scenario of calls on K2VXJQ_DD.dll (by default the one beside k2vhost.exe,\n"
+    "and the whole lifecycle of slot 0 followed by the three interlace commands), reads\n"
+    "back the code each call shows, prints a table with a verdict per call and writes the\n"
+    "captured bands to a picture (by default out/demo/timeline.png).\n"
+    "decode: prints which code the top rows of a PNG or BMP screenshot carry.\n";
+
+struct Options {
+    std::string dll;
+    std::string scenario;
+    std::string picture = "out/demo/timeline.png";
+};
+
+std::string DefaultDll()
+{
+    char path[MAX_PATH] = {};
+    GetModuleFileNameA(nullptr, path, MAX_PATH);
+    char* slash = strrchr(path, '\\');
+    if (slash != nullptr)
+        slash[1] = '\0';
+    return std::string(path) + "K2VXJQ_DD.dll";
+}
+
+bool ReadOptions(int argc, char** argv, Options* options)
+{
+    for (int i = 1; i < argc; ++i) {
+        const bool hasValue = i + 1 < argc;
+        if (strcmp(argv[i], "--dll") == 0 && hasValue)
+            options->dll = argv[++i];
+        else if (strcmp(argv[i], "--scenario") == 0 && hasValue)
+            options->scenario = argv[++i];
+        else if (strcmp(argv[i], "--picture") == 0 && hasValue)
+            options->picture = argv[++i];
+        else
+            return false;
+    }
+    if (options->dll.empty())
+        options->dll = DefaultDll();
+    return true;
+}
+
+bool ReadFile(const std::string& path, std::string* text)
+{
+    std::ifstream file(path, std::ios::binary);
+    if (!file)
+        return false;
+    std::ostringstream content;
+    content << file.rdbuf();
+    *text = content.str();
+    return true;
+}
+
+int Decode(const char* path)
+{
+    RgbImage image;
+    std::string error;
+    if (!LoadRgbImage(path, &image, &error)) {
+        fprintf(stderr, "k2vhost: %s\n", error.c_str());
+        return 2;
+    }
+    const Decoded decoded = DecodeBand(image.pixels.data(), image.width, image.height);
+    printf("%s: %s%s%s\n", path, SeenCodeName(decoded.code), decoded.colours.empty() ? "" : ": ",
+           decoded.colours.c_str());
+    return 0;
+}
+
+int Play(const Options& options)
+{
+    std::string text = DefaultScenario, error;
+    if (!options.scenario.empty() && !ReadFile(options.scenario, &text)) {
+        fprintf(stderr, "k2vhost: cannot read %s\n", options.scenario.c_str());
+        return 2;
+    }
+    std::vector<ScenarioCall> calls;
+    if (!ReadScenario(text, &calls, &error)) {
+        fprintf(stderr, "k2vhost: %s: %s\n", options.scenario.empty() ? "default scenario" : options.scenario.c_str(),
+                error.c_str());
+        return 2;
+    }
+    HostPlugin plugin;
+    if (!LoadHostPlugin(options.dll, &plugin, &error)) {
+        fprintf(stderr, "k2vhost: %s\n", error.c_str());
+        return 2;
+    }
+    printf("k2vhost: %s, %u calls\n", options.dll.c_str(), unsigned(calls.size()));
+    const int status = RunScenario(plugin, calls, options.dll, options.picture);
+    UnloadHostPlugin(&plugin);
+    return status;
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc == 3 && strcmp(argv[1], "decode") == 0)
+        return Decode(argv[2]);
+    Options options;
+    if (!ReadOptions(argc, argv, &options)) {
+        fputs(Usage, stderr);
+        return 2;
+    }
+    return Play(options);
+}

@@ -471,5 +471,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         else
             ChangeScreen(in);
     }
+    // The fake keeps every window made until it is reset; an input leaves none.
+    FakeReset();
     return 0;
 }

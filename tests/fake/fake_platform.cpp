@@ -3,6 +3,7 @@
 #include <stdlib.h>
 #include <string.h>
 
+#include <algorithm>
 #include <map>
 
 namespace {
@@ -67,16 +68,25 @@ bool Record(Call call)
     return call.failed;
 }
 
+// What GDI would do on a surface of this layout: the rectangle is clipped to
+// the surface's width and height, and each pixel row to its own pitch bytes,
+// so a fill never lands outside the simulated memory whatever the layout.
 void PaintPixels(FakeSurface* surface, const CodeRect& rect, ColorRef color)
 {
-    const uint32_t bytesPerPixel = surface->bitsPerPixel >= 8 ? surface->bitsPerPixel / 8 : 1;
-    for (int32_t y = rect.top; y < rect.bottom; ++y) {
-        for (int32_t x = rect.left; x < rect.right; ++x) {
-            if (y < 0 || x < 0 || uint32_t(y) >= surface->height || uint32_t(x) >= surface->width)
-                continue;
-            const size_t offset = size_t(y) * size_t(surface->pitch) + size_t(x) * bytesPerPixel;
+    if (surface->pitch <= 0)
+        return;
+    const uint64_t bytesPerPixel = surface->bitsPerPixel >= 8 ? surface->bitsPerPixel / 8 : 1;
+    const uint64_t pitch = uint64_t(surface->pitch);
+    const int64_t left = rect.left < 0 ? 0 : rect.left;
+    const int64_t top = rect.top < 0 ? 0 : rect.top;
+    const int64_t right = std::min<int64_t>(rect.right, surface->width);
+    const int64_t bottom = std::min<int64_t>(rect.bottom, surface->height);
+    const int64_t rowPixels = std::min<uint64_t>(pitch / bytesPerPixel, surface->width);
+    for (int64_t y = top; y < bottom; ++y) {
+        for (int64_t x = left; x < std::min(right, rowPixels); ++x) {
+            const uint64_t offset = uint64_t(y) * pitch + uint64_t(x) * bytesPerPixel;
             if (offset + bytesPerPixel > surface->memory.size())
-                continue;
+                return;
             memcpy(&surface->memory[offset], &color, bytesPerPixel < 4 ? bytesPerPixel : 4);
         }
     }
@@ -156,6 +166,23 @@ void FakeReset()
 void FakeFail(Op op, int occurrence)
 {
     State().failOn[op].insert(occurrence);
+}
+
+void FakeFailNext(Op op, int nth)
+{
+    FakeState& state = State();
+    state.failOn[op].insert(state.seen[op] + nth);
+}
+
+void FakeFailNothing()
+{
+    State().failOn.clear();
+    State().failAlways.clear();
+}
+
+int FakeSeen(Op op)
+{
+    return State().seen[op];
 }
 
 void FakeFailAlways(Op op)
@@ -289,8 +316,12 @@ int32_t PlatformFillRect(DcHandle dc, const CodeRect* rect, BrushHandle brush)
     Call call = {Op::FillRect, fakeDc, nullptr, known ? fakeBrush->color : 0, *rect};
     if (known)
         call.owner = fakeDc->surface != nullptr ? static_cast<const void*>(fakeDc->surface) : fakeDc->window;
-    if (Record(call) || !known)
+    // A fill on a context or with a brush that does not exist paints nothing,
+    // as a failed one does.
+    if (Record(call) || !known) {
+        State().calls.back().failed = true;
         return 0;
+    }
     if (fakeDc->surface != nullptr)
         PaintPixels(fakeDc->surface, *rect, fakeBrush->color);
     return 1;

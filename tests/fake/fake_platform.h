@@ -91,6 +91,12 @@ HostSurface* AsHost(FakeSurface* surface);
 void FakeReset();
 // Fails the given occurrence of an operation (1 = the first call of it).
 void FakeFail(Op op, int occurrence = 1);
+// Fails the nth call of an operation from now on (1 = the next one).
+void FakeFailNext(Op op, int nth);
+// Disarms every failure not yet reached.
+void FakeFailNothing();
+// How many calls of an operation were made since the last reset.
+int FakeSeen(Op op);
 void FakeFailAlways(Op op);
 
 const std::vector<Call>& FakeCalls();

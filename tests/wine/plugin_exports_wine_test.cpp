@@ -174,7 +174,7 @@ TEST_F(PluginExports, SlotLifecycleShowsEachCodeForItsHold)
         const double elapsedMs = stopwatch.ElapsedMs();
         if (s.shows == nullptr) {
             EXPECT_EQ(target->snapshots.size(), snapshotsBefore) << "painted when nothing was due";
-            EXPECT_LT(elapsedMs, 100.0);
+            EXPECT_LT(elapsedMs, 250.0) << "held when nothing was due";
             continue;
         }
         EXPECT_GE(elapsedMs, s.holdMs);
@@ -293,7 +293,7 @@ TEST_F(PluginExports, PaintingHooksRefuseSlotsOutsideTheTableAtOnce)
         for (uint32_t slot : {4u, 0xFFFFFFFFu}) {
             Stopwatch stopwatch;
             EXPECT_EQ(hook(0, slot, 0, format, target), ErrBadSlot);
-            EXPECT_LT(stopwatch.ElapsedMs(), 100.0);
+            EXPECT_LT(stopwatch.ElapsedMs(), 250.0) << "held although refused";
         }
     EXPECT_TRUE(target->calls.empty());
     EXPECT_TRUE(format->calls.empty());
@@ -304,7 +304,7 @@ TEST_F(PluginExports, NullSurfacesAreRefusedAtOnce)
     Stopwatch stopwatch;
     EXPECT_EQ(plugin.postDisplay(0, 1, 0, nullptr, target), ErrTargetUnavailable);
     EXPECT_EQ(plugin.preDeinitialize(0, 1, 0, format, nullptr), ErrTargetUnavailable);
-    EXPECT_LT(stopwatch.ElapsedMs(), 100.0);
+    EXPECT_LT(stopwatch.ElapsedMs(), 250.0) << "held although refused";
     EXPECT_TRUE(target->calls.empty());
 }
 

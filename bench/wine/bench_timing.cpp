@@ -43,7 +43,7 @@ void PrintRow(const Comparison& c, const std::vector<double>& plugin, const std:
     const double baselineNs = Median(baseline);
     const double ratio = c.holdMs ? pluginNs / (c.holdMs * 1e6) : pluginNs / baselineNs;
     printf("{\"group\": \"%s\", \"name\": \"%s\", \"ratio\": %.4f, \"target\": %.2f, "
-           "\"plugin_ns\": %.1f, \"baseline_ns\": %.1f, \"plugin_min_ns\": %.1f, \"baseline_min_ns\": %.1f, "
+           "\"plugin_ns\": %.2f, \"baseline_ns\": %.2f, \"plugin_min_ns\": %.2f, \"baseline_min_ns\": %.2f, "
            "\"samples\": %d, \"calls_per_sample\": %d, \"ratio_of\": \"%s\"}\n",
            c.group, c.name, ratio, c.target, pluginNs, baselineNs,
            *std::min_element(plugin.begin(), plugin.end()), *std::min_element(baseline.begin(), baseline.end()),

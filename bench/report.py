@@ -1,0 +1,150 @@
+#!/usr/bin/env python3
+"""Gathers the benchmark programs' rows into one table.
+
+Reads Google Benchmark's JSON output of the native hook benchmark (one
+"<row>/hook" and one "<row>/empty" per row) and the JSON lines that the Wine
+benchmark programs print, prints the table, and writes out/bench/results.json
+(rows, machine, DLL) and results.md (the table as Markdown).
+"""
+import argparse
+import json
+import os
+import platform
+import re
+import subprocess
+import sys
+
+
+def native_rows(path):
+    with open(path) as f:
+        report = json.load(f)
+    medians = {}
+    for run in report["benchmarks"]:
+        if run.get("aggregate_name") != "median":
+            continue
+        row, side = run["run_name"].rsplit("/", 1)
+        scale = {"ns": 1.0, "us": 1e3, "ms": 1e6, "s": 1e9}[run["time_unit"]]
+        medians.setdefault(row, {})[side] = (run["real_time"] * scale, run["repetitions"], run["iterations"])
+    rows = []
+    for name, sides in medians.items():
+        hook, empty = sides["hook"], sides["empty"]
+        rows.append({
+            "group": "hooks, native", "name": name, "ratio": hook[0] / empty[0], "target": 1.5,
+            "plugin_ns": hook[0], "baseline_ns": empty[0], "samples": hook[1], "calls_per_sample": hook[2],
+            "ratio_of": "baseline",
+        })
+    return rows, report.get("context", {})
+
+
+def wine_rows(paths):
+    rows = []
+    for path in paths:
+        with open(path, errors="replace") as f:
+            for line in f:
+                line = line.strip()
+                if line.startswith("{"):
+                    rows.append(json.loads(line))
+    return rows
+
+
+def first_line(command):
+    try:
+        return subprocess.run(command, capture_output=True, text=True, check=True).stdout.strip().splitlines()[0]
+    except (OSError, subprocess.CalledProcessError, IndexError):
+        return "unknown"
+
+
+def machine(load_before):
+    cpu = "unknown"
+    with open("/proc/cpuinfo") as f:
+        for line in f:
+            if line.startswith("model name"):
+                cpu = line.split(":", 1)[1].strip()
+                break
+    return {
+        "cpu": cpu,
+        "cores": os.cpu_count(),
+        "kernel": platform.release(),
+        "wine": first_line(["wine", "--version"]),
+        "load_average_before": load_before,
+        "load_average_after": " ".join(f"{x:.2f}" for x in os.getloadavg()),
+    }
+
+
+def dll_facts(dll, objdump):
+    text = subprocess.run([objdump, "-p", dll], capture_output=True, text=True, check=True).stdout
+    imports, current = {}, None
+    for line in text.splitlines():
+        named = re.match(r"\s*DLL Name: (\S+)", line)
+        if named:
+            current = imports.setdefault(named.group(1), [])
+            continue
+        member = re.match(r"\s+[0-9a-f]+\s+\d+\s+(\w+)$", line)
+        if current is not None and member:
+            current.append(member.group(1))
+        elif not line.strip():
+            current = None
+    return {"file": os.path.basename(dll), "bytes": os.path.getsize(dll), "imports": imports}
+
+
+def human(ns):
+    for unit, scale in (("s", 1e9), ("ms", 1e6), ("us", 1e3)):
+        if ns >= scale:
+            return f"{ns / scale:.4g} {unit}"
+    return f"{ns:.3g} ns"
+
+
+def table(rows):
+    header = ["group", "row", "ratio", "target", "", "plug-in", "baseline"]
+    lines = []
+    for r in rows:
+        baseline = human(r["baseline_ns"])
+        if r["ratio_of"] == "hold":
+            baseline = f"hold 1.5 s (plain sleep {baseline})"
+        met = "ok" if r["ratio"] <= r["target"] else "MISSED"
+        lines.append([r["group"], r["name"], f"{r['ratio']:.3f}", f"<= {r['target']:g}", met,
+                      human(r["plugin_ns"]), baseline])
+    return header, lines
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--native", required=True)
+    parser.add_argument("--wine", nargs="+", required=True)
+    parser.add_argument("--dll", required=True)
+    parser.add_argument("--objdump", required=True)
+    parser.add_argument("--load-before", default="")
+    parser.add_argument("--out", required=True)
+    args = parser.parse_args()
+
+    rows, _ = native_rows(args.native)
+    rows += wine_rows(args.wine)
+    results = {"machine": machine(args.load_before), "dll": dll_facts(args.dll, args.objdump), "rows": rows}
+    with open(os.path.join(args.out, "results.json"), "w") as f:
+        json.dump(results, f, indent=2)
+        f.write("\n")
+
+    header, lines = table(rows)
+    widths = [max(len(str(x)) for x in column) for column in zip(header, *lines)]
+    for line in [header] + lines:
+        print("  ".join(str(x).ljust(w) for x, w in zip(line, widths)).rstrip())
+    m, d = results["machine"], results["dll"]
+    print(f"\nmachine: {m['cpu']}, {m['cores']} cores, kernel {m['kernel']}, {m['wine']}, "
+          f"load {m['load_average_before']} before, {m['load_average_after']} after")
+    print(f"{d['file']}: {d['bytes']} bytes")
+    for library, functions in d["imports"].items():
+        print(f"  imports {library}: {', '.join(functions)}")
+
+    with open(os.path.join(args.out, "results.md"), "w") as f:
+        f.write("| " + " | ".join(h or "met" for h in header) + " |\n")
+        f.write("|" + "---|" * len(header) + "\n")
+        for line in lines:
+            f.write("| " + " | ".join(line) + " |\n")
+    missed = [r["name"] for r in rows if r["ratio"] > r["target"]]
+    if missed:
+        print(f"\n{len(missed)} row(s) missed the target: {', '.join(missed)}")
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())

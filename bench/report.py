@@ -18,15 +18,17 @@ import sys
 def native_rows(path):
     with open(path) as f:
         report = json.load(f)
-    medians = {}
+    medians, order = {}, {}
     for run in report["benchmarks"]:
         if run.get("aggregate_name") != "median":
             continue
         row, side = run["run_name"].rsplit("/", 1)
         scale = {"ns": 1.0, "us": 1e3, "ms": 1e6, "s": 1e9}[run["time_unit"]]
         medians.setdefault(row, {})[side] = (run["real_time"] * scale, run["repetitions"], run["iterations"])
+        order.setdefault(row, run["family_index"])
     rows = []
-    for name, sides in medians.items():
+    for name in sorted(medians, key=order.get):
+        sides = medians[name]
         hook, empty = sides["hook"], sides["empty"]
         rows.append({
             "group": "hooks, native", "name": name, "ratio": hook[0] / empty[0], "target": 1.5,
@@ -88,22 +90,24 @@ def dll_facts(dll, objdump):
 
 
 def human(ns):
-    for unit, scale in (("s", 1e9), ("ms", 1e6), ("us", 1e3)):
+    for unit, scale, digits in (("s", 1e9, 4), ("ms", 1e6, 2), ("us", 1e3, 1)):
         if ns >= scale:
-            return f"{ns / scale:.4g} {unit}"
-    return f"{ns:.3g} ns"
+            return f"{ns / scale:.{digits}f} {unit}"
+    return f"{ns:.2f} ns"
 
 
 def table(rows):
     header = ["group", "row", "ratio", "target", "", "plug-in", "baseline"]
     lines = []
     for r in rows:
-        baseline = human(r["baseline_ns"])
+        plugin, baseline = human(r["plugin_ns"]), human(r["baseline_ns"])
         if r["ratio_of"] == "hold":
-            baseline = f"hold 1.5 s (plain sleep {baseline})"
+            hold_ns = r["hold_ns"]
+            plugin = f"{plugin} (+{human(r['plugin_ns'] - hold_ns)})"
+            baseline = f"hold {human(hold_ns)}, plain sleep {baseline}"
         met = "ok" if r["ratio"] <= r["target"] else "MISSED"
         lines.append([r["group"], r["name"], f"{r['ratio']:.3f}", f"<= {r['target']:g}", met,
-                      human(r["plugin_ns"]), baseline])
+                      plugin, baseline])
     return header, lines
 
 

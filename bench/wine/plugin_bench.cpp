@@ -22,8 +22,7 @@ struct QueueCall {
     uint32_t* eighth;
 };
 
-// One side of a per-frame row; a hook row's two sides differ in the
-// function alone.
+// The two sides of a per-frame row, which differ in the function alone.
 struct HookPair {
     HookCall plugin, baseline;
 };

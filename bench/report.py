@@ -1,9 +1,9 @@
 #!/usr/bin/env python3
 """Gathers the benchmark programs' rows into one table.
 
-Reads Google Benchmark's JSON output of the native hook benchmark (one
-"<row>/hook" and one "<row>/empty" per row) and the JSON lines that the Wine
-benchmark programs print, prints the table, and writes out/bench/results.json
+Reads Google Benchmark's JSON output of the native hook benchmark, one file
+per process, each row with its ratio and both sides' medians as counters,
+and the JSON lines that the Wine benchmark programs print, prints the table, and writes out/bench/results.json
 (rows, machine, DLL) and results.md (the table as Markdown).
 """
 import argparse
@@ -15,27 +15,39 @@ import subprocess
 import sys
 
 
-def native_rows(path):
+def native_medians(path):
+    """Per row: the medians of the ratio and of both sides over one process's repetitions."""
     with open(path) as f:
         report = json.load(f)
-    medians, order = {}, {}
+    rows = {}
     for run in report["benchmarks"]:
-        if run.get("aggregate_name") != "median":
-            continue
-        row, side = run["run_name"].rsplit("/", 1)
-        scale = {"ns": 1.0, "us": 1e3, "ms": 1e6, "s": 1e9}[run["time_unit"]]
-        medians.setdefault(row, {})[side] = (run["real_time"] * scale, run["repetitions"], run["iterations"])
-        order.setdefault(row, run["family_index"])
+        if run.get("aggregate_name") == "median":
+            rows[run["run_name"]] = (run["family_index"], run["ratio"], run["hook_ns"], run["empty_ns"],
+                                     run["repetitions"])
+    return rows
+
+
+def median(values):
+    values = sorted(values)
+    middle = len(values) // 2
+    return values[middle] if len(values) % 2 else (values[middle - 1] + values[middle]) / 2
+
+
+def native_rows(paths):
+    """Each process places the code at other addresses, and calls that take two
+    nanoseconds feel that placement; a row is the median over the processes."""
+    processes = [native_medians(path) for path in paths]
     rows = []
-    for name in sorted(medians, key=order.get):
-        sides = medians[name]
-        hook, empty = sides["hook"], sides["empty"]
+    for name in sorted(processes[0], key=lambda n: processes[0][n][0]):
+        runs = [p[name] for p in processes]
+        ratios = [r[1] for r in runs]
         rows.append({
-            "group": "hooks, native", "name": name, "ratio": hook[0] / empty[0], "target": 1.5,
-            "plugin_ns": hook[0], "baseline_ns": empty[0], "samples": hook[1], "calls_per_sample": hook[2],
-            "ratio_of": "baseline",
+            "group": "hooks, native", "name": name, "ratio": median(ratios), "target": 1.5,
+            "plugin_ns": median([r[2] for r in runs]), "baseline_ns": median([r[3] for r in runs]),
+            "ratio_min": min(ratios), "ratio_max": max(ratios), "processes": len(runs),
+            "repetitions_per_process": runs[0][4], "ratio_of": "baseline",
         })
-    return rows, report.get("context", {})
+    return rows
 
 
 def wine_rows(paths):
@@ -106,14 +118,17 @@ def table(rows):
             plugin = f"{plugin} (+{human(r['plugin_ns'] - hold_ns)})"
             baseline = f"hold {human(hold_ns)}, plain sleep {baseline}"
         met = "ok" if r["ratio"] <= r["target"] else "MISSED"
-        lines.append([r["group"], r["name"], f"{r['ratio']:.3f}", f"<= {r['target']:g}", met,
+        ratio = f"{r['ratio']:.3f}"
+        if "ratio_min" in r:
+            ratio += f" ({r['ratio_min']:.2f} to {r['ratio_max']:.2f})"
+        lines.append([r["group"], r["name"], ratio, f"<= {r['target']:g}", met,
                       plugin, baseline])
     return header, lines
 
 
 def main():
     parser = argparse.ArgumentParser()
-    parser.add_argument("--native", required=True)
+    parser.add_argument("--native", nargs="+", required=True)
     parser.add_argument("--wine", nargs="+", required=True)
     parser.add_argument("--dll", required=True)
     parser.add_argument("--objdump", required=True)
@@ -121,7 +136,7 @@ def main():
     parser.add_argument("--out", required=True)
     args = parser.parse_args()
 
-    rows, _ = native_rows(args.native)
+    rows = native_rows(args.native)
     rows += wine_rows(args.wine)
     results = {"machine": machine(args.load_before), "dll": dll_facts(args.dll, args.objdump), "rows": rows}
     with open(os.path.join(args.out, "results.json"), "w") as f:

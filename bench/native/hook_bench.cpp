@@ -1,14 +1,18 @@
 // The per-frame hooks against the floor they cannot beat: an empty function
 // of the same signature. Both sides are called through volatile pointers, so
-// the compiler can inline neither and every iteration pays one indirect call.
-// Each row registers two benchmarks, "<row>/hook" and "<row>/empty";
-// script/bench runs them with repetitions in random interleaved order, so
-// that the machine's noise falls on both, and compares their medians.
+// the compiler can inline neither and every call pays one indirect call.
+//
+// On a shared machine, separate benchmarks for the two sides catch different
+// bursts of load. So each row is one benchmark that alternates the sides in
+// short timed blocks (hook then empty, empty then hook, ...) and reports the
+// median per call of each side and their ratio as counters.
 #include <benchmark/benchmark.h>
 
 #include <stdio.h>
 
-#include <string>
+#include <algorithm>
+#include <chrono>
+#include <vector>
 
 #include "empty_hooks.h"
 #include "exports/exports.h"
@@ -27,18 +31,6 @@ HostSurface* FormatArgument = nullptr;
 HostSurface* TargetArgument = nullptr;
 uint32_t QueueValue = 1;
 
-void CallHook(benchmark::State& state, Hook volatile* hook)
-{
-    for (auto _ : state)
-        benchmark::DoNotOptimize((*hook)(0, 0, 0, FormatArgument, TargetArgument));
-}
-
-void CallQueueHook(benchmark::State& state, QueueHook volatile* hook, uint32_t* eighth)
-{
-    for (auto _ : state)
-        benchmark::DoNotOptimize((*hook)(0, 0, 0, FormatArgument, TargetArgument, 0, 0, eighth));
-}
-
 Hook volatile Empty = EmptyHook;
 QueueHook volatile EmptyQueue = EmptyQueueHook;
 Hook volatile PostQueue = K2V_DDPostQueue;
@@ -46,6 +38,83 @@ Hook volatile PreDisplay = K2V_DDPreDisplay;
 Hook volatile PreDisplayRect = K2V_DDPreDisplayRect;
 Hook volatile PostDisplay = K2V_DDPostDisplay;
 QueueHook volatile PreQueue = K2V_DDPreQueue;
+
+// Long enough that reading the clock is lost in it (a few microseconds),
+// short enough that a burst of load rarely falls on one side alone.
+const int BlockCalls = 2048;
+
+typedef std::chrono::steady_clock Clock;
+
+double NsPerCall(Clock::time_point start)
+{
+    return std::chrono::duration<double, std::nano>(Clock::now() - start).count() / BlockCalls;
+}
+
+double TimeHookBlock(Hook volatile* hook)
+{
+    const Clock::time_point start = Clock::now();
+    for (int i = 0; i < BlockCalls; ++i)
+        benchmark::DoNotOptimize((*hook)(0, 0, 0, FormatArgument, TargetArgument));
+    return NsPerCall(start);
+}
+
+double TimeQueueBlock(QueueHook volatile* hook, uint32_t* eighth)
+{
+    const Clock::time_point start = Clock::now();
+    for (int i = 0; i < BlockCalls; ++i)
+        benchmark::DoNotOptimize((*hook)(0, 0, 0, FormatArgument, TargetArgument, 0, 0, eighth));
+    return NsPerCall(start);
+}
+
+double Median(std::vector<double>& values)
+{
+    std::sort(values.begin(), values.end());
+    const size_t middle = values.size() / 2;
+    return values.size() % 2 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
+}
+
+void ReportMedians(benchmark::State& state, std::vector<double>& hook, std::vector<double>& empty)
+{
+    const double hookNs = Median(hook);
+    const double emptyNs = Median(empty);
+    state.counters["hook_ns"] = hookNs;
+    state.counters["empty_ns"] = emptyNs;
+    state.counters["ratio"] = hookNs / emptyNs;
+}
+
+void CompareHook(benchmark::State& state, Hook volatile* hook)
+{
+    std::vector<double> hookNs, emptyNs;
+    bool hookFirst = true;
+    for (auto _ : state) {
+        if (hookFirst) {
+            hookNs.push_back(TimeHookBlock(hook));
+            emptyNs.push_back(TimeHookBlock(&Empty));
+        } else {
+            emptyNs.push_back(TimeHookBlock(&Empty));
+            hookNs.push_back(TimeHookBlock(hook));
+        }
+        hookFirst = !hookFirst;
+    }
+    ReportMedians(state, hookNs, emptyNs);
+}
+
+void CompareQueueHook(benchmark::State& state, uint32_t* eighth)
+{
+    std::vector<double> hookNs, emptyNs;
+    bool hookFirst = true;
+    for (auto _ : state) {
+        if (hookFirst) {
+            hookNs.push_back(TimeQueueBlock(&PreQueue, eighth));
+            emptyNs.push_back(TimeQueueBlock(&EmptyQueue, eighth));
+        } else {
+            emptyNs.push_back(TimeQueueBlock(&EmptyQueue, eighth));
+            hookNs.push_back(TimeQueueBlock(&PreQueue, eighth));
+        }
+        hookFirst = !hookFirst;
+    }
+    ReportMedians(state, hookNs, emptyNs);
+}
 
 struct HookRow {
     const char* name;
@@ -71,15 +140,10 @@ const QueueRow QueueRows[] = {
 
 void RegisterRows()
 {
-    for (const QueueRow& row : QueueRows) {
-        benchmark::RegisterBenchmark((std::string(row.name) + "/hook").c_str(), CallQueueHook, &PreQueue, row.eighth);
-        benchmark::RegisterBenchmark((std::string(row.name) + "/empty").c_str(), CallQueueHook, &EmptyQueue,
-                                     row.eighth);
-    }
-    for (const HookRow& row : HookRows) {
-        benchmark::RegisterBenchmark((std::string(row.name) + "/hook").c_str(), CallHook, row.hook);
-        benchmark::RegisterBenchmark((std::string(row.name) + "/empty").c_str(), CallHook, &Empty);
-    }
+    for (const QueueRow& row : QueueRows)
+        benchmark::RegisterBenchmark(row.name, CompareQueueHook, row.eighth);
+    for (const HookRow& row : HookRows)
+        benchmark::RegisterBenchmark(row.name, CompareHook, row.hook);
 }
 
 // Slot 0's first display sends the start code once; every display after it

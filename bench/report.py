@@ -3,8 +3,9 @@
 
 Reads Google Benchmark's JSON output of the native hook benchmark, one file
 per process, each row with its ratio and both sides' medians as counters,
-and the JSON lines that the Wine benchmark programs print, prints the table, and writes out/bench/results.json
-(rows, machine, DLL) and results.md (the table as Markdown).
+and the JSON lines that the Wine benchmark programs print; prints the table
+and writes out/bench/results.json (rows, machine, DLL) and results.md (the
+table as Markdown).
 """
 import argparse
 import json

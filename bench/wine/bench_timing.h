@@ -1,0 +1,39 @@
+#pragma once
+// A small timing harness for the benchmarks that run under Wine, where no
+// benchmark library is at hand. The plug-in's side of a row and its baseline
+// are sampled alternately in one run (AB, BA, AB, ...), so that whatever else
+// loads the machine falls on both; each side's median time per call is kept,
+// and the row is printed as one JSON line on standard output.
+#include <stdint.h>
+
+// Runs calls back-to-back; reports a failed call through BenchFailed.
+typedef void (*Workload)(void* context, int calls);
+
+struct Comparison {
+    const char* group;
+    const char* name;
+    double target;        // the highest ratio that meets the row's promise
+    Workload plugin;
+    Workload baseline;
+    void* context;
+    int samples;          // per side
+    int callsPerSample;
+    // When not 0 the ratio is the plug-in's call over this hold time, and
+    // the baseline (a plain sleep of the hold) is printed beside it.
+    uint32_t holdMs;
+};
+
+// --smoke: every workload runs once, one call per side, and nothing is
+// printed as a measurement; script/test runs the programs so.
+void ParseBenchArguments(int argc, char** argv);
+bool SmokeRun();
+
+void Compare(const Comparison& comparison);
+
+// Handles what the system posted to this thread, as a host's message loop
+// would between frames; called before every sample, outside the timing.
+void PumpMessages();
+
+void BenchFailed(const char* what);
+// 0 when every call succeeded, 1 otherwise: the programs' exit code.
+int BenchExitCode();

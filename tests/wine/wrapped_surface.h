@@ -24,7 +24,7 @@ struct SurfaceCall {
     double atMs = 0;         // since the wrapper was made
 };
 
-class WrappedSurface : public IDirectDrawSurface {
+class WrappedSurface final : public IDirectDrawSurface {
 public:
     explicit WrappedSurface(const TestSurface& inner);
 

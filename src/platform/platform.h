@@ -41,6 +41,10 @@ struct BrushDesc {  // LOGBRUSH layout
 };
 enum : uint32_t { BrushSolid = 0 };  // BS_SOLID
 
+// Window values that both the popup and its signaller hand to the system.
+enum : int32_t { MetricScreenWidth = 0 };   // SM_CXSCREEN
+enum : uint32_t { MessageClose = 0x0010 };  // WM_CLOSE
+
 // What the surface signaller reads of a DDSURFACEDESC.
 struct SurfaceDesc {
     uint32_t width;

@@ -13,11 +13,9 @@ enum : uint32_t {
     PopupStyle = 0x80000000,        // WS_POPUP alone: no border, caption or menu, created hidden
     ClassAlreadyExists = 1410,      // ERROR_CLASS_ALREADY_EXISTS
     MessagePaint = 0x000F,          // WM_PAINT
-    MessageClose = 0x0010,          // WM_CLOSE
 };
 enum : int32_t {
     WhiteBrush = 0,    // WHITE_BRUSH
-    ScreenWidth = 0,   // SM_CXSCREEN
 };
 
 bool RegisterInterlaceClass(ModuleHandle moduleHandle)
@@ -50,7 +48,7 @@ WindowHandle CreateInterlaceWindow(ModuleHandle moduleHandle, int32_t showComman
     if (ClassAtom == 0 && !RegisterInterlaceClass(moduleHandle))
         return nullptr;
     WindowHandle window = PlatformCreateWindowEx(ExTopmost, InterlaceClassName, InterlaceWindowTitle, PopupStyle, 0,
-                                                 0, PlatformGetSystemMetrics(ScreenWidth), height, nullptr, nullptr,
+                                                 0, PlatformGetSystemMetrics(MetricScreenWidth), height, nullptr, nullptr,
                                                  moduleHandle, nullptr);
     if (window != nullptr) {
         PlatformShowWindow(window, showCommand);

@@ -4,8 +4,8 @@
 #include "platform/platform.h"
 
 // The borderless topmost popup that carries the interlace commands' codes.
-// Its class is registered on first use and stays registered for the life of
-// the process; ClassAtom is 0 until a registration has succeeded.
+// Its class is registered on first use and outlives the library: a copy
+// loaded later replaces it. ClassAtom is 0 until a registration succeeds.
 extern uint16_t ClassAtom;
 extern const char InterlaceClassName[];
 extern const char InterlaceWindowTitle[];

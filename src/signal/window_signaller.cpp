@@ -9,12 +9,8 @@
 namespace {
 
 enum : int32_t {
-    ShowNormal = 5,    // SW_SHOW
+    ShowCommand = 5,   // SW_SHOW
     BitsPixel = 12,    // BITSPIXEL
-    ScreenWidth = 0,   // SM_CXSCREEN
-};
-enum : uint32_t {
-    MessageClose = 0x0010,  // WM_CLOSE
 };
 
 // The code, then as many black rows beneath it; a refusal ends the rows.
@@ -47,11 +43,11 @@ int32_t SignalInWindow(uint32_t slot, const uint32_t* code, uint32_t lineCount, 
     const uint32_t height = 2 * lineCount;
     // Without a window (no class, no window made) the context is the whole
     // screen's, and the rows go straight onto it in the same place.
-    WindowHandle window = CreateInterlaceWindow(PlatformGetModuleHandle(nullptr), ShowNormal,
+    WindowHandle window = CreateInterlaceWindow(PlatformGetModuleHandle(nullptr), ShowCommand,
                                                 static_cast<int32_t>(height));
     DcHandle dc = PlatformGetDC(window);
     const uint32_t depth = static_cast<uint32_t>(PlatformGetDeviceCaps(dc, BitsPixel));
-    const uint32_t width = static_cast<uint32_t>(PlatformGetSystemMetrics(ScreenWidth));
+    const uint32_t width = static_cast<uint32_t>(PlatformGetSystemMetrics(MetricScreenWidth));
 
     const int32_t result = PaintWindowRows(dc, code, lineCount, width, depth);
     PlatformSleep(holdMs);

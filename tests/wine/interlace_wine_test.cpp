@@ -16,15 +16,9 @@
 
 namespace {
 
-const int32_t ResultOk = 0;
-const int32_t ErrTargetUnavailable = 0x60005;
 const char ClassName[] = "K2VInterlaceClass";
 const char WindowTitle[] = "K2VInterlaceWindow";
 const int WindowRows = 20;
-
-const COLORREF Black = RGB(0, 0, 0), Red = RGB(255, 0, 0), Green = RGB(0, 255, 0), Yellow = RGB(255, 255, 0);
-const std::vector<COLORREF> InterlaceRows = {Red, Red, Green, Green, Yellow, Yellow, Yellow, Yellow, Red, Red};
-const std::vector<COLORREF> StopRows = {Red, Red, Green, Green, Yellow, Yellow, Yellow, Yellow, Black, Black};
 
 // The code in rows 0 to 9, black in rows 10 to 19.
 std::vector<COLORREF> WindowBand(const std::vector<COLORREF>& code)

@@ -15,14 +15,6 @@
 
 namespace {
 
-const int32_t ResultOk = 0;
-const int32_t ErrBadSlot = 0x60001;
-const int32_t ErrTargetUnavailable = 0x60005;
-const int32_t ErrFourBitDepth = 0x6001D;
-
-const COLORREF Black = RGB(0, 0, 0), Red = RGB(255, 0, 0), Green = RGB(0, 255, 0), Yellow = RGB(255, 255, 0);
-const std::vector<COLORREF> StartRows = {Red, Red, Green, Green, Yellow, Yellow, Yellow, Yellow, Green, Green};
-const std::vector<COLORREF> StopRows = {Red, Red, Green, Green, Yellow, Yellow, Yellow, Yellow, Black, Black};
 const std::vector<COLORREF> FillRows(10, Red);
 
 const uint32_t Width = 321;  // 1284 bytes a row

@@ -28,7 +28,6 @@
 
 namespace {
 
-const int32_t ResultOk = 0;
 const int Threads = 4;
 
 struct Step {

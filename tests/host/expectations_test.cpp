@@ -130,6 +130,36 @@ const JudgeCase JudgeCases[] = {
          s->restored = false;
      },
      "showed StopCode, expected StartCode; band not restored"},
+    // As the screen watcher saw it.
+    {"OnScreenAsExpected", [](Observation* s) { s->onScreen = true; s->afterMs = 3; }, ""},
+    {"NeverReachedTheScreen",
+     [](Observation* s) {
+         s->onScreen = true;
+         s->seen.code = SeenNothing;
+     },
+     "StartCode never reached the screen"},
+    {"ReachedTheScreenLate",
+     [](Observation* s) {
+         s->onScreen = true;
+         s->afterMs = 250;
+         s->holdMs = 1450;
+     },
+     "reached the screen 250 ms after the call began"},
+    {"NoSampleBeforeTheCall",
+     [](Observation* s) {
+         s->onScreen = true;
+         s->sampled = false;
+         s->restored = false;
+     },
+     "the screen log has no sample from before the call"},
+    {"HostsOwnReadsToldOnFailure",
+     [](Observation* s) {
+         s->onScreen = true;
+         s->seen.code = SeenNothing;
+         s->inHost = "StartCode on the surface for 1499 ms";
+     },
+     "StartCode never reached the screen (in the host: StartCode on the surface for 1499 ms)"},
+    {"HostsOwnReadsUntoldOnSuccess", [](Observation* s) { s->inHost = "band back in memory"; }, ""},
 };
 
 class JudgeCall : public ::testing::TestWithParam<JudgeCase> {};
@@ -157,6 +187,8 @@ TEST(JudgeCall, CodeWhereNoneIsDuePopupLeftOpenAndQueueValueKept)
     seen = Observation();
     seen.restored = false;
     EXPECT_EQ(Judge(popup, seen), "popup window still open");
+    seen.onScreen = true;  // the screen tells of the band, whatever left it so
+    EXPECT_EQ(Judge(popup, seen), "band not restored");
 
     Expectation outside;  // a painting hook on a slot outside the table
     outside.alsoAccepted = BadSlot;

@@ -105,22 +105,34 @@ std::string Judge(const Expectation& expected, const Observation& seen)
     std::string reasons;
     if (seen.result != expected.result && seen.result != expected.alsoAccepted)
         Add(&reasons, "returned " + ResultName(seen.result) + ", expected " + ResultName(expected.result));
+    if (!seen.sampled) {
+        Add(&reasons, "the screen log has no sample from before the call");
+        return reasons;
+    }
     if (seen.seen.code != expected.code) {
-        Add(&reasons, "showed " + Described(seen.seen) + ", expected " + SeenCodeName(expected.code));
+        if (seen.onScreen && seen.seen.code == SeenNothing)
+            Add(&reasons, std::string(SeenCodeName(expected.code)) + " never reached the screen");
+        else
+            Add(&reasons, "showed " + Described(seen.seen) + ", expected " + SeenCodeName(expected.code));
     } else if (expected.code != SeenNothing) {
         const double hold = expected.holdMs;
         char text[96];
         snprintf(text, sizeof(text), "held the code %.0f ms, expected %u ms", seen.holdMs, expected.holdMs);
         if (seen.holdMs < hold - HoldShortBy || seen.holdMs > hold + HoldLongBy)
             Add(&reasons, text);
+        snprintf(text, sizeof(text), "reached the screen %.0f ms after the call began", seen.afterMs);
+        if (seen.onScreen && seen.afterMs > AppearsWithin)
+            Add(&reasons, text);
         snprintf(text, sizeof(text), "returned after %.0f ms, before its %u ms hold", seen.callMs, expected.holdMs);
         if (seen.callMs < hold - 1)
             Add(&reasons, text);
     }
     if (!seen.restored)
-        Add(&reasons, expected.place == InWindow ? "popup window still open" : "band not restored");
+        Add(&reasons, expected.place == InWindow && !seen.onScreen ? "popup window still open" : "band not restored");
     if (expected.clearsQueueValue && !seen.queueValueCleared)
         Add(&reasons, "queue value not cleared");
+    if (!reasons.empty() && !seen.inHost.empty())
+        reasons += " (in the host: " + seen.inHost + ")";
     return reasons;
 }
 

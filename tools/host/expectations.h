@@ -30,11 +30,15 @@ Expectation ExpectCall(const ScenarioCall& call, SlotModel* slots);
 
 struct Observation {
     int32_t result = 0;
+    bool onScreen = false;  // seen by the screen watcher; otherwise by the host's own reads
+    bool sampled = true;    // on the screen: a sample says what the screen showed as the call began
     Decoded seen;
-    double holdMs = 0;  // how long the code seen stayed up
-    double callMs = 0;  // how long the call took
-    bool restored = true;  // the band as before the call; for a popup, the popup gone
+    double holdMs = 0;   // how long the code seen stayed up
+    double afterMs = 0;  // on the screen: how long after the call began the code appeared
+    double callMs = 0;   // how long the call took
+    bool restored = true;  // the band as before the call; in the host's reads of a popup, the popup gone
     bool queueValueCleared = false;
+    std::string inHost;  // what the host's own reads saw, told only when the call failed
 };
 
 // Empty when the call did what was expected; otherwise what went wrong.
@@ -47,3 +51,7 @@ std::string ResultName(int32_t result);
 // every few milliseconds and may be scheduled late, but 500 ms against
 // 1500 ms is never mistaken.
 enum : int { HoldShortBy = 100, HoldLongBy = 500 };
+// How long after the call began a code may take to reach the screen: the
+// window system delivers the painting within milliseconds, the watcher sees
+// it within its sampling gap.
+enum : int { AppearsWithin = 100 };

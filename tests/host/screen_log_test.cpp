@@ -1,0 +1,171 @@
+#include <gtest/gtest.h>
+
+#include <string.h>
+
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "screen_log.h"
+
+namespace {
+
+const char Header[] = "# k2v_screen_watch display :5 width 1280 rows 20 clock realtime\n";
+
+ScreenLog Read(const std::string& text)
+{
+    ScreenLog log;
+    std::string error;
+    EXPECT_TRUE(AddScreenLogText(&log, text, &error)) << error;
+    return log;
+}
+
+TEST(ScreenLogText, ReadsHeaderLinesAndCodesAcrossPiecesOfText)
+{
+    ScreenLog log;
+    std::string error;
+    // The watcher may be in the middle of a line when the host reads.
+    const std::string pieces[] = {
+        Header,
+        "1766431334123456 3f2a9c01d4e5b677 nothing\r\n1766431334200012 91ab00ff000",
+        "00000 StartCode\n1766431336000000 0011223344556677 unknown red red green green yellow",
+        " yellow yellow yellow blue blue\n# samples 5123 seconds 5.00 rate 1024.6/s worst_gap_ms 8.7\n",
+    };
+    for (const std::string& piece : pieces)
+        ASSERT_TRUE(AddScreenLogText(&log, piece, &error)) << error;
+
+    EXPECT_EQ(log.width, 1280u);
+    EXPECT_EQ(log.rows, 20u);
+    ASSERT_EQ(log.lines.size(), 3u);
+    EXPECT_EQ(log.lines[0].atUs, 1766431334123456LL);
+    EXPECT_EQ(log.lines[0].hash, 0x3f2a9c01d4e5b677ULL);
+    EXPECT_EQ(log.lines[0].decoded.code, SeenNothing);
+    EXPECT_EQ(log.lines[1].hash, 0x91ab00ff00000000ULL);
+    EXPECT_EQ(log.lines[1].decoded.code, SeenStartCode);
+    EXPECT_EQ(log.lines[2].decoded.code, SeenUnknown);
+    EXPECT_EQ(log.lines[2].decoded.colours, "red red green green yellow yellow yellow yellow blue blue");
+    EXPECT_EQ(log.lines[2].snapshot, 2u);
+    EXPECT_TRUE(log.unfinished.empty());
+}
+
+TEST(ScreenLogText, NamesALineOutOfTheFormat)
+{
+    const char* const bad[] = {
+        "1766431334123456 3f2a9c01d4e5b677 nothing\n",  // before any header
+        "# k2v_screen_watch display :5 width 0 rows 20 clock realtime\n",
+    };
+    for (const char* text : bad) {
+        ScreenLog log;
+        std::string error;
+        EXPECT_FALSE(AddScreenLogText(&log, text, &error)) << text;
+        EXPECT_NE(error.find("screen log: cannot read"), std::string::npos) << error;
+    }
+    const char* const badLines[] = {
+        "1766431334123456 3f2a9c01d4e5b677 PauseCode\n",
+        "17664x1334123456 3f2a9c01d4e5b677 nothing\n",
+        "1766431334123456 3f2a9c01 nothing\n",
+        "1766431334123456\n",
+    };
+    for (const char* line : badLines) {
+        ScreenLog log = Read(Header);
+        std::string error;
+        EXPECT_FALSE(AddScreenLogText(&log, line, &error)) << line;
+        EXPECT_EQ(error, "screen log: cannot read '" + std::string(line, strlen(line) - 1) + "'");
+    }
+}
+
+TEST(ScreenClock, FileTimeLandsOnTheUnixMicrosecond)
+{
+    EXPECT_EQ(UnixMicrosecondsFromFileTime(116444736000000000ULL), 0);
+    EXPECT_EQ(UnixMicrosecondsFromFileTime(116444736000000000ULL + 17664313341234567ULL), 1766431334123456LL);
+}
+
+TEST(ScreenHash, IsTheFnv1aOfTheRgbBytes)
+{
+    EXPECT_EQ(HashRows({}), 0xcbf29ce484222325ULL);
+    EXPECT_EQ(HashRows({{'a', 'b', 'c'}}), 0xe71fa2190541574bULL);  // FNV-1a 64 of "abc"
+}
+
+// Each case is a call that begins at 1000 ms and whose screen has settled at
+// 3000 ms, on a log whose times are in milliseconds here for reading.
+struct ScreenCase {
+    const char* name;
+    const char* lines;  // "ms hash code" per line
+    SeenCode code;
+    double afterMs, onScreenMs;
+    bool stillShown, restored;
+};
+
+const ScreenCase ScreenCases[] = {
+    {"CodeHeldAndBandBack",
+     "0 000000000000000a nothing\n1003 000000000000000b StartCode\n2505 000000000000000c nothing\n"
+     "2507 000000000000000a nothing\n",
+     SeenStartCode, 3, 1502, false, true},
+    {"NeverReachedTheScreen", "0 000000000000000a nothing\n", SeenNothing, 0, 0, false, true},
+    {"BandLeftBlack",
+     "0 000000000000000a nothing\n1010 000000000000000b StopCode\n1510 000000000000000d nothing\n",
+     SeenStopCode, 10, 500, false, false},
+    {"CodeStillShownAtTheEnd", "0 000000000000000a nothing\n1200 000000000000000b StartCode\n", SeenStartCode,
+     200, 1800, true, false},
+    // The lines being painted one by one flash an unknown code; the longest
+    // code is the one the equipment acts on.
+    {"FlashWhilePaintingIsPassedOver",
+     "0 000000000000000a nothing\n1002 0000000000000001 unknown red red black black black black black black "
+     "black black\n1004 000000000000000b StartCode\n2504 000000000000000a nothing\n",
+     SeenStartCode, 4, 1500, false, true},
+    // A change in the rows under the code is not a change of code.
+    {"ChangeUnderTheCodeKeepsItsTime",
+     "0 000000000000000a nothing\n1003 000000000000000b StartCode\n1800 000000000000000e StartCode\n"
+     "2503 000000000000000a nothing\n",
+     SeenStartCode, 3, 1500, false, true},
+    // What happened before the call and after the screen settled is not the call's.
+    {"OnlyTheCallsWindowCounts",
+     "500 000000000000000b StartCode\n900 000000000000000a nothing\n3100 000000000000000b StopCode\n",
+     SeenNothing, 0, 0, false, true},
+};
+
+class JudgeScreenCall : public ::testing::TestWithParam<ScreenCase> {};
+
+TEST_P(JudgeScreenCall, ReadsCodeDelayTimeOnScreenAndBand)
+{
+    std::string text = Header;
+    std::istringstream lines(GetParam().lines);
+    std::string line;
+    const int64_t originUs = 1766431334000000LL;
+    while (std::getline(lines, line)) {
+        const size_t space = line.find(' ');
+        text += std::to_string(originUs + std::stoll(line.substr(0, space)) * 1000) + line.substr(space) + "\n";
+    }
+    const ScreenLog log = Read(text);
+    const ScreenCall call = JudgeScreen(log, originUs + 1000000, originUs + 3000000);
+    EXPECT_TRUE(call.sampled);
+    EXPECT_EQ(call.seen.code, GetParam().code);
+    EXPECT_DOUBLE_EQ(call.afterMs, GetParam().afterMs);
+    EXPECT_DOUBLE_EQ(call.onScreenMs, GetParam().onScreenMs);
+    EXPECT_EQ(call.stillShown, GetParam().stillShown);
+    EXPECT_EQ(call.restored, GetParam().restored);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, JudgeScreenCall, ::testing::ValuesIn(ScreenCases),
+                         [](const ::testing::TestParamInfo<ScreenCase>& info) { return info.param.name; });
+
+TEST(JudgeScreenCall, NoSampleBeforeTheCallIsNotSampled)
+{
+    const ScreenLog log = Read(std::string(Header) + "1766431335000000 000000000000000b StartCode\n");
+    EXPECT_FALSE(JudgeScreen(log, 1766431334000000LL, 1766431336000000LL).sampled);
+    EXPECT_FALSE(JudgeScreen(Read(Header), 1766431334000000LL, 1766431336000000LL).sampled);
+}
+
+TEST(JudgeScreenCall, PointsAtTheLinesOfTheCodeAndOfTheEnd)
+{
+    const ScreenLog log = Read(std::string(Header) +
+                               "1000000 000000000000000a nothing\n"
+                               "2000000 000000000000000b StopCode\n"
+                               "2500000 000000000000000c nothing\n");
+    const ScreenCall call = JudgeScreen(log, 1500000, 3000000);
+    EXPECT_EQ(call.codeLine, 1u);
+    EXPECT_EQ(call.endLine, 2u);
+    EXPECT_EQ(log.lines[call.endLine].snapshot, 2u);
+}
+
+}  // namespace

@@ -1,0 +1,158 @@
+#include "screen_log.h"
+
+#include <stdlib.h>
+
+#include <sstream>
+
+namespace {
+
+const int64_t FileTimeOfUnixEpoch = 116444736000000000LL;
+
+bool ReadHeader(const std::string& line, ScreenLog* log)
+{
+    std::istringstream words(line);
+    std::string word;
+    while (words >> word) {
+        if (word == "width")
+            words >> log->width;
+        else if (word == "rows")
+            words >> log->rows;
+    }
+    return log->width != 0 && log->rows != 0;
+}
+
+bool ReadCode(const std::string& name, const std::string& colours, Decoded* decoded)
+{
+    const SeenCode codes[] = {SeenNothing, SeenStartCode, SeenInterlaceCode, SeenStopCode, SeenUnknown};
+    for (SeenCode code : codes) {
+        if (name == SeenCodeName(code)) {
+            decoded->code = code;
+            decoded->colours = code == SeenUnknown ? colours : "";
+            return true;
+        }
+    }
+    return false;
+}
+
+bool ReadDataLine(const std::string& line, ScreenLine* read)
+{
+    std::istringstream words(line);
+    std::string time, hash, name, colours, colour;
+    if (!(words >> time >> hash >> name))
+        return false;
+    while (words >> colour)
+        colours += (colours.empty() ? "" : " ") + colour;
+    char* end = nullptr;
+    read->atUs = strtoll(time.c_str(), &end, 10);
+    if (*end != '\0' || time.empty())
+        return false;
+    read->hash = strtoull(hash.c_str(), &end, 16);
+    if (*end != '\0' || hash.size() != 16)
+        return false;
+    return ReadCode(name, colours, &read->decoded);
+}
+
+bool AddLine(ScreenLog* log, std::string line, std::string* error)
+{
+    if (!line.empty() && line.back() == '\r')
+        line.pop_back();
+    if (line.empty())
+        return true;
+    if (line[0] == '#') {
+        // The first comment is the header; the last one, the watcher's summary.
+        if (log->width == 0 && line.find(" width ") != std::string::npos && !ReadHeader(line, log)) {
+            *error = "screen log: cannot read the header '" + line + "'";
+            return false;
+        }
+        return true;
+    }
+    ScreenLine read;
+    if (log->width == 0 || !ReadDataLine(line, &read)) {
+        *error = "screen log: cannot read '" + line + "'";
+        return false;
+    }
+    read.snapshot = log->lines.size();
+    log->lines.push_back(read);
+    return true;
+}
+
+bool SameCode(const Decoded& a, const Decoded& b)
+{
+    return a.code == b.code && a.colours == b.colours;
+}
+
+// The last line at or before `atUs`, or -1.
+long LineInForceAt(const ScreenLog& log, int64_t atUs)
+{
+    long found = -1;
+    for (size_t i = 0; i < log.lines.size() && log.lines[i].atUs <= atUs; ++i)
+        found = long(i);
+    return found;
+}
+
+}  // namespace
+
+bool AddScreenLogText(ScreenLog* log, const std::string& text, std::string* error)
+{
+    log->unfinished += text;
+    size_t from = 0, newline;
+    while ((newline = log->unfinished.find('\n', from)) != std::string::npos) {
+        if (!AddLine(log, log->unfinished.substr(from, newline - from), error)) {
+            log->unfinished.erase(0, newline + 1);
+            return false;
+        }
+        from = newline + 1;
+    }
+    log->unfinished.erase(0, from);
+    return true;
+}
+
+int64_t UnixMicrosecondsFromFileTime(uint64_t fileTime)
+{
+    return (int64_t(fileTime) - FileTimeOfUnixEpoch) / 10;
+}
+
+ScreenCall JudgeScreen(const ScreenLog& log, int64_t callStartUs, int64_t settledUs)
+{
+    ScreenCall call;
+    const long first = LineInForceAt(log, callStartUs);
+    const long last = LineInForceAt(log, settledUs);
+    if (first < 0)
+        return call;
+    call.sampled = true;
+    call.endLine = size_t(last);
+    call.restored = log.lines[size_t(last)].hash == log.lines[size_t(first)].hash;
+
+    // Runs of lines with one code: a change elsewhere in the captured rows
+    // does not end a code's time on the screen.
+    for (long run = first; run <= last;) {
+        long next = run + 1;
+        while (next <= last && SameCode(log.lines[size_t(next)].decoded, log.lines[size_t(run)].decoded))
+            ++next;
+        const ScreenLine& shown = log.lines[size_t(run)];
+        const int64_t endUs = next <= last ? log.lines[size_t(next)].atUs : settledUs;
+        const double spanMs = double(endUs - shown.atUs) / 1000.0;
+        if (shown.decoded.code != SeenNothing && (call.seen.code == SeenNothing || spanMs > call.onScreenMs)) {
+            call.seen = shown.decoded;
+            call.onScreenMs = spanMs;
+            call.afterMs = double(shown.atUs - callStartUs) / 1000.0;
+            call.stillShown = next > last;
+            call.codeLine = size_t(run);
+        }
+        run = next;
+    }
+    return call;
+}
+
+uint64_t HashRows(const std::vector<Rgb>& pixels)
+{
+    uint64_t hash = 14695981039346656037ULL;
+    for (const Rgb& pixel : pixels) {
+        const uint8_t bytes[3] = {pixel.red, pixel.green, pixel.blue};
+        for (uint8_t byte : bytes) {
+            hash ^= byte;
+            hash *= 1099511628211ULL;
+        }
+    }
+    return hash;
+}

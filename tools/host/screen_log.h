@@ -1,0 +1,59 @@
+#pragma once
+// What the screen showed, as the Linux screen watcher logs it from outside
+// Wine: a header naming the width and the rows it captures, then a line per
+// change of the captured rows,
+//
+//     # k2v_screen_watch display :5 width 1280 rows 20 clock realtime
+//     1766431334123456 3f2a9c01d4e5b677 nothing
+//     1766431334200012 91ab00ff00000000 StartCode
+//     1766431336000000 0011223344556677 unknown red red green ...
+//
+// (Unix microseconds of the first sample that showed the new state, the hash
+// of the captured rows, the code that rows 0 to 9 decode to), and the verdict
+// on one call drawn from those lines alone.
+#include <stdint.h>
+
+#include <string>
+#include <vector>
+
+#include "code_decoder.h"
+
+struct ScreenLine {
+    int64_t atUs = 0;
+    uint64_t hash = 0;
+    Decoded decoded;
+    size_t snapshot = 0;  // the line's place among the data lines: its picture in the snapshots file
+};
+
+struct ScreenLog {
+    uint32_t width = 0, rows = 0;  // from the header; 0 until it has been read
+    std::vector<ScreenLine> lines;
+    std::string unfinished;  // a last line not yet ended by its newline
+};
+
+// Adds text read from the log since the last call. A line the watcher has
+// not finished writing waits for the next text. False, with the reason, on a
+// line that is not in the format.
+bool AddScreenLogText(ScreenLog* log, const std::string& text, std::string* error);
+
+// A Windows FILETIME (100 ns since 1601) on the watcher's time line.
+int64_t UnixMicrosecondsFromFileTime(uint64_t fileTime);
+
+// The screen during one call, from its start until the screen had settled
+// after it.
+struct ScreenCall {
+    bool sampled = false;  // a line at or before the call's start says what the screen showed then
+    Decoded seen;          // the code that stayed on the screen longest in that time; SeenNothing if none
+    double afterMs = 0;    // from the call's start to the code's first appearance
+    double onScreenMs = 0; // from its appearance to the next change of code, or to the end if it stayed
+    bool stillShown = false;  // the code was still on the screen at the end
+    bool restored = false;    // the captured rows' hash at the end equals the one at the start
+    size_t codeLine = 0;      // index in the log's lines of the code's appearance, when one was seen
+    size_t endLine = 0;       // index of the line in force at the end, when sampled
+};
+
+ScreenCall JudgeScreen(const ScreenLog& log, int64_t callStartUs, int64_t settledUs);
+
+// The hash the watcher logs, of rows of pixels as 8-bit red, green, blue
+// bytes, top row first (64-bit FNV-1a).
+uint64_t HashRows(const std::vector<Rgb>& pixels);

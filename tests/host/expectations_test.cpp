@@ -160,6 +160,22 @@ const JudgeCase JudgeCases[] = {
      },
      "StartCode never reached the screen (in the host: StartCode on the surface for 1499 ms)"},
     {"HostsOwnReadsUntoldOnSuccess", [](Observation* s) { s->inHost = "band back in memory"; }, ""},
+    {"HostsOwnReadsUntoldForWhatTheScreenCannotShow",
+     [](Observation* s) {
+         s->onScreen = true;
+         s->result = 0x60005;
+         s->callMs = 1400;
+         s->inHost = "band back in memory";
+     },
+     "returned ErrTargetUnavailable, expected ResultOk; returned after 1400 ms, before its 1500 ms hold"},
+    {"CodeLeftOnTheScreen",
+     [](Observation* s) {
+         s->onScreen = true;
+         s->stillShown = true;
+         s->restored = false;
+         s->inHost = "band not back in the surface's memory";
+     },
+     "band not restored: the code stayed on the screen (in the host: band not back in the surface's memory)"},
 };
 
 class JudgeCall : public ::testing::TestWithParam<JudgeCase> {};

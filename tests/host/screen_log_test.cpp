@@ -2,6 +2,7 @@
 
 #include <string.h>
 
+#include <fstream>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -163,9 +164,39 @@ TEST(JudgeScreenCall, PointsAtTheLinesOfTheCodeAndOfTheEnd)
                                "2000000 000000000000000b StopCode\n"
                                "2500000 000000000000000c nothing\n");
     const ScreenCall call = JudgeScreen(log, 1500000, 3000000);
+    EXPECT_EQ(call.startLine, 0u);
     EXPECT_EQ(call.codeLine, 1u);
     EXPECT_EQ(call.endLine, 2u);
     EXPECT_EQ(log.lines[call.endLine].snapshot, 2u);
+}
+
+// The host reads the log while the watcher writes it, and the snapshots
+// once at the end.
+TEST(ScreenLogFile, ReadsOnlyWhatWasAddedAndTheSnapshotOfALine)
+{
+    const std::string logPath = ::testing::TempDir() + "k2v_screen_log_test.log";
+    const std::string snapshotsPath = ::testing::TempDir() + "k2v_screen_log_test.rgb";
+    std::ofstream(logPath, std::ios::binary) << "# k2v_screen_watch display :5 width 2 rows 1 clock realtime\n"
+                                             << "100 000000000000000a nothing\n200 00000000000";
+    ScreenLog log;
+    std::string error;
+    ASSERT_TRUE(ReadScreenLogFile(logPath, &log, &error)) << error;
+    EXPECT_EQ(log.lines.size(), 1u);
+    std::ofstream(logPath, std::ios::binary | std::ios::app) << "0000b StartCode\n";
+    ASSERT_TRUE(ReadScreenLogFile(logPath, &log, &error)) << error;
+    ASSERT_EQ(log.lines.size(), 2u);
+    EXPECT_EQ(log.lines[1].decoded.code, SeenStartCode);
+
+    const uint8_t bytes[] = {1, 2, 3, 4, 5, 6, 255, 0, 0, 0, 255, 0};
+    std::ofstream(snapshotsPath, std::ios::binary).write(reinterpret_cast<const char*>(bytes), sizeof(bytes));
+    std::vector<Rgb> pixels;
+    ASSERT_TRUE(ReadSnapshot(snapshotsPath, log, 1, &pixels));
+    ASSERT_EQ(pixels.size(), 2u);
+    EXPECT_EQ(pixels[0].red, 255);
+    EXPECT_EQ(pixels[1].green, 255);
+    EXPECT_FALSE(ReadSnapshot(snapshotsPath, log, 2, &pixels));  // not written yet
+    EXPECT_FALSE(ReadScreenLogFile(logPath + ".missing", &log, &error));
+    EXPECT_EQ(error, "cannot read the screen log " + logPath + ".missing");
 }
 
 }  // namespace

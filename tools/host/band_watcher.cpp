@@ -110,9 +110,9 @@ DWORD WINAPI WatchBand(void* parameter)
     while (InterlockedCompareExchange(&watch->stop, 0, 0) == 0) {
         const double atMs = MillisecondsSince(watch->origin);
         const bool copied = watch->place == InWindow ? CopyPopupBand(capture, &pixels)
-                                                     : CopyVideoBand(*watch->display, &pixels);
+                                                     : CopyTargetBand(*watch->display, &pixels);
         if (copied)
-            Record(watch, atMs, &pixels, watch->place == InWindow ? capture.width : VideoWidth);
+            Record(watch, atMs, &pixels, watch->place == InWindow ? capture.width : watch->display->width);
         // Handling this thread's (empty) queue also gets what it sees out to
         // the X screen.
         MSG message;

@@ -1,10 +1,13 @@
 #pragma once
-// The display equipment's eye: a thread that, while one call runs, captures
-// the top rows again and again, decodes them and times how long a code stays
-// up. Lifecycle hooks are read on the video surface; the interlace commands
-// in their popup window, through the window's device context, since under
-// Wine a window's painting reaches the X screen only when its own thread
-// handles messages, and the plug-in's thread is asleep in the hold.
+// The host's own reading of a call, for a display where nothing watches the
+// screen from outside (a Windows desktop), and for the off-screen target,
+// whose surface the screen never shows: a thread that, while one call runs,
+// captures the top rows again and again, decodes them and times how long a
+// code stays up. Lifecycle hooks are read on the target surface; the
+// interlace commands in their popup window, through the window's device
+// context. Its own message handling gets painting out to the X screen under
+// Wine, so it never runs while the screen watcher judges a call that shows
+// on the screen.
 #include <windows.h>
 
 #include <stdint.h>

@@ -79,7 +79,8 @@ std::string Described(const Decoded& seen)
 
 void Add(std::string* reasons, const std::string& reason)
 {
-    *reasons += (reasons->empty() ? "" : "; ") + reason;
+    if (!reason.empty())
+        *reasons += (reasons->empty() ? "" : "; ") + reason;
 }
 
 }  // namespace
@@ -102,7 +103,7 @@ Expectation ExpectCall(const ScenarioCall& call, SlotModel* slots)
 
 std::string Judge(const Expectation& expected, const Observation& seen)
 {
-    std::string reasons;
+    std::string reasons, shown;  // shown: what is wrong with what was shown
     if (seen.result != expected.result && seen.result != expected.alsoAccepted)
         Add(&reasons, "returned " + ResultName(seen.result) + ", expected " + ResultName(expected.result));
     if (!seen.sampled) {
@@ -111,28 +112,35 @@ std::string Judge(const Expectation& expected, const Observation& seen)
     }
     if (seen.seen.code != expected.code) {
         if (seen.onScreen && seen.seen.code == SeenNothing)
-            Add(&reasons, std::string(SeenCodeName(expected.code)) + " never reached the screen");
+            Add(&shown, std::string(SeenCodeName(expected.code)) + " never reached the screen");
         else
-            Add(&reasons, "showed " + Described(seen.seen) + ", expected " + SeenCodeName(expected.code));
+            Add(&shown, "showed " + Described(seen.seen) + ", expected " + SeenCodeName(expected.code));
     } else if (expected.code != SeenNothing) {
         const double hold = expected.holdMs;
         char text[96];
         snprintf(text, sizeof(text), "held the code %.0f ms, expected %u ms", seen.holdMs, expected.holdMs);
         if (seen.holdMs < hold - HoldShortBy || seen.holdMs > hold + HoldLongBy)
-            Add(&reasons, text);
+            Add(&shown, text);
         snprintf(text, sizeof(text), "reached the screen %.0f ms after the call began", seen.afterMs);
         if (seen.onScreen && seen.afterMs > AppearsWithin)
-            Add(&reasons, text);
-        snprintf(text, sizeof(text), "returned after %.0f ms, before its %u ms hold", seen.callMs, expected.holdMs);
-        if (seen.callMs < hold - 1)
-            Add(&reasons, text);
+            Add(&shown, text);
     }
-    if (!seen.restored)
-        Add(&reasons, expected.place == InWindow && !seen.onScreen ? "popup window still open" : "band not restored");
+    if (!seen.restored) {
+        if (expected.place == InWindow && !seen.onScreen)
+            Add(&shown, "popup window still open");
+        else
+            Add(&shown, seen.stillShown ? "band not restored: the code stayed on the screen" : "band not restored");
+    }
+    if (!shown.empty() && !seen.inHost.empty())
+        shown += " (in the host: " + seen.inHost + ")";
+    Add(&reasons, shown);
+    if (expected.code != SeenNothing && seen.seen.code == expected.code && seen.callMs < double(expected.holdMs) - 1) {
+        char text[96];
+        snprintf(text, sizeof(text), "returned after %.0f ms, before its %u ms hold", seen.callMs, expected.holdMs);
+        Add(&reasons, text);
+    }
     if (expected.clearsQueueValue && !seen.queueValueCleared)
         Add(&reasons, "queue value not cleared");
-    if (!reasons.empty() && !seen.inHost.empty())
-        reasons += " (in the host: " + seen.inHost + ")";
     return reasons;
 }
 

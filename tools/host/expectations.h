@@ -35,10 +35,11 @@ struct Observation {
     Decoded seen;
     double holdMs = 0;   // how long the code seen stayed up
     double afterMs = 0;  // on the screen: how long after the call began the code appeared
+    bool stillShown = false;  // on the screen: the code was still there once the screen had settled
     double callMs = 0;   // how long the call took
     bool restored = true;  // the band as before the call; in the host's reads of a popup, the popup gone
     bool queueValueCleared = false;
-    std::string inHost;  // what the host's own reads saw, told only when the call failed
+    std::string inHost;  // what the host's own reads saw, told only when what was shown failed
 };
 
 // Empty when the call did what was expected; otherwise what went wrong.
@@ -51,7 +52,8 @@ std::string ResultName(int32_t result);
 // every few milliseconds and may be scheduled late, but 500 ms against
 // 1500 ms is never mistaken.
 enum : int { HoldShortBy = 100, HoldLongBy = 500 };
-// How long after the call began a code may take to reach the screen: the
-// window system delivers the painting within milliseconds, the watcher sees
-// it within its sampling gap.
-enum : int { AppearsWithin = 100 };
+// How long after the call began a code may take to reach the screen. A
+// code that comes late also goes late, so its time on the screen does not
+// show it. Under Wine, with its 3D renderer on a software OpenGL, a surface
+// code shows 20 to 90 ms after it was painted, a popup's within a few.
+enum : int { AppearsWithin = 200 };

@@ -5,15 +5,27 @@
 namespace {
 
 const char WindowClassName[] = "K2VHostWindow";
-// Below the strip where the interlace popup appears, so both can be seen.
-enum : int { WindowX = 0, WindowY = 40 };
+// The off-screen target's window lies below the strip where the interlace
+// popup appears, so both can be seen.
+enum : int { OffscreenWindowY = 40 };
+enum : DWORD { FrameEveryMs = 16 };
+
+const struct {
+    HostTarget target;
+    const char* name;
+} TargetNames[] = {
+    {TargetFullscreen, "fullscreen"},
+    {TargetFullscreenFlip, "fullscreen-flip"},
+    {TargetWindowed, "windowed"},
+    {TargetOffscreen, "offscreen"},
+};
 
 LRESULT CALLBACK HostWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
 {
     return DefWindowProcA(window, message, wParam, lParam);
 }
 
-HWND CreateHostWindow()
+HWND CreateHostWindow(const RECT& place)
 {
     WNDCLASSA windowClass = {};
     windowClass.lpfnWndProc = HostWindowProc;
@@ -21,20 +33,21 @@ HWND CreateHostWindow()
     windowClass.hbrBackground = static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH));
     windowClass.lpszClassName = WindowClassName;
     RegisterClassA(&windowClass);
-    HWND window = CreateWindowExA(0, WindowClassName, "k2vhost", WS_POPUP | WS_VISIBLE, WindowX, WindowY,
-                                  VideoWidth, VideoHeight, nullptr, nullptr, GetModuleHandleA(nullptr), nullptr);
+    HWND window = CreateWindowExA(0, WindowClassName, "k2vhost", WS_POPUP | WS_VISIBLE, place.left, place.top,
+                                  place.right - place.left, place.bottom - place.top, nullptr, nullptr,
+                                  GetModuleHandleA(nullptr), nullptr);
     if (window != nullptr)
         UpdateWindow(window);
     return window;
 }
 
-IDirectDrawSurface* CreateVideoSurface(IDirectDraw* directDraw, uint32_t height)
+IDirectDrawSurface* CreateVideoSurface(IDirectDraw* directDraw, uint32_t width, uint32_t height)
 {
     DDSURFACEDESC desc = {};
     desc.dwSize = sizeof(desc);
     desc.dwFlags = DDSD_CAPS | DDSD_WIDTH | DDSD_HEIGHT;
     desc.ddsCaps.dwCaps = DDSCAPS_OFFSCREENPLAIN | DDSCAPS_SYSTEMMEMORY;
-    desc.dwWidth = VideoWidth;
+    desc.dwWidth = width;
     desc.dwHeight = height;
     IDirectDrawSurface* surface = nullptr;
     if (directDraw->CreateSurface(&desc, &surface, nullptr) != DD_OK)
@@ -65,13 +78,25 @@ uint8_t Channel(uint32_t pixel, uint32_t mask)
     return static_cast<uint8_t>(value * 255 / top);
 }
 
-uint32_t Pack(uint32_t level, uint32_t mask)
+// Where a channel lies in a pixel, worked out once per frame rather than
+// once per pixel of a whole screen.
+struct ChannelPlace {
+    uint32_t shift = 0, top = 0, mask = 0;
+};
+
+ChannelPlace PlaceOf(uint32_t mask)
 {
-    uint32_t shift = 0;
-    while (mask != 0 && !(mask >> shift & 1))
-        ++shift;
-    const uint32_t top = mask >> shift;
-    return (level * top / 255) << shift & mask;
+    ChannelPlace place;
+    place.mask = mask;
+    while (mask != 0 && !(mask >> place.shift & 1))
+        ++place.shift;
+    place.top = mask >> place.shift;
+    return place;
+}
+
+uint32_t Pack(uint32_t level, const ChannelPlace& place)
+{
+    return (level * place.top / 255) << place.shift & place.mask;
 }
 
 uint32_t BytesPerPixel(const DDPIXELFORMAT& format)
@@ -79,35 +104,37 @@ uint32_t BytesPerPixel(const DDPIXELFORMAT& format)
     return format.dwRGBBitCount / 8;
 }
 
-std::vector<Rgb> RowsToColours(const DDPIXELFORMAT& format, const uint8_t* bytes, int32_t pitch)
+std::vector<Rgb> RowsToColours(const DDPIXELFORMAT& format, const uint8_t* bytes, int32_t pitch, uint32_t width)
 {
-    std::vector<Rgb> pixels(size_t(VideoWidth) * BandRows);
+    std::vector<Rgb> pixels(size_t(width) * BandRows);
     const uint32_t step = BytesPerPixel(format);
     for (uint32_t y = 0; y < BandRows; ++y) {
-        for (uint32_t x = 0; x < VideoWidth; ++x) {
+        for (uint32_t x = 0; x < width; ++x) {
             uint32_t pixel = 0;
             memcpy(&pixel, bytes + size_t(y) * pitch + size_t(x) * step, step);
-            pixels[size_t(y) * VideoWidth + x] = {Channel(pixel, format.dwRBitMask),
-                                                  Channel(pixel, format.dwGBitMask),
-                                                  Channel(pixel, format.dwBBitMask)};
+            pixels[size_t(y) * width + x] = {Channel(pixel, format.dwRBitMask), Channel(pixel, format.dwGBitMask),
+                                             Channel(pixel, format.dwBBitMask)};
         }
     }
     return pixels;
 }
 
-// Diagonal bands that drift a little with every frame: no row is ever of one
-// colour, so the picture itself never reads as a code.
-void DrawTestPicture(const DDPIXELFORMAT& format, uint8_t* bytes, int32_t pitch, uint32_t frame)
+// Diagonal bands that drift a little with every frame below the top rows,
+// which stay as they are: no row is ever of one colour, so the picture itself
+// never reads as a code.
+void DrawTestPicture(const DDPIXELFORMAT& format, uint8_t* bytes, int32_t pitch, uint32_t width, uint32_t height,
+                     uint32_t frame, uint32_t fromRow)
 {
     const uint32_t step = BytesPerPixel(format);
-    for (uint32_t y = 0; y < VideoHeight; ++y) {
-        for (uint32_t x = 0; x < VideoWidth; ++x) {
-            const uint32_t red = (x + frame * 8) & 0xFF;
-            const uint32_t green = (x / 2 + y + frame * 4) & 0xFF;
-            const uint32_t blue = (255 - x / 3 + y / 2) & 0xFF;
-            const uint32_t pixel = Pack(red, format.dwRBitMask) | Pack(green, format.dwGBitMask) |
-                                   Pack(blue, format.dwBBitMask);
-            memcpy(bytes + size_t(y) * pitch + size_t(x) * step, &pixel, step);
+    const ChannelPlace red = PlaceOf(format.dwRBitMask), green = PlaceOf(format.dwGBitMask),
+                       blue = PlaceOf(format.dwBBitMask);
+    for (uint32_t y = fromRow; y < height; ++y) {
+        const uint32_t moved = y < BandRows ? 0 : frame;
+        uint8_t* row = bytes + size_t(y) * pitch;
+        for (uint32_t x = 0; x < width; ++x) {
+            const uint32_t pixel = Pack((x + moved * 8) & 0xFF, red) | Pack((x / 2 + y + moved * 4) & 0xFF, green) |
+                                   Pack((255 - x / 3 + y / 2) & 0xFF, blue);
+            memcpy(row + size_t(x) * step, &pixel, step);
         }
     }
 }
@@ -121,17 +148,104 @@ void HandleMessages()
     }
 }
 
-}  // namespace
-
-bool OpenDisplay(HostDisplay* display, std::string* error)
+bool DrawOn(IDirectDrawSurface* surface, const DDPIXELFORMAT& format, uint32_t frame, uint32_t fromRow)
 {
-    display->window = CreateHostWindow();
+    DDSURFACEDESC desc = {};
+    desc.dwSize = sizeof(desc);
+    if (surface->Lock(nullptr, &desc, DDLOCK_WAIT, nullptr) != DD_OK)
+        return false;
+    DrawTestPicture(format, static_cast<uint8_t*>(desc.lpSurface), desc.lPitch, desc.dwWidth, desc.dwHeight, frame,
+                    fromRow);
+    surface->Unlock(desc.lpSurface);
+    return true;
+}
+
+// One frame from `fromRow` down: 0 draws the band too, BandRows leaves the
+// target's band as it is.
+void PutFrame(HostDisplay* display, uint32_t fromRow)
+{
+    const uint32_t frame = display->frame++;
+    switch (display->kind) {
+    case TargetFullscreen:
+        DrawOn(display->primary, display->format, frame, fromRow);
+        break;
+    case TargetFullscreenFlip:
+        if (!DrawOn(display->backBuffer, display->format, frame, fromRow))
+            break;
+        if (fromRow != 0) {
+            RECT band = {0, 0, int(display->width), int(fromRow)};
+            display->backBuffer->BltFast(0, 0, display->primary, &band, DDBLTFAST_NOCOLORKEY | DDBLTFAST_WAIT);
+        }
+        display->primary->Flip(nullptr, DDFLIP_WAIT);
+        break;
+    default: {
+        // For the off-screen target the whole surface goes to the window, its
+        // band as the plug-in left it; in windowed mode the band on the
+        // primary is the target's own and is not drawn over.
+        const uint32_t keep = display->kind == TargetWindowed ? fromRow : 0;
+        if (!DrawOn(display->video, display->format, frame, fromRow))
+            break;
+        RECT from = {0, int(keep), display->videoOnScreen.right - display->videoOnScreen.left, int(VideoHeight)};
+        RECT to = display->videoOnScreen;
+        to.top += int(keep);
+        display->primary->Blt(&to, display->video, &from, DDBLT_WAIT, nullptr);
+        break;
+    }
+    }
+}
+
+// The display's own mode, set again in exclusive mode: a full-screen host
+// that changes nothing of the picture's size or depth.
+bool EnterFullScreen(HostDisplay* display, std::string* error)
+{
+    const int width = GetSystemMetrics(SM_CXSCREEN), height = GetSystemMetrics(SM_CYSCREEN);
+    HDC screen = GetDC(nullptr);
+    const int depth = GetDeviceCaps(screen, BITSPIXEL);
+    ReleaseDC(nullptr, screen);
+    display->window = CreateHostWindow({0, 0, width, height});
     if (display->window == nullptr)
         return Fail(error, "CreateWindowExA", HRESULT(GetLastError()));
-    HRESULT result = DirectDrawCreate(nullptr, &display->directDraw, nullptr);
+    HRESULT result = display->directDraw->SetCooperativeLevel(display->window, DDSCL_EXCLUSIVE | DDSCL_FULLSCREEN);
     if (result != DD_OK)
-        return Fail(error, "DirectDrawCreate", result);
-    result = display->directDraw->SetCooperativeLevel(display->window, DDSCL_NORMAL);
+        return Fail(error, "SetCooperativeLevel (exclusive, full screen)", result);
+    result = display->directDraw->SetDisplayMode(DWORD(width), DWORD(height), DWORD(depth));
+    if (result != DD_OK)
+        return Fail(error, "SetDisplayMode", result);
+
+    DDSURFACEDESC desc = {};
+    desc.dwSize = sizeof(desc);
+    desc.dwFlags = DDSD_CAPS;
+    desc.ddsCaps.dwCaps = DDSCAPS_PRIMARYSURFACE;
+    if (display->kind == TargetFullscreenFlip) {
+        desc.dwFlags |= DDSD_BACKBUFFERCOUNT;
+        desc.dwBackBufferCount = 1;
+        desc.ddsCaps.dwCaps |= DDSCAPS_FLIP | DDSCAPS_COMPLEX;
+    }
+    result = display->directDraw->CreateSurface(&desc, &display->primary, nullptr);
+    if (result != DD_OK)
+        return Fail(error, "CreateSurface (primary)", result);
+    if (display->kind == TargetFullscreenFlip) {
+        DDSCAPS caps = {DDSCAPS_BACKBUFFER};
+        result = display->primary->GetAttachedSurface(&caps, &display->backBuffer);
+        if (result != DD_OK)
+            return Fail(error, "GetAttachedSurface (back buffer)", result);
+    }
+    display->target = display->primary;
+    return true;
+}
+
+// A window on the desktop, a primary surface clipped to it, and the video
+// surface that is blitted into it.
+bool OpenWindowed(HostDisplay* display, std::string* error)
+{
+    const bool overTheTop = display->kind == TargetWindowed;
+    const int width = overTheTop ? GetSystemMetrics(SM_CXSCREEN) : int(VideoWidth);
+    const int top = overTheTop ? 0 : OffscreenWindowY;
+    display->videoOnScreen = {0, top, width, top + int(VideoHeight)};
+    display->window = CreateHostWindow(display->videoOnScreen);
+    if (display->window == nullptr)
+        return Fail(error, "CreateWindowExA", HRESULT(GetLastError()));
+    HRESULT result = display->directDraw->SetCooperativeLevel(display->window, DDSCL_NORMAL);
     if (result != DD_OK)
         return Fail(error, "SetCooperativeLevel", result);
 
@@ -147,22 +261,66 @@ bool OpenDisplay(HostDisplay* display, std::string* error)
         return Fail(error, "CreateClipper", result);
     display->clipper->SetHWnd(0, display->window);
     display->primary->SetClipper(display->clipper);
-
-    display->video = CreateVideoSurface(display->directDraw, VideoHeight);
-    display->bandCopy = CreateVideoSurface(display->directDraw, BandRows);
-    if (display->video == nullptr || display->bandCopy == nullptr)
+    display->video = CreateVideoSurface(display->directDraw, uint32_t(width), VideoHeight);
+    if (display->video == nullptr)
         return Fail(error, "CreateSurface (video)", DDERR_GENERIC);
-    DDSURFACEDESC videoDesc = {};
-    videoDesc.dwSize = sizeof(videoDesc);
-    display->video->GetSurfaceDesc(&videoDesc);
-    display->format = videoDesc.ddpfPixelFormat;
-    display->pitch = videoDesc.lPitch;
+    display->target = overTheTop ? display->primary : display->video;
+    return true;
+}
+
+// The target's description, and the in-process watcher's copy of its band.
+bool DescribeTarget(HostDisplay* display, std::string* error)
+{
+    DDSURFACEDESC desc = {};
+    desc.dwSize = sizeof(desc);
+    const HRESULT result = display->target->GetSurfaceDesc(&desc);
+    if (result != DD_OK)
+        return Fail(error, "GetSurfaceDesc (target)", result);
+    display->format = desc.ddpfPixelFormat;
+    display->pitch = desc.lPitch;
+    display->width = desc.dwWidth;
+    display->height = desc.dwHeight;
     const uint32_t depth = display->format.dwRGBBitCount;
     if (depth != 16 && depth != 24 && depth != 32) {
         *error = "the display has " + std::to_string(depth) + " bits per pixel; k2vhost reads 16, 24 or 32";
         return false;
     }
+    display->bandCopy = CreateVideoSurface(display->directDraw, display->width, BandRows);
+    if (display->bandCopy == nullptr)
+        return Fail(error, "CreateSurface (band copy)", DDERR_GENERIC);
     return true;
+}
+
+}  // namespace
+
+bool ReadHostTarget(const std::string& name, HostTarget* target)
+{
+    for (const auto& known : TargetNames) {
+        if (name == known.name) {
+            *target = known.target;
+            return true;
+        }
+    }
+    return false;
+}
+
+const char* HostTargetName(HostTarget target)
+{
+    for (const auto& known : TargetNames)
+        if (known.target == target)
+            return known.name;
+    return "?";
+}
+
+bool OpenDisplay(HostTarget kind, HostDisplay* display, std::string* error)
+{
+    display->kind = kind;
+    const HRESULT result = DirectDrawCreate(nullptr, &display->directDraw, nullptr);
+    if (result != DD_OK)
+        return Fail(error, "DirectDrawCreate", result);
+    const bool opened = kind == TargetFullscreen || kind == TargetFullscreenFlip ? EnterFullScreen(display, error)
+                                                                               : OpenWindowed(display, error);
+    return opened && DescribeTarget(display, error);
 }
 
 void CloseDisplay(HostDisplay* display)
@@ -173,25 +331,37 @@ void CloseDisplay(HostDisplay* display)
         display->video->Release();
     if (display->clipper != nullptr)
         display->clipper->Release();
+    // The back buffer goes with the flip chain it belongs to.
     if (display->primary != nullptr)
         display->primary->Release();
-    if (display->directDraw != nullptr)
+    if (display->directDraw != nullptr) {
+        if (display->kind == TargetFullscreen || display->kind == TargetFullscreenFlip) {
+            display->directDraw->RestoreDisplayMode();
+            display->directDraw->SetCooperativeLevel(display->window, DDSCL_NORMAL);
+        }
         display->directDraw->Release();
+    }
     if (display->window != nullptr)
         DestroyWindow(display->window);
     *display = HostDisplay();
 }
 
-void ShowFrame(HostDisplay* display, uint32_t frame)
+void ShowFrame(HostDisplay* display)
 {
-    DDSURFACEDESC desc = {};
-    desc.dwSize = sizeof(desc);
-    if (display->video->Lock(nullptr, &desc, DDLOCK_WAIT, nullptr) == DD_OK) {
-        DrawTestPicture(display->format, static_cast<uint8_t*>(desc.lpSurface), desc.lPitch, frame);
-        display->video->Unlock(desc.lpSurface);
+    PutFrame(display, 0);
+    HandleMessages();
+}
+
+void ShowFramesFor(HostDisplay* display, DWORD ms)
+{
+    const DWORD start = GetTickCount();
+    for (DWORD spent = 0; spent < ms; spent = GetTickCount() - start) {
+        PutFrame(display, BandRows);
+        HandleMessages();
+        const DWORD left = ms - (GetTickCount() - start);
+        if (left < ms)  // not yet past the end
+            MsgWaitForMultipleObjects(0, nullptr, FALSE, left < FrameEveryMs ? left : FrameEveryMs, QS_ALLINPUT);
     }
-    RECT onScreen = {WindowX, WindowY, WindowX + int(VideoWidth), WindowY + int(VideoHeight)};
-    display->primary->Blt(&onScreen, display->video, nullptr, DDBLT_WAIT, nullptr);
     HandleMessages();
 }
 
@@ -199,29 +369,31 @@ bool ReadBandBytes(const HostDisplay& display, std::vector<uint8_t>* bytes)
 {
     DDSURFACEDESC desc = {};
     desc.dwSize = sizeof(desc);
-    if (display.video->Lock(nullptr, &desc, DDLOCK_WAIT | DDLOCK_READONLY, nullptr) != DD_OK)
+    if (display.target->Lock(nullptr, &desc, DDLOCK_WAIT | DDLOCK_READONLY, nullptr) != DD_OK)
         return false;
     const uint8_t* start = static_cast<const uint8_t*>(desc.lpSurface);
     bytes->assign(start, start + size_t(BandRows) * display.pitch);
-    display.video->Unlock(desc.lpSurface);
+    display.target->Unlock(desc.lpSurface);
     return true;
 }
 
 std::vector<Rgb> BandColours(const HostDisplay& display, const std::vector<uint8_t>& bytes)
 {
-    return RowsToColours(display.format, bytes.data(), display.pitch);
+    if (bytes.size() < size_t(BandRows) * display.pitch)
+        return {};
+    return RowsToColours(display.format, bytes.data(), display.pitch, display.width);
 }
 
-bool CopyVideoBand(const HostDisplay& display, std::vector<Rgb>* pixels)
+bool CopyTargetBand(const HostDisplay& display, std::vector<Rgb>* pixels)
 {
-    RECT band = {0, 0, int(VideoWidth), int(BandRows)};
-    if (display.bandCopy->BltFast(0, 0, display.video, &band, DDBLTFAST_NOCOLORKEY) != DD_OK)
+    RECT band = {0, 0, int(display.width), int(BandRows)};
+    if (display.bandCopy->BltFast(0, 0, display.target, &band, DDBLTFAST_NOCOLORKEY) != DD_OK)
         return false;
     DDSURFACEDESC desc = {};
     desc.dwSize = sizeof(desc);
     if (display.bandCopy->Lock(nullptr, &desc, DDLOCK_WAIT | DDLOCK_READONLY, nullptr) != DD_OK)
         return false;
-    *pixels = RowsToColours(display.format, static_cast<const uint8_t*>(desc.lpSurface), desc.lPitch);
+    *pixels = RowsToColours(display.format, static_cast<const uint8_t*>(desc.lpSurface), desc.lPitch, display.width);
     display.bandCopy->Unlock(desc.lpSurface);
     return true;
 }

@@ -4,10 +4,20 @@
 #include <string>
 #include <vector>
 
+#include "host_display.h"
 #include "host_plugin.h"
 #include "scenario.h"
 
+struct RunOptions {
+    std::string dllPath;
+    std::string picturePath;
+    HostTarget target = TargetFullscreen;
+    // The screen watcher's log and snapshots; without a log the host judges
+    // each call on its own reads.
+    std::string screenLog;
+    std::string screenSnapshots;
+};
+
 // 0 when every verdict passed, 1 when one failed, 2 when the run could not
 // be made.
-int RunScenario(const HostPlugin& plugin, const std::vector<ScenarioCall>& calls, const std::string& dllPath,
-                const std::string& picturePath);
+int RunScenario(const HostPlugin& plugin, const std::vector<ScenarioCall>& calls, const RunOptions& options);

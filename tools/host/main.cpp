@@ -1,7 +1,8 @@
 // k2vhost: a small DirectDraw host for K2VXJQ_DD.dll that also plays the
 // display equipment, reading back which code each call put on the screen.
 //
-//   k2vhost [--dll PATH] [--scenario FILE] [--picture PATH]
+//   k2vhost [--dll PATH] [--scenario FILE] [--picture PATH] [--target KIND]
+//           [--screen-log FILE [--screen-snapshots FILE]]
 //   k2vhost decode IMAGE
 #include <windows.h>
 
@@ -21,18 +22,27 @@
 namespace {
 
 const char Usage[] =
-    "usage: k2vhost [--dll PATH] [--scenario FILE] [--picture PATH]\n"
+    "usage: k2vhost [--dll PATH] [--scenario FILE] [--picture PATH] [--target KIND]\n"
+    "               [--screen-log FILE [--screen-snapshots FILE]]\n"
     "       k2vhost decode IMAGE\n"
     "Plays a scenario of calls on K2VXJQ_DD.dll (by default the one beside k2vhost.exe,\n"
     "and the whole lifecycle of slot 0 followed by the three interlace commands), reads\n"
     "back the code each call shows, prints a table with a verdict per call and writes the\n"
     "captured bands to a picture (by default out/demo/timeline.png).\n"
+    "--target: fullscreen (the default: exclusive mode, the primary surface as the target),\n"
+    "fullscreen-flip (the same with a back buffer), windowed (the primary with a clipper)\n"
+    "or offscreen (a video surface the screen never shows during a call).\n"
+    "--screen-log: the screen watcher's log; each call is judged on what the screen showed,\n"
+    "and the picture drawn from the watcher's --screen-snapshots file.\n"
     "decode: prints which code the top rows of a PNG or BMP screenshot carry.\n";
 
 struct Options {
     std::string dll;
     std::string scenario;
     std::string picture = "out/demo/timeline.png";
+    HostTarget target = TargetFullscreen;
+    std::string screenLog;
+    std::string screenSnapshots;
 };
 
 std::string DefaultDll()
@@ -55,6 +65,12 @@ bool ReadOptions(int argc, char** argv, Options* options)
             options->scenario = argv[++i];
         else if (strcmp(argv[i], "--picture") == 0 && hasValue)
             options->picture = argv[++i];
+        else if (strcmp(argv[i], "--target") == 0 && hasValue && ReadHostTarget(argv[i + 1], &options->target))
+            ++i;
+        else if (strcmp(argv[i], "--screen-log") == 0 && hasValue)
+            options->screenLog = argv[++i];
+        else if (strcmp(argv[i], "--screen-snapshots") == 0 && hasValue)
+            options->screenSnapshots = argv[++i];
         else
             return false;
     }
@@ -107,7 +123,8 @@ int Play(const Options& options)
         return 2;
     }
     printf("k2vhost: %s, %u calls\n", options.dll.c_str(), unsigned(calls.size()));
-    const int status = RunScenario(plugin, calls, options.dll, options.picture);
+    const RunOptions run = {options.dll, options.picture, options.target, options.screenLog, options.screenSnapshots};
+    const int status = RunScenario(plugin, calls, run);
     UnloadHostPlugin(&plugin);
     return status;
 }

@@ -2,6 +2,7 @@
 
 #include <stdlib.h>
 
+#include <fstream>
 #include <sstream>
 
 namespace {
@@ -107,6 +108,36 @@ bool AddScreenLogText(ScreenLog* log, const std::string& text, std::string* erro
     return true;
 }
 
+bool ReadScreenLogFile(const std::string& path, ScreenLog* log, std::string* error)
+{
+    std::ifstream file(path, std::ios::binary);
+    if (!file) {
+        *error = "cannot read the screen log " + path;
+        return false;
+    }
+    file.seekg(std::streamoff(log->bytesRead));
+    std::ostringstream added;
+    added << file.rdbuf();
+    const std::string text = added.str();
+    log->bytesRead += text.size();
+    return AddScreenLogText(log, text, error);
+}
+
+bool ReadSnapshot(const std::string& path, const ScreenLog& log, size_t snapshot, std::vector<Rgb>* pixels)
+{
+    const size_t count = size_t(log.width) * log.rows;
+    std::ifstream file(path, std::ios::binary);
+    if (count == 0 || !file.seekg(std::streamoff(snapshot * count * 3)))
+        return false;
+    std::vector<uint8_t> bytes(count * 3);
+    if (!file.read(reinterpret_cast<char*>(bytes.data()), std::streamsize(bytes.size())))
+        return false;
+    pixels->resize(count);
+    for (size_t i = 0; i < count; ++i)
+        (*pixels)[i] = {bytes[i * 3], bytes[i * 3 + 1], bytes[i * 3 + 2]};
+    return true;
+}
+
 int64_t UnixMicrosecondsFromFileTime(uint64_t fileTime)
 {
     return (int64_t(fileTime) - FileTimeOfUnixEpoch) / 10;
@@ -120,6 +151,7 @@ ScreenCall JudgeScreen(const ScreenLog& log, int64_t callStartUs, int64_t settle
     if (first < 0)
         return call;
     call.sampled = true;
+    call.startLine = size_t(first);
     call.endLine = size_t(last);
     call.restored = log.lines[size_t(last)].hash == log.lines[size_t(first)].hash;
 

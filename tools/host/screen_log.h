@@ -29,12 +29,21 @@ struct ScreenLog {
     uint32_t width = 0, rows = 0;  // from the header; 0 until it has been read
     std::vector<ScreenLine> lines;
     std::string unfinished;  // a last line not yet ended by its newline
+    uint64_t bytesRead = 0;  // of the file, by ReadScreenLogFile
 };
 
 // Adds text read from the log since the last call. A line the watcher has
 // not finished writing waits for the next text. False, with the reason, on a
 // line that is not in the format.
 bool AddScreenLogText(ScreenLog* log, const std::string& text, std::string* error);
+
+// Reads what the watcher has added to its log file since the last call.
+bool ReadScreenLogFile(const std::string& path, ScreenLog* log, std::string* error);
+
+// The captured rows of data line `snapshot`, from the watcher's snapshots
+// file (for each data line, width x rows pixels of red, green, blue bytes).
+// False when the file does not hold them (yet).
+bool ReadSnapshot(const std::string& path, const ScreenLog& log, size_t snapshot, std::vector<Rgb>* pixels);
 
 // A Windows FILETIME (100 ns since 1601) on the watcher's time line.
 int64_t UnixMicrosecondsFromFileTime(uint64_t fileTime);
@@ -48,8 +57,10 @@ struct ScreenCall {
     double onScreenMs = 0; // from its appearance to the next change of code, or to the end if it stayed
     bool stillShown = false;  // the code was still on the screen at the end
     bool restored = false;    // the captured rows' hash at the end equals the one at the start
-    size_t codeLine = 0;      // index in the log's lines of the code's appearance, when one was seen
-    size_t endLine = 0;       // index of the line in force at the end, when sampled
+    // Indices in the log's lines, when sampled: of the line in force at the
+    // call's start, of the code's appearance (when one was seen), and of the
+    // line in force at the end.
+    size_t startLine = 0, codeLine = 0, endLine = 0;
 };
 
 ScreenCall JudgeScreen(const ScreenLog& log, int64_t callStartUs, int64_t settledUs);

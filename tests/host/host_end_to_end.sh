@@ -1,12 +1,17 @@
 #!/usr/bin/env bash
 # Runs k2vhost under Wine and checks its table, its exit status and its picture.
-# Usage: host_end_to_end.sh WINE K2VHOST MODE DLL-OR-IMAGE WORKDIR
-#   passes        the default scenario on a good DLL: every verdict ok
-#   faulty        the default scenario on the faulty fixture DLL: rows that say what went wrong
+# Usage: host_end_to_end.sh WINE K2VHOST MODE DLL-OR-IMAGE WORKDIR [TARGET]
+#   passes        the default scenario on a good DLL, judged on the screen: every verdict ok
+#                 (on TARGET, by default fullscreen)
+#   faulty        the same on the faulty fixture DLL: rows that say what went wrong
+#   offscreen     the default scenario on the off-screen target: no surface code reaches the screen
+#   in-host       the default scenario judged on the host's own reads, as on a Windows desktop
 #   scenario-file a scenario file, then one with a bad line
 #   decode        k2vhost decode IMAGE names the start code
+# The screen is watched by script/with-screen-watch, on $DISPLAY.
 set -uo pipefail
-wine=$1 host=$2 mode=$3 input=$4 work=$5
+wine=$1 host=$2 mode=$3 input=$4 work=$5 target=${6:-fullscreen}
+root=$(cd "$(dirname "$0")/../.." && pwd)
 rm -rf "$work" && mkdir -p "$work" && cd "$work" || exit 1
 failed=0
 
@@ -14,6 +19,16 @@ fail() { echo "FAILED: $*"; failed=1; }
 
 run_host() {
   "$wine" "$host" "$@" >out.txt 2>err.txt
+  status=$?
+  tr -d '\r' <out.txt >table.txt
+  tr -d '\r' <err.txt >errors.txt
+  cat table.txt errors.txt
+}
+
+# k2vhost judged by what the screen watcher logs meanwhile.
+run_host_watched() {
+  "$root/script/with-screen-watch" screen.log screen.rgb "$wine" "$host" \
+    --screen-log screen.log --screen-snapshots screen.rgb "$@" >out.txt 2>err.txt
   status=$?
   tr -d '\r' <out.txt >table.txt
   tr -d '\r' <err.txt >errors.txt
@@ -36,26 +51,49 @@ expect_picture() {
   [ "$(head -c 8 timeline.png | od -An -tx1 | tr -d ' \n')" = 89504e470d0a1a0a ] || fail "no PNG written"
 }
 
+default_codes="StartCode StartCode StopCode StartCode StopCode InterlaceCode StopCode InterlaceCode "
+codes_seen() { rows | grep -oE 'StartCode|InterlaceCode|StopCode' | tr '\n' ' '; }
+
 case $mode in
 passes)
-  run_host --dll "$input" --picture timeline.png
+  run_host_watched --dll "$input" --target "$target" --picture timeline.png
   [ "$status" -eq 0 ] || fail "exit status $status"
+  grep -q "target $target, .* judged on the screen" table.txt || fail "not judged on the screen on $target"
   [ "$(rows | wc -l)" -eq 27 ] || fail "expected 27 rows"
   [ "$(rows | grep -cv ' ok$')" -eq 0 ] || fail "a verdict is not ok"
-  codes=$(rows | grep -oE 'StartCode|InterlaceCode|StopCode' | tr '\n' ' ')
-  [ "$codes" = "StartCode StartCode StopCode StartCode StopCode InterlaceCode StopCode InterlaceCode " ] ||
-    fail "codes seen: $codes"
+  [ "$(codes_seen)" = "$default_codes" ] || fail "codes seen: $(codes_seen)"
+  # Every code row gives the delay and the time on the screen.
+  [ "$(rows | grep -cE 'Code +[0-9]+ ms +[0-9]+ ms +yes')" -eq 8 ] || fail "a code row lacks its delay or its time"
   expect_picture
   ;;
 faulty)
-  run_host --dll "$input" --picture timeline.png
+  run_host_watched --dll "$input" --picture timeline.png
   [ "$status" -eq 1 ] || fail "exit status $status, expected 1"
   expect_row K2V_DDPostInitialize 1 ' ok'
   expect_row K2V_DDPostStart 1 'FAIL: showed StopCode, expected StartCode' 'band not restored'
-  expect_row K2V_DDPostDisplay 1 'StartCode' 'held the code' 'expected 1500 ms' 'band not restored'
+  expect_row K2V_DDPostDisplay 1 'StartCode' 'held the code' 'expected 1500 ms' 'band not restored' \
+    'before its 1500 ms hold'
   expect_row K2V_DDPostDisplay 2 'showed StartCode, expected nothing'
   expect_row K2V_DDPreQueue 1 'FAIL: queue value not cleared'
-  expect_row K2V_DDInterlaceStart 1 'FAIL: showed nothing, expected InterlaceCode'
+  expect_row K2V_DDInterlaceStart 1 'FAIL: InterlaceCode never reached the screen'
+  expect_picture
+  ;;
+offscreen)
+  run_host_watched --dll "$input" --target offscreen --picture timeline.png
+  [ "$status" -eq 1 ] || fail "exit status $status, expected 1"
+  expect_row K2V_DDPostStart 1 'FAIL: StartCode never reached the screen' 'StartCode on the offscreen surface'
+  expect_row K2V_DDPrePause 1 'FAIL: StopCode never reached the screen' 'StopCode on the offscreen surface'
+  [ "$(rows | grep -c 'never reached the screen (in the host: [A-Za-z]* on the offscreen surface')" -eq 5 ] ||
+    fail "expected the five surface codes to miss the screen, and to be on the surface"
+  expect_row K2V_DDInterlaceStart 1 InterlaceCode ' ok'
+  expect_picture
+  ;;
+in-host)
+  run_host --dll "$input" --picture timeline.png
+  [ "$status" -eq 0 ] || fail "exit status $status"
+  grep -q "judged on the host's own reads" table.txt || fail "not judged on the host's own reads"
+  [ "$(rows | grep -cv ' ok$')" -eq 0 ] || fail "a verdict is not ok"
+  [ "$(codes_seen)" = "$default_codes" ] || fail "codes seen: $(codes_seen)"
   expect_picture
   ;;
 scenario-file)

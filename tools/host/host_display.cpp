@@ -30,7 +30,9 @@ HWND CreateHostWindow(const RECT& place)
     WNDCLASSA windowClass = {};
     windowClass.lpfnWndProc = HostWindowProc;
     windowClass.hInstance = GetModuleHandleA(nullptr);
-    windowClass.hbrBackground = static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH));
+    // No background: every frame covers the window, and an erase after the
+    // popup has gone would black out the band until the next call's frame.
+    windowClass.hbrBackground = nullptr;
     windowClass.lpszClassName = WindowClassName;
     RegisterClassA(&windowClass);
     HWND window = CreateWindowExA(0, WindowClassName, "k2vhost", WS_POPUP | WS_VISIBLE, place.left, place.top,

@@ -231,6 +231,10 @@ int RunScenario(const HostPlugin& plugin, const std::vector<ScenarioCall>& calls
     screen.logPath = options.screenLog;
     Screen* watched = options.screenLog.empty() ? nullptr : &screen;
     PrintWhatIsJudged(display, options);
+    // Under Wine the first lock of a windowed primary fetches it from the
+    // screen and shows it black for a moment; that happens here, not in a call.
+    std::vector<uint8_t> firstRead;
+    ReadBandBytes(display, &firstRead);
     ShowFrame(&display);
     ShowFramesFor(&display, DisplaySettlesMs);
 

@@ -6,7 +6,8 @@
 //
 //   k2v_screen_host TARGET CALL
 //   TARGET: fullscreen | fullscreen-flip | nowindow | window
-//   CALL: one of the four painting hooks or three interlace commands, by name
+//   CALL: one of the four painting hooks or three interlace commands, by name,
+//         or paint-known-rows: the host paints rows of its own, for the watcher
 #include <windows.h>
 #include <ddraw.h>
 
@@ -215,6 +216,36 @@ int32_t Call(const PluginLibrary& plugin, const char* name, IDirectDrawSurface* 
     return hook(0, 0, 0, primary, primary);
 }
 
+// Ten rows in the given colours across the host's window, painted with GDI
+// and delivered by handling messages, each pattern stamped with its time.
+void PaintKnownRows(HWND window)
+{
+    const COLORREF R = RGB(255, 0, 0), G = RGB(0, 255, 0), Y = RGB(255, 255, 0), K = RGB(0, 0, 0),
+                   B = RGB(0, 0, 255), P = RGB(128, 128, 128);
+    struct Pattern {
+        const char* label;
+        COLORREF rows[10];
+    };
+    const Pattern patterns[] = {
+        {"painted_start", {R, R, G, G, Y, Y, Y, Y, G, G}},
+        {"painted_stop", {R, R, G, G, Y, Y, Y, Y, K, K}},
+        {"painted_unknown", {B, B, G, G, Y, Y, Y, Y, G, G}},
+        {"painted_plain", {P, P, P, P, P, P, P, P, P, P}},
+    };
+    HDC dc = GetDC(window);
+    for (const Pattern& pattern : patterns) {
+        printf("%s %lld\n", pattern.label, UnixMicroseconds());
+        for (int row = 0; row < 10; ++row) {
+            HBRUSH brush = CreateSolidBrush(pattern.rows[row]);
+            const RECT line = {0, row, GetSystemMetrics(SM_CXSCREEN), row + 1};
+            FillRect(dc, &line, brush);
+            DeleteObject(brush);
+        }
+        HandleMessagesFor(300);
+    }
+    ReleaseDC(window, dc);
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -233,6 +264,12 @@ int main(int argc, char** argv)
     plugin.postInitialize(0, 0, 0, display.primary, display.primary);
     ShowPicture(&display);
     HandleMessagesFor(SettleMs);
+    if (strcmp(argv[2], "paint-known-rows") == 0 && display.window != nullptr) {
+        PaintKnownRows(display.window);
+        CloseDisplay(&display);
+        UnloadPlugin(&plugin);
+        return 0;
+    }
 
     printf("call_start %lld\n", UnixMicroseconds());
     const int32_t result = Call(plugin, argv[2], display.primary);

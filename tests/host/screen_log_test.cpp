@@ -81,12 +81,6 @@ TEST(ScreenClock, FileTimeLandsOnTheUnixMicrosecond)
     EXPECT_EQ(UnixMicrosecondsFromFileTime(116444736000000000ULL + 17664313341234567ULL), 1766431334123456LL);
 }
 
-TEST(ScreenHash, IsTheFnv1aOfTheRgbBytes)
-{
-    EXPECT_EQ(HashRows({}), 0xcbf29ce484222325ULL);
-    EXPECT_EQ(HashRows({{'a', 'b', 'c'}}), 0xe71fa2190541574bULL);  // FNV-1a 64 of "abc"
-}
-
 // Each case is a call that begins at 1000 ms and whose screen has settled at
 // 3000 ms, on a log whose times are in milliseconds here for reading.
 struct ScreenCase {

@@ -93,9 +93,32 @@ std::string InHostAccount(const HostDisplay& display, Place place, const BandWat
 }
 
 struct Screen {
-    std::string logPath;
+    std::string logPath, snapshotsPath;
     ScreenLog log;
 };
+
+bool SamePixels(const std::vector<Rgb>& a, const std::vector<Rgb>& b)
+{
+    if (a.size() != b.size())
+        return false;
+    for (size_t i = 0; i < a.size(); ++i)
+        if (a[i].red != b[i].red || a[i].green != b[i].green || a[i].blue != b[i].blue)
+            return false;
+    return true;
+}
+
+// Whether the target's band in memory before the call was what the screen
+// showed then, by the watcher's snapshot; true when there is none to compare.
+bool MemoryWasScreen(const HostDisplay& display, const Screen& screen, const ScreenCall& shown,
+                     const std::vector<uint8_t>& before)
+{
+    std::vector<Rgb> onScreen;
+    if (display.kind == TargetOffscreen || !shown.sampled || screen.log.width != display.width ||
+        screen.log.rows != BandRows ||
+        !ReadSnapshot(screen.snapshotsPath, screen.log, screen.log.lines[shown.startLine].snapshot, &onScreen))
+        return true;
+    return SamePixels(onScreen, BandColours(display, before));
+}
 
 struct CallRecord {
     Observation seen;
@@ -151,12 +174,7 @@ bool Observe(const HostPlugin& plugin, const ScenarioCall& call, Place place, Ho
     seen.stillShown = shown.stillShown;
     seen.restored = shown.restored;
 
-    // Only a surface that is the screen can be held against it.
-    bool memoryWasScreen = true;
-    if (display->kind != TargetOffscreen && shown.sampled && screen->log.width == display->width &&
-        screen->log.rows == BandRows) {
-        memoryWasScreen = HashRows(BandColours(*display, before)) == screen->log.lines[shown.startLine].hash;
-    }
+    const bool memoryWasScreen = MemoryWasScreen(*display, *screen, shown, before);
     seen.inHost = InHostAccount(*display, place, watchInHost ? &record->watch : nullptr, bandBack, memoryWasScreen);
     return true;
 }
@@ -229,6 +247,7 @@ int RunScenario(const HostPlugin& plugin, const std::vector<ScenarioCall>& calls
     }
     Screen screen;
     screen.logPath = options.screenLog;
+    screen.snapshotsPath = options.screenSnapshots;
     Screen* watched = options.screenLog.empty() ? nullptr : &screen;
     PrintWhatIsJudged(display, options);
     // Under Wine the first lock of a windowed primary fetches it from the

@@ -175,16 +175,3 @@ ScreenCall JudgeScreen(const ScreenLog& log, int64_t callStartUs, int64_t settle
     }
     return call;
 }
-
-uint64_t HashRows(const std::vector<Rgb>& pixels)
-{
-    uint64_t hash = 14695981039346656037ULL;
-    for (const Rgb& pixel : pixels) {
-        const uint8_t bytes[3] = {pixel.red, pixel.green, pixel.blue};
-        for (uint8_t byte : bytes) {
-            hash ^= byte;
-            hash *= 1099511628211ULL;
-        }
-    }
-    return hash;
-}

@@ -64,7 +64,3 @@ struct ScreenCall {
 };
 
 ScreenCall JudgeScreen(const ScreenLog& log, int64_t callStartUs, int64_t settledUs);
-
-// The hash the watcher logs, of rows of pixels as 8-bit red, green, blue
-// bytes, top row first (64-bit FNV-1a).
-uint64_t HashRows(const std::vector<Rgb>& pixels);

@@ -80,25 +80,20 @@ uint8_t Channel(uint32_t pixel, uint32_t mask)
     return static_cast<uint8_t>(value * 255 / top);
 }
 
-// Where a channel lies in a pixel, worked out once per frame rather than
-// once per pixel of a whole screen.
-struct ChannelPlace {
-    uint32_t shift = 0, top = 0, mask = 0;
+// Each 8-bit level of a channel as it lies in a pixel of the format, worked
+// out once per frame rather than once per pixel of a whole screen.
+struct ChannelLevels {
+    uint32_t packed[256];
 };
 
-ChannelPlace PlaceOf(uint32_t mask)
+void LevelsOf(uint32_t mask, ChannelLevels* levels)
 {
-    ChannelPlace place;
-    place.mask = mask;
-    while (mask != 0 && !(mask >> place.shift & 1))
-        ++place.shift;
-    place.top = mask >> place.shift;
-    return place;
-}
-
-uint32_t Pack(uint32_t level, const ChannelPlace& place)
-{
-    return (level * place.top / 255) << place.shift & place.mask;
+    uint32_t shift = 0;
+    while (mask != 0 && !(mask >> shift & 1))
+        ++shift;
+    const uint32_t top = mask >> shift;
+    for (uint32_t level = 0; level < 256; ++level)
+        levels->packed[level] = (level * top / 255) << shift & mask;
 }
 
 uint32_t BytesPerPixel(const DDPIXELFORMAT& format)
@@ -128,14 +123,16 @@ void DrawTestPicture(const DDPIXELFORMAT& format, uint8_t* bytes, int32_t pitch,
                      uint32_t frame, uint32_t fromRow)
 {
     const uint32_t step = BytesPerPixel(format);
-    const ChannelPlace red = PlaceOf(format.dwRBitMask), green = PlaceOf(format.dwGBitMask),
-                       blue = PlaceOf(format.dwBBitMask);
+    ChannelLevels red, green, blue;
+    LevelsOf(format.dwRBitMask, &red);
+    LevelsOf(format.dwGBitMask, &green);
+    LevelsOf(format.dwBBitMask, &blue);
     for (uint32_t y = fromRow; y < height; ++y) {
         const uint32_t moved = y < BandRows ? 0 : frame;
         uint8_t* row = bytes + size_t(y) * pitch;
         for (uint32_t x = 0; x < width; ++x) {
-            const uint32_t pixel = Pack((x + moved * 8) & 0xFF, red) | Pack((x / 2 + y + moved * 4) & 0xFF, green) |
-                                   Pack((255 - x / 3 + y / 2) & 0xFF, blue);
+            const uint32_t pixel = red.packed[(x + moved * 8) & 0xFF] | green.packed[(x / 2 + y + moved * 4) & 0xFF] |
+                                   blue.packed[(255 - x / 3 + y / 2) & 0xFF];
             memcpy(row + size_t(x) * step, &pixel, step);
         }
     }
@@ -356,13 +353,14 @@ void ShowFrame(HostDisplay* display)
 
 void ShowFramesFor(HostDisplay* display, DWORD ms)
 {
+    // What was drawn before, the plug-in's restore included, goes out first.
+    HandleMessages();
     const DWORD start = GetTickCount();
     for (DWORD spent = 0; spent < ms; spent = GetTickCount() - start) {
-        PutFrame(display, BandRows);
+        const DWORD wait = ms - spent < FrameEveryMs ? ms - spent : FrameEveryMs;
+        MsgWaitForMultipleObjects(0, nullptr, FALSE, wait, QS_ALLINPUT);
         HandleMessages();
-        const DWORD left = ms - (GetTickCount() - start);
-        if (left < ms)  // not yet past the end
-            MsgWaitForMultipleObjects(0, nullptr, FALSE, left < FrameEveryMs ? left : FrameEveryMs, QS_ALLINPUT);
+        PutFrame(display, BandRows);
     }
     HandleMessages();
 }

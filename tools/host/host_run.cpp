@@ -13,7 +13,7 @@ enum : uint32_t { UntouchedQueueValue = 0xFFFFFFFF };
 // How long the host keeps drawing and handling its messages after the frame
 // before a call, and after a call before it reads the screen log, so that
 // what was drawn has reached the screen and the watcher has seen it.
-enum : DWORD { FrameSettlesMs = 30, CallSettlesMs = 80 };
+enum : DWORD { FrameSettlesMs = 30, CallSettlesMs = 100 };
 // A window just shown, or a display mode just set, takes longer to show.
 enum : DWORD { DisplaySettlesMs = 500 };
 

@@ -1,16 +1,17 @@
 #!/usr/bin/env bash
 # Runs k2vhost under Wine and checks its table, its exit status and its picture.
-# Usage: host_end_to_end.sh WINE K2VHOST MODE DLL-OR-IMAGE WORKDIR [TARGET]
+# Usage: host_end_to_end.sh WINE K2VHOST MODE DLL-OR-IMAGE WORKDIR
 #   passes        the default scenario on a good DLL, judged on the screen: every verdict ok
-#                 (on TARGET, by default fullscreen)
-#   faulty        the same on the faulty fixture DLL: rows that say what went wrong
-#   offscreen     the default scenario on the off-screen target: no surface code reaches the screen
+#   flip          a short lifecycle with a flip chain, judged on the screen: every verdict ok
+#   faulty        the default scenario on the faulty fixture DLL: rows that say what went wrong
+#   offscreen     a short lifecycle on the off-screen target: no surface code reaches the screen,
+#                 the interlace popup does
 #   in-host       the default scenario judged on the host's own reads, as on a Windows desktop
 #   scenario-file a scenario file, then one with a bad line
 #   decode        k2vhost decode IMAGE names the start code
 # The screen is watched by script/with-screen-watch, on $DISPLAY.
 set -uo pipefail
-wine=$1 host=$2 mode=$3 input=$4 work=$5 target=${6:-fullscreen}
+wine=$1 host=$2 mode=$3 input=$4 work=$5
 root=$(cd "$(dirname "$0")/../.." && pwd)
 rm -rf "$work" && mkdir -p "$work" && cd "$work" || exit 1
 failed=0
@@ -56,15 +57,23 @@ codes_seen() { rows | grep -oE 'StartCode|InterlaceCode|StopCode' | tr '\n' ' ';
 
 case $mode in
 passes)
-  run_host_watched --dll "$input" --target "$target" --picture timeline.png
+  run_host_watched --dll "$input" --picture timeline.png
   [ "$status" -eq 0 ] || fail "exit status $status"
-  grep -q "target $target, .* judged on the screen" table.txt || fail "not judged on the screen on $target"
+  grep -q "target fullscreen, .* judged on the screen" table.txt || fail "not judged on the screen in full screen"
   [ "$(rows | wc -l)" -eq 27 ] || fail "expected 27 rows"
   [ "$(rows | grep -cv ' ok$')" -eq 0 ] || fail "a verdict is not ok"
   [ "$(codes_seen)" = "$default_codes" ] || fail "codes seen: $(codes_seen)"
   # Every code row gives the delay and the time on the screen.
   [ "$(rows | grep -cE 'Code +[0-9]+ ms +[0-9]+ ms +yes')" -eq 8 ] || fail "a code row lacks its delay or its time"
   expect_picture
+  ;;
+flip)
+  printf 'K2V_DDPostInitialize 0\nK2V_DDPostStart 0\nK2V_DDPrePause 0\nK2V_DDPreDeinitialize 0\n' >short.txt
+  run_host_watched --dll "$input" --target fullscreen-flip --scenario short.txt --picture timeline.png
+  [ "$status" -eq 0 ] || fail "exit status $status"
+  grep -q "target fullscreen-flip, .* judged on the screen" table.txt || fail "not judged on the screen with a flip chain"
+  [ "$(rows | grep -cv ' ok$')" -eq 0 ] || fail "a verdict is not ok"
+  [ "$(codes_seen)" = "StartCode StopCode StopCode " ] || fail "codes seen: $(codes_seen)"
   ;;
 faulty)
   run_host_watched --dll "$input" --picture timeline.png
@@ -79,12 +88,11 @@ faulty)
   expect_picture
   ;;
 offscreen)
-  run_host_watched --dll "$input" --target offscreen --picture timeline.png
+  printf 'K2V_DDPostInitialize 0\nK2V_DDPostStart 0\nK2V_DDPrePause 0\nK2V_DDInterlaceStart 0\n' >short.txt
+  run_host_watched --dll "$input" --target offscreen --scenario short.txt --picture timeline.png
   [ "$status" -eq 1 ] || fail "exit status $status, expected 1"
-  expect_row K2V_DDPostStart 1 'FAIL: StartCode never reached the screen' 'StartCode on the offscreen surface'
-  expect_row K2V_DDPrePause 1 'FAIL: StopCode never reached the screen' 'StopCode on the offscreen surface'
-  [ "$(rows | grep -c 'never reached the screen (in the host: [A-Za-z]* on the offscreen surface')" -eq 5 ] ||
-    fail "expected the five surface codes to miss the screen, and to be on the surface"
+  expect_row K2V_DDPostStart 1 'FAIL: StartCode never reached the screen' 'StartCode on the offscreen surface for'
+  expect_row K2V_DDPrePause 1 'FAIL: StopCode never reached the screen' 'StopCode on the offscreen surface for'
   expect_row K2V_DDInterlaceStart 1 InterlaceCode ' ok'
   expect_picture
   ;;

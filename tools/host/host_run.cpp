@@ -80,8 +80,8 @@ std::string InHostAccount(const HostDisplay& display, Place place, const BandWat
     if (watch != nullptr) {
         char text[96];
         if (watch->longest.decoded.code != SeenNothing)
-            snprintf(text, sizeof(text), "%s on the %s surface for %.0f ms, ", SeenCodeName(watch->longest.decoded.code),
-                     HostTargetName(display.kind), watch->longest.SpanMs());
+            snprintf(text, sizeof(text), "%s on the %s surface for %.0f ms, ",
+                     SeenCodeName(watch->longest.decoded.code), HostTargetName(display.kind), watch->longest.SpanMs());
         else
             snprintf(text, sizeof(text), "no code on the %s surface, ", HostTargetName(display.kind));
         account = text;
@@ -131,7 +131,8 @@ struct CallRecord {
 // own watcher on it where that cannot change what the screen shows), then
 // the band as it is, in the host's memory and, once the screen has settled,
 // on the screen.
-bool Observe(const HostPlugin& plugin, const ScenarioCall& call, Place place, HostDisplay* display, Screen* screen, CallRecord* record, std::string* error)
+bool Observe(const HostPlugin& plugin, const ScenarioCall& call, Place place, HostDisplay* display, Screen* screen,
+             CallRecord* record, std::string* error)
 {
     ShowFrame(display);
     ShowFramesFor(display, FrameSettlesMs);

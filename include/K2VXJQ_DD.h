@@ -46,7 +46,7 @@ extern "C" {
 typedef int32_t K2V_Result;
 enum {
     ResultOk = 0,
-    ErrBadSlot = 0x60001,           /* slot above 3, from the initialise hooks */
+    ErrBadSlot = 0x60001,           /* a slot above 3: nothing is changed or shown */
     ErrTargetUnavailable = 0x60005, /* the target surface could not be locked or unlocked;
                                        an interlace command for a slot other than 0 */
     ErrFourBitDepth = 0x6001D       /* the format surface (for an interlace command: the

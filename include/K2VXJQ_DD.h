@@ -22,8 +22,8 @@
  *   its slot flags in plain memory. Threads on different slots may call side
  *   by side; calls on one slot, and interlace commands, from several threads
  *   at once are the host's to keep apart.
- * - The DLL keeps two flags per slot and nothing else; it reads no
- *   configuration, writes no files and starts no threads.
+ * - The DLL's only state is two flags per slot, zero when it is loaded; it
+ *   reads no configuration, writes no files and starts no threads.
  *
  * Plain C89, C++ and MSVC; nothing beyond <stdint.h>.
  */
@@ -72,9 +72,12 @@ enum { SlotCount = 4 };
  *   targetSurface  the host's IDirectDrawSurface that the code is painted on:
  *                  the one that is on the screen
  * A hook that paints uses the surfaces for that call only; one that does not
- * paint never touches them. K2V_DDPreQueue takes three more, of which it reads
- * the eighth. The interlace commands take (first, slot), and
- * K2V_DDInterlaceReversed a third, its direction.
+ * paint never touches them. K2V_DDPreQueue takes three more:
+ *   sixth, seventh not read
+ *   queueValue     the address of the host's 32-bit queue value, which is set
+ *                  to 0; may be null
+ * The interlace commands take (first, slot), first not read and slot as
+ * above; K2V_DDInterlaceReversed takes a third, its direction.
  */
 typedef K2V_Result(K2V_CDECL* K2V_LifecycleHookProc)(uint32_t first, uint32_t slot, uint32_t third,
                                                       void* formatSurface, void* targetSurface);

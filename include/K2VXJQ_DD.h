@@ -22,8 +22,9 @@
  *   its slot flags in plain memory. Threads on different slots may call side
  *   by side; calls on one slot, and interlace commands, from several threads
  *   at once are the host's to keep apart.
- * - The DLL's only state is two flags per slot, zero when it is loaded; it
- *   reads no configuration, writes no files and starts no threads.
+ * - The DLL keeps two flags per slot, zero when it is loaded, and the window
+ *   class of the interlace commands once registered; it reads no
+ *   configuration, writes no files and starts no threads.
  *
  * Plain C89, C++ and MSVC; nothing beyond <stdint.h>.
  */

@@ -61,9 +61,9 @@ TEST_P(OnTheScreen, CodeShowsForItsHoldAndThePictureComesBack)
     ASSERT_EQ(watched.result, 0) << watched.hostOut;
     ExpectRendererRan(c.target, watched.wineLog);
 
-    const LogEntry* before = ShownAt(watched.screen, watched.callStart);
+    const ScreenLine* before = ShownAt(watched.screen, watched.callStart);
     ASSERT_NE(before, nullptr) << "the watcher saw nothing before the call";
-    EXPECT_EQ(before->code, SeenNothing);
+    EXPECT_EQ(before->decoded.code, SeenNothing);
 
     int64_t appeared = 0, gone = 0;
     ASSERT_TRUE(FindCodeOnScreen(watched, c.code, &appeared, &gone))
@@ -71,7 +71,7 @@ TEST_P(OnTheScreen, CodeShowsForItsHoldAndThePictureComesBack)
     EXPECT_LE(appeared - watched.callStart, AppearsWithinUs);
     EXPECT_GE(gone - appeared, c.holdMs * 1000 - HoldShortByUs);
 
-    const LogEntry* after = ShownAt(watched.screen, watched.callEnd + BackWithinUs);
+    const ScreenLine* after = ShownAt(watched.screen, watched.callEnd + BackWithinUs);
     ASSERT_NE(after, nullptr);
     EXPECT_EQ(after->hash, before->hash) << "the band did not show the host's picture again";
     RecordProperty("appeared_after_ms", std::to_string((appeared - watched.callStart) / 1000));
@@ -123,13 +123,13 @@ TEST(ScreenWatcher, ReadsKnownRowsAtTheTimeTheyWerePainted)
         const size_t at = watched.hostOut.find(pattern.label);
         ASSERT_NE(at, std::string::npos) << watched.hostOut;
         sscanf(watched.hostOut.c_str() + at + strlen(pattern.label), " %lld", &paintedAt);
-        const LogEntry* seen = ShownAt(watched.screen, paintedAt + 40000);
+        const ScreenLine* seen = ShownAt(watched.screen, paintedAt + 40000);
         ASSERT_NE(seen, nullptr);
-        EXPECT_EQ(seen->code, pattern.code);
-        EXPECT_EQ(seen->colours, pattern.colours);
+        EXPECT_EQ(seen->decoded.code, pattern.code);
+        EXPECT_EQ(seen->decoded.colours, pattern.colours);
         // The change is stamped after the host's paint, never before it.
-        EXPECT_GE(seen->unixMicroseconds, paintedAt - 2000);
-        EXPECT_LE(seen->unixMicroseconds, paintedAt + 40000);
+        EXPECT_GE(seen->atUs, paintedAt - 2000);
+        EXPECT_LE(seen->atUs, paintedAt + 40000);
     }
     double rate = 0;
     ASSERT_EQ(sscanf(watched.watchSummary.c_str(), "# samples %*u seconds %*f rate %lf", &rate), 1)

@@ -113,10 +113,9 @@ WatchedRun RunWatched(const std::string& target, const std::string& call)
     run.hostOut = ReadText(dir + "/host.out");
     run.wineLog = ReadText(dir + "/host.err");
     ReadHostTimes(&run);
-    if (FILE* file = fopen(log.c_str(), "r")) {
-        run.screen = ReadLog(file);
-        fclose(file);
-    }
+    std::string error;
+    if (!ReadScreenLogFile(log, &run.screen, &error))
+        fprintf(stderr, "%s\n", error.c_str());
     const std::string text = ReadText(log);
     const size_t summary = text.find("# samples");
     if (summary != std::string::npos)
@@ -127,21 +126,22 @@ WatchedRun RunWatched(const std::string& target, const std::string& call)
     return run;
 }
 
-const LogEntry* ShownAt(const std::vector<LogEntry>& screen, int64_t time)
+const ScreenLine* ShownAt(const ScreenLog& screen, int64_t time)
 {
-    const LogEntry* shown = nullptr;
-    for (const LogEntry& entry : screen)
-        if (entry.unixMicroseconds <= time)
-            shown = &entry;
+    const ScreenLine* shown = nullptr;
+    for (const ScreenLine& line : screen.lines)
+        if (line.atUs <= time)
+            shown = &line;
     return shown;
 }
 
 bool FindCodeOnScreen(const WatchedRun& run, SeenCode code, int64_t* appeared, int64_t* gone)
 {
-    for (size_t i = 0; i + 1 < run.screen.size(); ++i)
-        if (run.screen[i].unixMicroseconds >= run.callStart && run.screen[i].code == code) {
-            *appeared = run.screen[i].unixMicroseconds;
-            *gone = run.screen[i + 1].unixMicroseconds;
+    const std::vector<ScreenLine>& lines = run.screen.lines;
+    for (size_t i = 0; i + 1 < lines.size(); ++i)
+        if (lines[i].atUs >= run.callStart && lines[i].decoded.code == code) {
+            *appeared = lines[i].atUs;
+            *gone = lines[i + 1].atUs;
             return true;
         }
     return false;

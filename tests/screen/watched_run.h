@@ -9,12 +9,12 @@
 #include <string>
 #include <vector>
 
-#include "band_log.h"
+#include "screen_log.h"
 
 struct WatchedRun {
     int hostExit = -1;
     std::string hostOut, wineLog;  // the host's output, and Wine's log of it
-    std::vector<LogEntry> screen;  // the watcher's log
+    ScreenLog screen;              // the watcher's log
     std::string watchSummary;      // its closing "# samples ..." line
     int64_t callStart = 0, callEnd = 0;  // Unix microseconds, as the host saw them
     long result = -1;
@@ -26,7 +26,7 @@ std::string EnvOr(const char* name, const char* fallback = "");
 WatchedRun RunWatched(const std::string& target, const std::string& call);
 
 // The state the screen was in at `time`: the last change at or before it.
-const LogEntry* ShownAt(const std::vector<LogEntry>& screen, int64_t time);
+const ScreenLine* ShownAt(const ScreenLog& screen, int64_t time);
 
 // The first time `code` appeared once the call had started, and how long it
 // stayed; false if it never reached the screen or never left it.

@@ -3,7 +3,7 @@
 // Wine: a header naming the width and the rows it captures, then a line per
 // change of the captured rows,
 //
-//     # k2v_screen_watch display :5 width 1280 rows 20 clock realtime
+//     # k2v_screen_watch display :1 width 1024 rows 20 clock realtime
 //     1766431334123456 3f2a9c01d4e5b677 nothing
 //     1766431334200012 91ab00ff00000000 StartCode
 //     1766431336000000 0011223344556677 unknown red red green ...

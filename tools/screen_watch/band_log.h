@@ -19,15 +19,5 @@ struct BandState {
     Decoded decoded;    // the code the top ten carry
 };
 
+// A data line; tools/host/screen_log.h reads them back.
 std::string FormatLogLine(int64_t unixMicroseconds, const BandState& state);
-
-struct LogEntry {
-    int64_t unixMicroseconds = 0;
-    uint64_t hash = 0;
-    SeenCode code = SeenNothing;
-    std::string colours;  // for an unknown code
-};
-
-// A data line of the log; false for a comment or a line that is not one.
-bool ParseLogLine(const std::string& line, LogEntry* entry);
-std::vector<LogEntry> ReadLog(FILE* file);

@@ -162,7 +162,7 @@ TEST(WatchRecord, NothingAtAllIsOneLineAndNoCode)
     const Watched watched = Watch(samples);
 
     ASSERT_EQ(watched.changes.size(), 1u);
-    EXPECT_EQ(ChangeLine(watched.changes[0], 0), "    0.000 s  nothing         \n");
+    EXPECT_EQ(ChangeLine(watched.changes[0], 0), "    0.000 s  nothing\n");
     EXPECT_TRUE(watched.record.codes.empty());
     EXPECT_EQ(SummaryText(watched.record), "No code came on the screen.\n");
 }

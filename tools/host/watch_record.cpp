@@ -3,6 +3,8 @@
 #include <stdarg.h>
 #include <stdio.h>
 
+#include <algorithm>
+
 namespace {
 
 CodeSummary* SummaryOf(WatchRecord* record, const Decoded& code)
@@ -117,9 +119,11 @@ void FinishRecord(WatchRecord* record)
 
 std::string ChangeLine(const WatchChange& change, int64_t startUs)
 {
-    std::string line = Format("%9.3f s  %-16s", Seconds(change.atUs - startUs), DecodedText(change.seen).c_str());
+    const std::string seen = DecodedText(change.seen);
+    std::string line = Format("%9.3f s  %s", Seconds(change.atUs - startUs), seen.c_str());
     if (!change.first)
-        line += Format("  after %s for %.1f ms%s", DecodedText(change.previous).c_str(), Ms(change.previousUs),
+        line += Format("%*s  after %s for %.1f ms%s", int(16 - std::min<size_t>(16, seen.size())), "",
+                       DecodedText(change.previous).c_str(), Ms(change.previousUs),
                        change.previousFromStart ? " (since the start)" : "");
     if (change.gapUs > FrameUs)
         line += Format("; seen up to %.1f ms late", Ms(change.gapUs));

@@ -74,7 +74,7 @@ bool ReadByBitBlt(const DesktopCapture& capture, std::vector<Rgb>* pixels)
 bool Reopen(DesktopCapture* capture)
 {
     CloseDesktopDuplication(capture->duplication);
-    capture->duplication = OpenDesktopDuplication(capture->rows, &capture->width);
+    capture->duplication = OpenDesktopDuplication(capture->rows, &capture->width, &capture->pixels);
     if (capture->duplication != nullptr)
         return true;
     capture->pixels.clear();
@@ -92,7 +92,7 @@ bool OpenDesktopCapture(DesktopCapture* capture, uint32_t rows)
 {
     ReadTheScreenUnscaled();
     capture->rows = rows;
-    capture->duplication = OpenDesktopDuplication(rows, &capture->width);
+    capture->duplication = OpenDesktopDuplication(rows, &capture->width, &capture->pixels);
     if (capture->duplication != nullptr) {
         capture->method = CaptureByDuplication;
         return true;
@@ -112,21 +112,30 @@ void CloseDesktopCapture(DesktopCapture* capture)
 
 CaptureResult CaptureRows(DesktopCapture* capture)
 {
-    std::vector<Rgb> next = capture->pixels;
+    std::vector<Rgb>& next = capture->scratch;
     if (capture->method == CaptureByDuplication) {
         // No wait: a frame not yet presented is no change yet, and the
         // samples stay as close together as with BitBlt.
         switch (ReadDuplicatedRows(capture->duplication, 0, &next)) {
         case DuplicatedNoNewFrame:
-            return capture->pixels.empty() ? CaptureFailed : CaptureUnchanged;
+            return CaptureUnchanged;
         case DuplicationLost:
-            Reopen(capture);
-            return CaptureFailed;
+            if (!Reopen(capture))
+                return CaptureFailed;
+            // The first picture of the new duplication, or a read by BitBlt.
+            return capture->method == CaptureByDuplication ? CaptureChanged : CaptureRows(capture);
         default:
             break;
         }
-    } else if (!ReadByBitBlt(*capture, &next)) {
-        return CaptureFailed;
+    } else {
+        // A host that takes the screen full screen may change its mode.
+        if (uint32_t(GetSystemMetrics(SM_CXSCREEN)) != capture->width) {
+            CloseBitBlt(capture);
+            if (!OpenBitBlt(capture))
+                return CaptureFailed;
+        }
+        if (!ReadByBitBlt(*capture, &next))
+            return CaptureFailed;
     }
     if (!Differs(next, capture->pixels))
         return CaptureUnchanged;

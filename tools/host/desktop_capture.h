@@ -25,6 +25,7 @@ struct DesktopCapture {
     HGDIOBJ previous = nullptr;
     const uint32_t* bits = nullptr;
     std::vector<Rgb> pixels;  // the last capture, `rows` rows of `width`
+    std::vector<Rgb> scratch; // the capture before it, overwritten by the next read
 };
 
 // False when neither way can read the screen.

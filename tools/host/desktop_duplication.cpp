@@ -17,6 +17,8 @@ namespace {
 
 typedef HRESULT(WINAPI* CreateFactoryFunction)(REFIID, void**);
 
+enum : uint32_t { FirstPictureMs = 1000 };
+
 template <typename Interface>
 void Release(Interface** object)
 {
@@ -121,13 +123,15 @@ void CopyRows(DesktopDuplication* duplication, IDXGIResource* resource, std::vec
 
 }  // namespace
 
-DesktopDuplication* OpenDesktopDuplication(uint32_t rows, uint32_t* width)
+DesktopDuplication* OpenDesktopDuplication(uint32_t rows, uint32_t* width, std::vector<Rgb>* pixels)
 {
     DesktopDuplication* duplication = new DesktopDuplication();
     duplication->rows = rows;
     duplication->dxgi = LoadLibraryA("dxgi.dll");
     duplication->d3d11 = LoadLibraryA("d3d11.dll");
-    if (duplication->dxgi == nullptr || duplication->d3d11 == nullptr || !OpenDuplication(duplication)) {
+    pixels->clear();
+    if (duplication->dxgi == nullptr || duplication->d3d11 == nullptr || !OpenDuplication(duplication) ||
+        ReadDuplicatedRows(duplication, FirstPictureMs, pixels) != DuplicatedFrame) {
         CloseDesktopDuplication(duplication);
         return nullptr;
     }

@@ -11,8 +11,9 @@
 
 struct DesktopDuplication;
 
-// Null where duplication is not available.
-DesktopDuplication* OpenDesktopDuplication(uint32_t rows, uint32_t* width);
+// Null where duplication is not available, or no first picture came within
+// a second; else `pixels` holds the rows of the first picture.
+DesktopDuplication* OpenDesktopDuplication(uint32_t rows, uint32_t* width, std::vector<Rgb>* pixels);
 void CloseDesktopDuplication(DesktopDuplication* duplication);
 
 enum DuplicationResult { DuplicatedFrame, DuplicatedNoNewFrame, DuplicationLost };

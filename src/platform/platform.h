@@ -82,7 +82,12 @@ PlatformStatus SurfaceReleaseDC(HostSurface* surface, DcHandle dc);
 void* PlatformAllocZeroed(size_t bytes);
 void PlatformFree(void* block);
 
-void PlatformSleep(uint32_t milliseconds);
+// Blocks the calling thread for the hold while the code is up. Where the
+// window system shows a thread's drawing only while that thread waits for
+// messages, the hold is such a wait, so the code reaches the screen; it
+// dispatches, removes and reorders none of the caller's messages. Elsewhere
+// it is a plain sleep.
+void PlatformHold(uint32_t milliseconds);
 
 // GDI.
 BrushHandle PlatformCreateBrushIndirect(const BrushDesc* desc);

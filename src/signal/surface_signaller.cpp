@@ -114,7 +114,7 @@ int32_t SignalOnSurface(HostSurface* formatSurface, HostSurface* targetSurface, 
     SurfaceReleaseDC(targetSurface, dc);
 
     // Neither a lock nor a device context is held while the code is up.
-    PlatformSleep(holdMs);
+    PlatformHold(holdMs);
 
     if (saved == nullptr)
         return ResultWithoutRestore(result);

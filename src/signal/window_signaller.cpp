@@ -50,7 +50,7 @@ int32_t SignalInWindow(uint32_t slot, const uint32_t* code, uint32_t lineCount, 
     const uint32_t width = static_cast<uint32_t>(PlatformGetSystemMetrics(MetricScreenWidth));
 
     const int32_t result = PaintWindowRows(dc, code, lineCount, width, depth);
-    PlatformSleep(holdMs);
+    PlatformHold(holdMs);
     FillWindowBlack(dc, width, height);
 
     PlatformReleaseDC(window, dc);

@@ -293,7 +293,7 @@ void PlatformFree(void* block)
         free(block);
 }
 
-void PlatformSleep(uint32_t milliseconds)
+void PlatformHold(uint32_t milliseconds)
 {
     Record({Op::Sleep, nullptr, nullptr, milliseconds});
 }

@@ -11,8 +11,3 @@ void PlatformFree(void* block)
 {
     GlobalFree(reinterpret_cast<HGLOBAL>(block));
 }
-
-void PlatformSleep(uint32_t milliseconds)
-{
-    Sleep(milliseconds);
-}

@@ -1,0 +1,283 @@
+// A single-threaded host for the screen tests: it sets up one kind of display,
+// puts a known still picture across the top of the screen, makes one painting
+// call on the built DLL and handles no messages while the call runs, as no
+// host can. Then it handles its messages again for a while, as a host does.
+// It prints the times on the Unix clock, which the screen watcher shares.
+//
+//   k2v_screen_host TARGET CALL
+//   TARGET: fullscreen | fullscreen-flip | nowindow | window
+//   CALL: one of the four painting hooks or three interlace commands, by name,
+//         or paint-known-rows: the host paints rows of its own, for the watcher
+#include <windows.h>
+#include <ddraw.h>
+
+#include <stdint.h>
+#include <stdio.h>
+#include <string.h>
+
+#include "plugin_library.h"
+
+namespace {
+
+enum : uint32_t { PictureRows = 40, SettleMs = 400, AfterCallMs = 400 };
+
+struct Display {
+    HWND window = nullptr;
+    IDirectDraw* directDraw = nullptr;
+    IDirectDrawSurface* primary = nullptr;
+    IDirectDrawSurface* back = nullptr;
+};
+
+long long UnixMicroseconds()
+{
+    FILETIME now;
+    GetSystemTimePreciseAsFileTime(&now);
+    const long long ticks = (static_cast<long long>(now.dwHighDateTime) << 32) | now.dwLowDateTime;
+    return (ticks - 116444736000000000LL) / 10;
+}
+
+// Narrow vertical stripes in colours that are no code's, across the top rows:
+// no row is solid, so the equipment reads no code in it.
+void PaintPicture(HDC dc, int width)
+{
+    const COLORREF stripes[] = {RGB(40, 90, 160), RGB(200, 200, 200), RGB(90, 40, 40), RGB(20, 140, 60)};
+    for (int x = 0, i = 0; x < width; x += 16, ++i) {
+        HBRUSH brush = CreateSolidBrush(stripes[i % 4]);
+        const RECT stripe = {x, 0, x + 16, int(PictureRows)};
+        FillRect(dc, &stripe, brush);
+        DeleteObject(brush);
+    }
+}
+
+void PaintSurfacePicture(IDirectDrawSurface* surface, int width)
+{
+    HDC dc = nullptr;
+    if (surface->GetDC(&dc) == DD_OK) {
+        PaintPicture(dc, width);
+        surface->ReleaseDC(dc);
+    }
+}
+
+LRESULT CALLBACK HostWndProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    if (message == WM_PAINT) {
+        PAINTSTRUCT paint;
+        HDC dc = BeginPaint(window, &paint);
+        if (GetWindowLongPtrA(window, GWLP_USERDATA) != 0)  // a window that shows its own picture
+            PaintPicture(dc, GetSystemMetrics(SM_CXSCREEN));
+        EndPaint(window, &paint);
+        return 0;
+    }
+    return DefWindowProcA(window, message, wParam, lParam);
+}
+
+HWND CreateHostWindow(bool paintsPicture)
+{
+    WNDCLASSA windowClass = {};
+    windowClass.lpfnWndProc = HostWndProc;
+    windowClass.hInstance = GetModuleHandleA(nullptr);
+    windowClass.hbrBackground = static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH));
+    windowClass.lpszClassName = "K2VScreenTestHost";
+    RegisterClassA(&windowClass);
+    HWND window = CreateWindowExA(0, windowClass.lpszClassName, "screen test host", WS_POPUP, 0, 0,
+                                  GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN), nullptr, nullptr,
+                                  windowClass.hInstance, nullptr);
+    SetWindowLongPtrA(window, GWLP_USERDATA, paintsPicture ? 1 : 0);
+    ShowWindow(window, SW_SHOW);
+    UpdateWindow(window);
+    return window;
+}
+
+void HandleMessagesFor(DWORD milliseconds)
+{
+    const DWORD start = GetTickCount();
+    do {
+        MSG message;
+        while (PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE)) {
+            TranslateMessage(&message);
+            DispatchMessageA(&message);
+        }
+        MsgWaitForMultipleObjects(0, nullptr, FALSE, 5, QS_ALLINPUT);
+    } while (GetTickCount() - start < milliseconds);
+}
+
+bool Fail(const char* what, HRESULT status)
+{
+    fprintf(stderr, "k2v_screen_host: %s failed (0x%08lx)\n", what, static_cast<unsigned long>(status));
+    return false;
+}
+
+// Exclusive full screen at the display's own mode, with one back buffer or none.
+bool OpenFullScreen(Display* display, bool flip)
+{
+    display->window = CreateHostWindow(false);
+    HRESULT status = display->directDraw->SetCooperativeLevel(display->window, DDSCL_EXCLUSIVE | DDSCL_FULLSCREEN);
+    if (status != DD_OK)
+        return Fail("SetCooperativeLevel", status);
+    HDC screen = GetDC(nullptr);
+    const DWORD depth = GetDeviceCaps(screen, BITSPIXEL);
+    ReleaseDC(nullptr, screen);
+    status = display->directDraw->SetDisplayMode(GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN),
+                                                 depth);
+    if (status != DD_OK)
+        return Fail("SetDisplayMode", status);
+    DDSURFACEDESC desc = {};
+    desc.dwSize = sizeof(desc);
+    desc.dwFlags = DDSD_CAPS | (flip ? DDSD_BACKBUFFERCOUNT : 0);
+    desc.ddsCaps.dwCaps = DDSCAPS_PRIMARYSURFACE | (flip ? DDSCAPS_FLIP | DDSCAPS_COMPLEX : 0);
+    desc.dwBackBufferCount = flip ? 1 : 0;
+    status = display->directDraw->CreateSurface(&desc, &display->primary, nullptr);
+    if (status != DD_OK)
+        return Fail("CreateSurface", status);
+    if (flip) {
+        DDSCAPS backCaps = {DDSCAPS_BACKBUFFER};
+        status = display->primary->GetAttachedSurface(&backCaps, &display->back);
+        if (status != DD_OK)
+            return Fail("GetAttachedSurface", status);
+    }
+    return true;
+}
+
+// The primary surface with no window bound: it is the screen itself.
+bool OpenNoWindow(Display* display)
+{
+    HRESULT status = display->directDraw->SetCooperativeLevel(nullptr, DDSCL_NORMAL);
+    if (status != DD_OK)
+        return Fail("SetCooperativeLevel", status);
+    DDSURFACEDESC desc = {};
+    desc.dwSize = sizeof(desc);
+    desc.dwFlags = DDSD_CAPS;
+    desc.ddsCaps.dwCaps = DDSCAPS_PRIMARYSURFACE;
+    status = display->directDraw->CreateSurface(&desc, &display->primary, nullptr);
+    return status == DD_OK || Fail("CreateSurface", status);
+}
+
+bool OpenDisplay(const char* target, Display* display)
+{
+    if (strcmp(target, "window") == 0) {  // a plain window host, for the popup to lie over
+        display->window = CreateHostWindow(true);
+        return true;
+    }
+    const HRESULT status = DirectDrawCreate(nullptr, &display->directDraw, nullptr);
+    if (status != DD_OK)
+        return Fail("DirectDrawCreate", status);
+    if (strcmp(target, "fullscreen") == 0 || strcmp(target, "fullscreen-flip") == 0)
+        return OpenFullScreen(display, strcmp(target, "fullscreen-flip") == 0);
+    if (strcmp(target, "nowindow") == 0)
+        return OpenNoWindow(display);
+    fprintf(stderr, "k2v_screen_host: unknown target %s\n", target);
+    return false;
+}
+
+// On a flip chain both buffers carry the picture, so a flip never changes it.
+void ShowPicture(Display* display)
+{
+    if (display->primary == nullptr)
+        return;
+    const int width = GetSystemMetrics(SM_CXSCREEN);
+    PaintSurfacePicture(display->primary, width);
+    if (display->back != nullptr) {
+        PaintSurfacePicture(display->back, width);
+        display->primary->Flip(nullptr, DDFLIP_WAIT);
+        PaintSurfacePicture(display->back, width);
+    }
+}
+
+void CloseDisplay(Display* display)
+{
+    if (display->primary != nullptr)
+        display->primary->Release();  // the back buffer goes with its chain
+    if (display->directDraw != nullptr) {
+        display->directDraw->RestoreDisplayMode();
+        display->directDraw->SetCooperativeLevel(display->window, DDSCL_NORMAL);
+        display->directDraw->Release();
+    }
+    if (display->window != nullptr)
+        DestroyWindow(display->window);
+}
+
+// The call, with the hooks' surfaces: the primary, on the screen, as format
+// and target. Hooks that paint only on an initialised slot get it first.
+int32_t Call(const PluginLibrary& plugin, const char* name, IDirectDrawSurface* primary)
+{
+    if (strcmp(name, "K2V_DDInterlaceStart") == 0)
+        return plugin.interlaceStart(0, 0);
+    if (strcmp(name, "K2V_DDInterlaceStop") == 0)
+        return plugin.interlaceStop(0, 0);
+    if (strcmp(name, "K2V_DDInterlaceReversed") == 0)
+        return plugin.interlaceReversed(0, 0, 1);
+    LifecycleHook hook = strcmp(name, "K2V_DDPostStart") == 0      ? plugin.postStart
+                         : strcmp(name, "K2V_DDPostDisplay") == 0  ? plugin.postDisplay
+                         : strcmp(name, "K2V_DDPrePause") == 0     ? plugin.prePause
+                         : strcmp(name, "K2V_DDPreDeinitialize") == 0 ? plugin.preDeinitialize
+                                                                   : nullptr;
+    if (hook == nullptr)
+        return -1;
+    return hook(0, 0, 0, primary, primary);
+}
+
+// Ten rows in the given colours across the host's window, painted with GDI
+// and delivered by handling messages, each pattern stamped with its time.
+void PaintKnownRows(HWND window)
+{
+    const COLORREF R = RGB(255, 0, 0), G = RGB(0, 255, 0), Y = RGB(255, 255, 0), K = RGB(0, 0, 0),
+                   B = RGB(0, 0, 255), P = RGB(128, 128, 128);
+    struct Pattern {
+        const char* label;
+        COLORREF rows[10];
+    };
+    const Pattern patterns[] = {
+        {"painted_start", {R, R, G, G, Y, Y, Y, Y, G, G}},
+        {"painted_stop", {R, R, G, G, Y, Y, Y, Y, K, K}},
+        {"painted_unknown", {B, B, G, G, Y, Y, Y, Y, G, G}},
+        {"painted_plain", {P, P, P, P, P, P, P, P, P, P}},
+    };
+    HDC dc = GetDC(window);
+    for (const Pattern& pattern : patterns) {
+        printf("%s %lld\n", pattern.label, UnixMicroseconds());
+        for (int row = 0; row < 10; ++row) {
+            HBRUSH brush = CreateSolidBrush(pattern.rows[row]);
+            const RECT line = {0, row, GetSystemMetrics(SM_CXSCREEN), row + 1};
+            FillRect(dc, &line, brush);
+            DeleteObject(brush);
+        }
+        HandleMessagesFor(300);
+    }
+    ReleaseDC(window, dc);
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc != 3) {
+        fprintf(stderr, "usage: k2v_screen_host TARGET CALL\n");
+        return 2;
+    }
+    PluginLibrary plugin;
+    Display display;
+    if (!LoadPlugin(&plugin) || !OpenDisplay(argv[1], &display)) {
+        fprintf(stderr, "k2v_screen_host: cannot set up %s\n", argv[1]);
+        CloseDisplay(&display);
+        return 2;
+    }
+    plugin.postInitialize(0, 0, 0, display.primary, display.primary);
+    ShowPicture(&display);
+    HandleMessagesFor(SettleMs);
+    if (strcmp(argv[2], "paint-known-rows") == 0 && display.window != nullptr) {
+        PaintKnownRows(display.window);
+        CloseDisplay(&display);
+        UnloadPlugin(&plugin);
+        return 0;
+    }
+
+    printf("call_start %lld\n", UnixMicroseconds());
+    const int32_t result = Call(plugin, argv[2], display.primary);
+    printf("call_end %lld result %ld\n", UnixMicroseconds(), static_cast<long>(result));
+    fflush(stdout);
+
+    HandleMessagesFor(AfterCallMs);
+    CloseDisplay(&display);
+    UnloadPlugin(&plugin);
+    return result == -1 ? 2 : 0;
+}

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # k2vhost watch, in a Wine process of its own, beside the screen watcher that
 # reads the same display from outside Wine.
-# Usage: watch_against_screen.sh WINE K2VHOST SCREEN_WATCH MODE WORKDIR [HOST DLL]
-#   agree    while HOST makes its calls on DLL; watch is ended with Ctrl+C.
+# Usage: watch_against_screen.sh WINE K2VHOST SCREEN_WATCH MODE WORKDIR [HOST DLL RENDERER]
+#   agree    while HOST makes its calls on DLL, with Wine's RENDERER (gl or
+#            no3d) for DirectDraw; watch is ended with Ctrl+C.
 #            Both must name the same codes, on the screen for times that agree
 #            within a frame.
 #   nothing  watch --seconds 3 with nothing painted: it sees nothing the whole
@@ -42,10 +43,11 @@ wait_for screen.log '^[0-9]'
 
 case $mode in
 agree)
-  host=$6 dll=$7
+  host=$6 dll=$7 renderer=$8
   start_watch --log watch.csv
   wait_for watch.csv '^[0-9]'
-  "$wine" "$host" "$dll" >calls.txt || { echo "FAILED: the host ended with $?"; cat calls.txt; exit 1; }
+  WINE_D3D_CONFIG="renderer=$renderer" "$wine" "$host" "$dll" >calls.txt ||
+    { echo "FAILED: the host ended with $?"; cat calls.txt; exit 1; }
   sleep 0.5
   kill -INT "$(pgrep -P "$watch_pid")"
   ;;

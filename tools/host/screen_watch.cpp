@@ -111,7 +111,10 @@ void PrintHeading(const DesktopCapture& capture)
 // Samples until told to stop; every change goes to the console and the log.
 void Watch(DesktopCapture* capture, const WatchOptions& options, FILE* log, WatchRecord* record, uint64_t* failed)
 {
+    // Duplication opens with a first picture; BitBlt has none until it reads.
     Decoded seen;
+    if (!capture->pixels.empty())
+        seen = DecodeBand(capture->pixels.data(), capture->width, capture->rows);
     const int64_t startUs = NowUs();
     int64_t firstUs = 0;
     for (int64_t nowUs = startUs; !Stopping(options, startUs, nowUs); nowUs = NowUs()) {

@@ -109,21 +109,38 @@ def human(ns):
     return f"{ns:.2f} ns"
 
 
+def met(row):
+    """A row meets its target when its ratio is at most the target and, for the
+    screen's time over the hold, at least the lower bound too."""
+    return row.get("target_min", 0) <= row["ratio"] <= row["target"]
+
+
 def table(rows):
     header = ["group", "row", "ratio", "target", "", "plug-in", "baseline"]
     lines = []
     for r in rows:
         plugin, baseline = human(r["plugin_ns"]), human(r["baseline_ns"])
+        target = f"<= {r['target']:g}"
+        ratio = f"{r['ratio']:.3f}"
         if r["ratio_of"] == "hold":
             hold_ns = r["hold_ns"]
             plugin = f"{plugin} (+{human(r['plugin_ns'] - hold_ns)})"
             baseline = f"hold {human(hold_ns)}, plain sleep {baseline}"
-        met = "ok" if r["ratio"] <= r["target"] else "MISSED"
-        ratio = f"{r['ratio']:.3f}"
+        elif r["ratio_of"] == "hold_on_screen":
+            target = f"{r['target_min']:g} to {r['target']:g}"
+            plugin = f"{plugin} on the screen"
+            baseline = f"hold {baseline}"
+        elif r["ratio_of"] == "delay_ms":
+            ratio = f"{r['ratio']:.1f} ms"
+            target = f"<= {r['target']:g} ms"
+            plugin = f"{human(r['plugin_ns'])} after the call began"
+            baseline = f"one frame at 60 Hz, {baseline}"
         if "ratio_min" in r:
             ratio += f" ({r['ratio_min']:.2f} to {r['ratio_max']:.2f})"
-        lines.append([r["group"], r["name"], ratio, f"<= {r['target']:g}", met,
-                      plugin, baseline])
+        if "samples_ms" in r:
+            ratio += f" ({min(r['samples_ms']):.1f} to {max(r['samples_ms']):.1f} ms)" if r["ratio_of"] == "delay_ms" \
+                else f" ({min(r['samples_ms']):.0f} to {max(r['samples_ms']):.0f} ms)"
+        lines.append([r["group"], r["name"], ratio, target, "ok" if met(r) else "MISSED", plugin, baseline])
     return header, lines
 
 
@@ -160,7 +177,7 @@ def main():
         f.write("|" + "---|" * len(header) + "\n")
         for line in lines:
             f.write("| " + " | ".join(line) + " |\n")
-    missed = [r["name"] for r in rows if r["ratio"] > r["target"]]
+    missed = [r["name"] for r in rows if not met(r)]
     if missed:
         print(f"\n{len(missed)} row(s) missed the target: {', '.join(missed)}")
     return 0

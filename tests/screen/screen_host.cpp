@@ -5,7 +5,7 @@
 // It prints the times on the Unix clock, which the screen watcher shares.
 //
 //   k2v_screen_host TARGET CALL
-//   TARGET: fullscreen | fullscreen-flip | nowindow | window
+//   TARGET: fullscreen | fullscreen-flip | windowed | nowindow | window
 //   CALL: one of the four painting hooks or three interlace commands, by name,
 //         or paint-known-rows: the host paints rows of its own, for the watcher
 #include <windows.h>
@@ -152,6 +152,31 @@ bool OpenNoWindow(Display* display)
     return status == DD_OK || Fail("CreateSurface", status);
 }
 
+// The primary with a clipper for the host's window, which covers the top
+// rows. Under Wine a lock of this primary does not read what the screen
+// shows, so the band a signal saves and puts back comes back black there.
+bool OpenWindowed(Display* display)
+{
+    display->window = CreateHostWindow(false);
+    HRESULT status = display->directDraw->SetCooperativeLevel(display->window, DDSCL_NORMAL);
+    if (status != DD_OK)
+        return Fail("SetCooperativeLevel", status);
+    DDSURFACEDESC desc = {};
+    desc.dwSize = sizeof(desc);
+    desc.dwFlags = DDSD_CAPS;
+    desc.ddsCaps.dwCaps = DDSCAPS_PRIMARYSURFACE;
+    status = display->directDraw->CreateSurface(&desc, &display->primary, nullptr);
+    if (status != DD_OK)
+        return Fail("CreateSurface", status);
+    IDirectDrawClipper* clipper = nullptr;
+    if (display->directDraw->CreateClipper(0, &clipper, nullptr) == DD_OK) {
+        clipper->SetHWnd(0, display->window);
+        display->primary->SetClipper(clipper);
+        clipper->Release();  // the surface holds it
+    }
+    return true;
+}
+
 bool OpenDisplay(const char* target, Display* display)
 {
     if (strcmp(target, "window") == 0) {  // a plain window host, for the popup to lie over
@@ -163,6 +188,8 @@ bool OpenDisplay(const char* target, Display* display)
         return Fail("DirectDrawCreate", status);
     if (strcmp(target, "fullscreen") == 0 || strcmp(target, "fullscreen-flip") == 0)
         return OpenFullScreen(display, strcmp(target, "fullscreen-flip") == 0);
+    if (strcmp(target, "windowed") == 0)
+        return OpenWindowed(display);
     if (strcmp(target, "nowindow") == 0)
         return OpenNoWindow(display);
     fprintf(stderr, "k2v_screen_host: unknown target %s\n", target);

@@ -2,7 +2,7 @@
 // The screen watcher's log: one line whenever the captured rows change, with
 // the time on the Unix clock, a hash of the rows and the code they carry.
 //
-//   # k2v_screen_watch display :5 width 1280 rows 20 clock realtime
+//   # k2v_screen_watch display :1 width 1024 rows 20 clock realtime
 //   1766431334123456 3f2a9c01d4e5b677 nothing
 //   1766431334200012 91ab00ff00000000 StartCode
 //   # samples 5123 seconds 5.00 rate 1024.6/s worst_gap_ms 8.7

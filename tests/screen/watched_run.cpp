@@ -1,0 +1,156 @@
+#include "watched_run.h"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <fstream>
+#include <sstream>
+
+extern char** environ;
+
+namespace {
+
+std::string ReadText(const std::string& path)
+{
+    std::ifstream file(path);
+    std::ostringstream text;
+    text << file.rdbuf();
+    return text.str();
+}
+
+bool SameName(const std::string& entry, const std::string& assignment)
+{
+    const size_t name = assignment.find('=') + 1;
+    return entry.compare(0, name, assignment, 0, name) == 0;
+}
+
+// The child gets our environment with `extraEnv` in place of the same names.
+pid_t Spawn(const std::vector<std::string>& args, const std::vector<std::string>& extraEnv,
+            const std::string& outPath = "", const std::string& errPath = "")
+{
+    posix_spawn_file_actions_t files;
+    posix_spawn_file_actions_init(&files);
+    if (!outPath.empty())
+        posix_spawn_file_actions_addopen(&files, 1, outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    if (!errPath.empty())
+        posix_spawn_file_actions_addopen(&files, 2, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    std::vector<std::string> env = extraEnv;
+    for (char** entry = environ; *entry != nullptr; ++entry) {
+        bool replaced = false;
+        for (const std::string& extra : extraEnv)
+            replaced = replaced || SameName(*entry, extra);
+        if (!replaced)
+            env.push_back(*entry);
+    }
+    std::vector<char*> argv, envp;
+    for (const std::string& arg : args)
+        argv.push_back(const_cast<char*>(arg.c_str()));
+    argv.push_back(nullptr);
+    for (const std::string& entry : env)
+        envp.push_back(const_cast<char*>(entry.c_str()));
+    envp.push_back(nullptr);
+    pid_t pid = -1;
+    if (posix_spawnp(&pid, argv[0], &files, nullptr, argv.data(), envp.data()) != 0)
+        pid = -1;
+    posix_spawn_file_actions_destroy(&files);
+    return pid;
+}
+
+int WaitFor(pid_t pid)
+{
+    int status = 0;
+    waitpid(pid, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+std::string ScratchDir()
+{
+    char path[] = "/tmp/k2v-screen-XXXXXX";
+    return mkdtemp(path) ? path : "/tmp";
+}
+
+void ReadHostTimes(WatchedRun* run)
+{
+    long long start = 0, end = 0;
+    const size_t at = run->hostOut.find("call_start");
+    if (at != std::string::npos &&
+        sscanf(run->hostOut.c_str() + at, "call_start %lld call_end %lld result %ld", &start, &end, &run->result) == 3) {
+        run->callStart = start;
+        run->callEnd = end;
+    }
+}
+
+}  // namespace
+
+std::string EnvOr(const char* name, const char* fallback)
+{
+    const char* value = getenv(name);
+    return value ? value : fallback;
+}
+
+WatchedRun RunWatched(const std::string& target, const std::string& call)
+{
+    WatchedRun run;
+    const std::string dir = ScratchDir(), log = dir + "/screen.log", ready = dir + "/ready";
+    const pid_t watcher = Spawn({EnvOr("K2V_SCREEN_WATCH"), "--out", log, "--ready", ready}, {});
+    for (int i = 0; i < 500 && access(ready.c_str(), F_OK) != 0; ++i)
+        usleep(10000);
+    const pid_t host = Spawn({"wine", EnvOr("K2V_SCREEN_HOST"), target, call},
+                             {"WINE_D3D_CONFIG=renderer=" + EnvOr("K2V_RENDERER", "no3d"),
+                              "WINEDEBUG=err+all,fixme+d3d"},
+                             dir + "/host.out", dir + "/host.err");
+    run.hostExit = host > 0 ? WaitFor(host) : -1;
+    usleep(100000);
+    if (watcher > 0) {
+        kill(watcher, SIGTERM);
+        WaitFor(watcher);
+    }
+    run.hostOut = ReadText(dir + "/host.out");
+    run.wineLog = ReadText(dir + "/host.err");
+    ReadHostTimes(&run);
+    if (FILE* file = fopen(log.c_str(), "r")) {
+        run.screen = ReadLog(file);
+        fclose(file);
+    }
+    const std::string text = ReadText(log);
+    const size_t summary = text.find("# samples");
+    if (summary != std::string::npos)
+        run.watchSummary = text.substr(summary);
+    for (const char* name : {"/screen.log", "/ready", "/host.out", "/host.err"})
+        unlink((dir + name).c_str());
+    rmdir(dir.c_str());
+    return run;
+}
+
+const LogEntry* ShownAt(const std::vector<LogEntry>& screen, int64_t time)
+{
+    const LogEntry* shown = nullptr;
+    for (const LogEntry& entry : screen)
+        if (entry.unixMicroseconds <= time)
+            shown = &entry;
+    return shown;
+}
+
+bool FindCodeOnScreen(const WatchedRun& run, SeenCode code, int64_t* appeared, int64_t* gone)
+{
+    for (size_t i = 0; i + 1 < run.screen.size(); ++i)
+        if (run.screen[i].unixMicroseconds >= run.callStart && run.screen[i].code == code) {
+            *appeared = run.screen[i].unixMicroseconds;
+            *gone = run.screen[i + 1].unixMicroseconds;
+            return true;
+        }
+    return false;
+}
+
+bool RendererRan(const std::string& renderer, const std::string& wineLog)
+{
+    if (renderer == "gl")  // and a context was made: the card's name comes from it
+        return wineLog.find("Using the OpenGL renderer") != std::string::npos &&
+               wineLog.find("GL_RENDERER") != std::string::npos;
+    return wineLog.find("Disabling 3D support") != std::string::npos;
+}

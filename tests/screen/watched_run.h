@@ -1,0 +1,36 @@
+#pragma once
+// One run of the screen test host under Wine with the screen watcher beside
+// it: the watcher starts first and stops last, so its log covers the host's
+// whole life. Inside a Wine session (script/with-wine); the host, the watcher
+// and the renderer are named by K2V_SCREEN_HOST, K2V_SCREEN_WATCH and
+// K2V_RENDERER (no3d or gl).
+#include <stdint.h>
+
+#include <string>
+#include <vector>
+
+#include "band_log.h"
+
+struct WatchedRun {
+    int hostExit = -1;
+    std::string hostOut, wineLog;  // the host's output, and Wine's log of it
+    std::vector<LogEntry> screen;  // the watcher's log
+    std::string watchSummary;      // its closing "# samples ..." line
+    int64_t callStart = 0, callEnd = 0;  // Unix microseconds, as the host saw them
+    long result = -1;
+};
+
+std::string EnvOr(const char* name, const char* fallback = "");
+
+// Runs `k2v_screen_host TARGET CALL` under the renderer.
+WatchedRun RunWatched(const std::string& target, const std::string& call);
+
+// The state the screen was in at `time`: the last change at or before it.
+const LogEntry* ShownAt(const std::vector<LogEntry>& screen, int64_t time);
+
+// The first time `code` appeared once the call had started, and how long it
+// stayed; false if it never reached the screen or never left it.
+bool FindCodeOnScreen(const WatchedRun& run, SeenCode code, int64_t* appeared, int64_t* gone);
+
+// Wine's log shows which renderer its DirectDraw ran with.
+bool RendererRan(const std::string& renderer, const std::string& wineLog);

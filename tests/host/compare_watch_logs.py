@@ -57,9 +57,17 @@ def fail(message):
     return 1
 
 
+def watch_log(path):
+    """The three tables, or None when the log has no summary (watch did not end cleanly)."""
+    sections = watch_sections(path)
+    return sections if len(sections) == 3 and sections[2] else None
+
+
 def agree(screen_log, watch_csv, calls_file):
     calls = [line.split() for line in open(calls_file) if line.startswith("call ")]
-    changes, codes, sampling = watch_sections(watch_csv)
+    if watch_log(watch_csv) is None:
+        return fail("watch's log ends without its summary")
+    changes, codes, sampling = watch_log(watch_csv)
     screen = runs(screen_changes(screen_log))
     watch = runs([(int(row["unix_us"]), row["code"]) for row in changes])
     for name, began, ended, result in (call[1:] for call in calls):
@@ -92,7 +100,9 @@ def agree(screen_log, watch_csv, calls_file):
 
 
 def nothing(screen_log, watch_csv):
-    changes, codes, sampling = watch_sections(watch_csv)
+    if watch_log(watch_csv) is None:
+        return fail("watch's log ends without its summary")
+    changes, codes, sampling = watch_log(watch_csv)
     screen = screen_changes(screen_log)
     print(f"watch: {len(changes)} change(s), {sampling[0]['samples']} samples in {sampling[0]['seconds']} s; "
           f"screen: {len(screen)} line(s)")

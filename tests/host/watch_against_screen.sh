@@ -59,7 +59,7 @@ nothing)
   exit 1
   ;;
 esac
-wait "$watch_pid"
+wait "$watch_pid" || { echo "FAILED: watch ended with $?"; exit 1; }
 sleep 0.2
 kill -TERM "$screen_pid"
 wait "$screen_pid"

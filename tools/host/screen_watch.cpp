@@ -118,8 +118,11 @@ void Watch(DesktopCapture* capture, const WatchOptions& options, FILE* log, Watc
     const int64_t startUs = NowUs();
     int64_t firstUs = 0;
     for (int64_t nowUs = startUs; !Stopping(options, startUs, nowUs); nowUs = NowUs()) {
+        const CaptureMethod method = capture->method;
         const CaptureResult result = CaptureRows(capture);
         const int64_t atUs = NowUs();
+        if (capture->method != method)
+            printf("(desktop duplication was lost; from here on by %s)\n", CaptureMethodName(capture->method));
         if (result == CaptureFailed) {
             ++*failed;
             continue;

@@ -119,6 +119,8 @@ CaptureResult CaptureRows(DesktopCapture* capture)
         switch (ReadDuplicatedRows(capture->duplication, 0, &next)) {
         case DuplicatedNoNewFrame:
             return CaptureUnchanged;
+        case DuplicationReadFailed:
+            return CaptureFailed;
         case DuplicationLost:
             if (!Reopen(capture))
                 return CaptureFailed;

@@ -101,17 +101,17 @@ bool OpenDuplication(DesktopDuplication* duplication)
     return opened;
 }
 
-void CopyRows(DesktopDuplication* duplication, IDXGIResource* resource, std::vector<Rgb>* pixels)
+bool CopyRows(DesktopDuplication* duplication, IDXGIResource* resource, std::vector<Rgb>* pixels)
 {
     ID3D11Texture2D* frame = nullptr;
     if (resource->QueryInterface(__uuidof(ID3D11Texture2D), reinterpret_cast<void**>(&frame)) != S_OK)
-        return;
+        return false;
     const D3D11_BOX band = {0, 0, 0, duplication->width, duplication->rows, 1};
     duplication->context->CopySubresourceRegion(duplication->staging, 0, 0, 0, 0, frame, 0, &band);
     frame->Release();
     D3D11_MAPPED_SUBRESOURCE mapped;
     if (duplication->context->Map(duplication->staging, 0, D3D11_MAP_READ, 0, &mapped) != S_OK)
-        return;
+        return false;
     pixels->resize(size_t(duplication->width) * duplication->rows);
     for (uint32_t y = 0; y < duplication->rows; ++y) {
         const uint8_t* row = static_cast<const uint8_t*>(mapped.pData) + size_t(y) * mapped.RowPitch;
@@ -119,6 +119,7 @@ void CopyRows(DesktopDuplication* duplication, IDXGIResource* resource, std::vec
             (*pixels)[size_t(y) * duplication->width + x] = {row[4 * x + 2], row[4 * x + 1], row[4 * x]};
     }
     duplication->context->Unmap(duplication->staging, 0);
+    return true;
 }
 
 }  // namespace
@@ -165,9 +166,10 @@ DuplicationResult ReadDuplicatedRows(DesktopDuplication* duplication, uint32_t w
         return DuplicationLost;
     // A frame in which only the mouse pointer moved carries no new picture.
     const bool newPicture = info.LastPresentTime.QuadPart != 0 || pixels->empty();
-    if (newPicture)
-        CopyRows(duplication, resource, pixels);
+    const bool copied = newPicture && CopyRows(duplication, resource, pixels);
     resource->Release();
     duplication->output->ReleaseFrame();
-    return newPicture ? DuplicatedFrame : DuplicatedNoNewFrame;
+    if (!newPicture)
+        return DuplicatedNoNewFrame;
+    return copied ? DuplicatedFrame : DuplicationReadFailed;
 }

@@ -16,10 +16,11 @@ struct DesktopDuplication;
 DesktopDuplication* OpenDesktopDuplication(uint32_t rows, uint32_t* width, std::vector<Rgb>* pixels);
 void CloseDesktopDuplication(DesktopDuplication* duplication);
 
-enum DuplicationResult { DuplicatedFrame, DuplicatedNoNewFrame, DuplicationLost };
+enum DuplicationResult { DuplicatedFrame, DuplicatedNoNewFrame, DuplicationReadFailed, DuplicationLost };
 
 // Waits at most `waitMs` for the next frame and copies the rows out of it.
 // DuplicatedNoNewFrame: nothing was presented in that time, the screen is as
-// before. DuplicationLost: the duplication must be opened again (a mode
-// change, a full-screen program, the secure desktop).
+// before. DuplicationReadFailed: a frame came but its rows could not be read;
+// `pixels` is left unspecified. DuplicationLost: the duplication must be
+// opened again (a mode change, a full-screen program, the secure desktop).
 DuplicationResult ReadDuplicatedRows(DesktopDuplication* duplication, uint32_t waitMs, std::vector<Rgb>* pixels);

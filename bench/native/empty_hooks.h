@@ -2,9 +2,9 @@
 // The floor of a per-frame hook: functions that do nothing, with the exports'
 // own signatures, in a file of their own so that nothing is known of them
 // where they are called.
-#include <stdint.h>
+#include <type_traits>
 
-struct HostSurface;
+#include "K2VXJQ_DD.h"
 
-int32_t EmptyHook(uint32_t, uint32_t, uint32_t, HostSurface*, HostSurface*);
-int32_t EmptyQueueHook(uint32_t, uint32_t, uint32_t, HostSurface*, HostSurface*, uint32_t, uint32_t, uint32_t*);
+std::remove_pointer<K2V_LifecycleHookProc>::type EmptyHook;
+std::remove_pointer<K2V_QueueHookProc>::type EmptyQueueHook;

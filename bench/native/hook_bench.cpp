@@ -22,9 +22,8 @@
 
 namespace {
 
-typedef int32_t (*Hook)(uint32_t, uint32_t, uint32_t, HostSurface*, HostSurface*);
-typedef int32_t (*QueueHook)(uint32_t, uint32_t, uint32_t, HostSurface*, HostSurface*, uint32_t, uint32_t,
-                             uint32_t*);
+typedef K2V_LifecycleHookProc Hook;
+typedef K2V_QueueHookProc QueueHook;
 
 // What a host passes on every frame: slot 0 and its two surfaces.
 HostSurface* FormatArgument = nullptr;

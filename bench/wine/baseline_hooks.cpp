@@ -3,12 +3,19 @@
 // the plug-in.
 #include <stdint.h>
 
-extern "C" int32_t EmptyHook(uint32_t, uint32_t, uint32_t, void*, void*)
+#include <type_traits>
+
+#include "K2VXJQ_DD.h"
+
+extern "C" std::remove_pointer<K2V_LifecycleHookProc>::type EmptyHook;
+extern "C" std::remove_pointer<K2V_QueueHookProc>::type EmptyQueueHook;
+
+int32_t EmptyHook(uint32_t, uint32_t, uint32_t, void*, void*)
 {
     return 0;
 }
 
-extern "C" int32_t EmptyQueueHook(uint32_t, uint32_t, uint32_t, void*, void*, uint32_t, uint32_t, uint32_t*)
+int32_t EmptyQueueHook(uint32_t, uint32_t, uint32_t, void*, void*, uint32_t, uint32_t, uint32_t*)
 {
     return 0;
 }

@@ -1,32 +1,27 @@
 #pragma once
-// The plug-in's exported entry points. All are cdecl: the host removes the
-// arguments, so it may pass more than an export reads. Arguments that no
-// export reads are left unnamed.
-#include <stdint.h>
+// The plug-in's exported entry points, declared from the public header's
+// pointer types: a definition that strays from the header does not link.
+#include <type_traits>
 
-struct HostSurface;
+#include "K2VXJQ_DD.h"
 
-#define K2V_EXPORT extern "C"
+#define K2V_EXPORT(name) extern "C" std::remove_pointer<name##Proc>::type name
 
-K2V_EXPORT int32_t K2V_DDPostInitialize(uint32_t, uint32_t slot, uint32_t, HostSurface*, HostSurface*);
-K2V_EXPORT int32_t K2V_DDPostInitializeEx(uint32_t, uint32_t slot, uint32_t, HostSurface*, HostSurface*);
-K2V_EXPORT int32_t K2V_DDPreDeinitialize(uint32_t, uint32_t slot, uint32_t, HostSurface* formatSurface,
-                                         HostSurface* targetSurface);
-K2V_EXPORT int32_t K2V_DDPreStart(uint32_t, uint32_t, uint32_t, HostSurface*, HostSurface*);
-K2V_EXPORT int32_t K2V_DDPostStart(uint32_t, uint32_t slot, uint32_t, HostSurface* formatSurface,
-                                   HostSurface* targetSurface);
-K2V_EXPORT int32_t K2V_DDPreQueue(uint32_t, uint32_t, uint32_t, HostSurface*, HostSurface*, uint32_t, uint32_t,
-                                  uint32_t* queueValue);
-K2V_EXPORT int32_t K2V_DDPostQueue(uint32_t, uint32_t, uint32_t, HostSurface*, HostSurface*);
-K2V_EXPORT int32_t K2V_DDPreDisplay(uint32_t, uint32_t, uint32_t, HostSurface*, HostSurface*);
-K2V_EXPORT int32_t K2V_DDPostDisplay(uint32_t, uint32_t slot, uint32_t, HostSurface* formatSurface,
-                                     HostSurface* targetSurface);
-K2V_EXPORT int32_t K2V_DDPreDisplayRect(uint32_t, uint32_t, uint32_t, HostSurface*, HostSurface*);
-K2V_EXPORT int32_t K2V_DDPrePause(uint32_t, uint32_t slot, uint32_t, HostSurface* formatSurface,
-                                  HostSurface* targetSurface);
-K2V_EXPORT int32_t K2V_DDPostPause(uint32_t, uint32_t, uint32_t, HostSurface*, HostSurface*);
-K2V_EXPORT int32_t K2V_DDConfigure(uint32_t, uint32_t, uint32_t, HostSurface*, HostSurface*);
+K2V_EXPORT(K2V_DDPostInitialize);
+K2V_EXPORT(K2V_DDPreDeinitialize);
+K2V_EXPORT(K2V_DDPreStart);
+K2V_EXPORT(K2V_DDPostStart);
+K2V_EXPORT(K2V_DDPreQueue);
+K2V_EXPORT(K2V_DDPostQueue);
+K2V_EXPORT(K2V_DDPreDisplay);
+K2V_EXPORT(K2V_DDPostDisplay);
+K2V_EXPORT(K2V_DDPrePause);
+K2V_EXPORT(K2V_DDPostPause);
+K2V_EXPORT(K2V_DDConfigure);
+K2V_EXPORT(K2V_DDInterlaceStart);
+K2V_EXPORT(K2V_DDInterlaceStop);
+K2V_EXPORT(K2V_DDInterlaceReversed);
+K2V_EXPORT(K2V_DDPreDisplayRect);
+K2V_EXPORT(K2V_DDPostInitializeEx);
 
-K2V_EXPORT int32_t K2V_DDInterlaceStart(uint32_t, uint32_t slot);
-K2V_EXPORT int32_t K2V_DDInterlaceStop(uint32_t, uint32_t slot);
-K2V_EXPORT int32_t K2V_DDInterlaceReversed(uint32_t, uint32_t slot, uint32_t direction);
+#undef K2V_EXPORT

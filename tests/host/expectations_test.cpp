@@ -3,13 +3,14 @@
 #include <string>
 #include <vector>
 
+#include "K2VXJQ_DD.h"
 #include "expectations.h"
 #include "host_exports.h"
 #include "scenario.h"
 
 namespace {
 
-const int32_t Ok = 0, BadSlot = 0x60001, TargetUnavailable = 0x60005;
+const int32_t Ok = ResultOk, BadSlot = ErrBadSlot, TargetUnavailable = ErrTargetUnavailable;
 
 std::vector<Expectation> ExpectAll(const std::string& text)
 {

@@ -91,7 +91,7 @@ TEST_F(PluginExports, EveryExportAnswersToItsNameAndOrdinal)
     }
 }
 
-TEST_F(PluginExports, CarriesAVersionResource)
+TEST_F(PluginExports, CarriesTheProjectVersionInItsVersionResource)
 {
     char path[MAX_PATH];
     ASSERT_GT(GetModuleFileNameA(plugin.module, path, MAX_PATH), 0u);
@@ -103,11 +103,19 @@ TEST_F(PluginExports, CarriesAVersionResource)
     VS_FIXEDFILEINFO* fixed = nullptr;
     UINT length = 0;
     ASSERT_TRUE(VerQueryValueA(info.data(), "\\", reinterpret_cast<void**>(&fixed), &length));
-    EXPECT_EQ(fixed->dwFileVersionMS, 0x00010000u);
-    char* description = nullptr;
-    ASSERT_TRUE(VerQueryValueA(info.data(), "\\StringFileInfo\\040904B0\\FileDescription",
-                               reinterpret_cast<void**>(&description), &length));
-    EXPECT_NE(std::string(description).find("K2VXJQ_DD"), std::string::npos);
+    EXPECT_EQ(fixed->dwFileVersionMS, DWORD(K2V_VERSION_MAJOR << 16 | K2V_VERSION_MINOR));
+    EXPECT_EQ(fixed->dwFileVersionLS, DWORD(K2V_VERSION_PATCH << 16));
+    EXPECT_EQ(fixed->dwProductVersionMS, fixed->dwFileVersionMS);
+    EXPECT_EQ(fixed->dwProductVersionLS, fixed->dwFileVersionLS);
+    auto text = [&info](const char* name) -> std::string {
+        const std::string key = std::string("\\StringFileInfo\\040904B0\\") + name;
+        char* value = nullptr;
+        UINT chars = 0;
+        return VerQueryValueA(info.data(), key.c_str(), reinterpret_cast<void**>(&value), &chars) ? value : "(none)";
+    };
+    EXPECT_EQ(text("FileVersion"), K2V_VERSION);
+    EXPECT_EQ(text("ProductVersion"), K2V_VERSION);
+    EXPECT_NE(text("FileDescription").find("K2VXJQ_DD"), std::string::npos);
 }
 
 // The host removes the arguments, so it may pass more than an export reads.

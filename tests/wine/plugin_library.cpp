@@ -1,13 +1,15 @@
 #include "plugin_library.h"
 
+#define NAMED(name) {name##Name, name##Ordinal}
 const ExportName ExportList[] = {
-    {"K2V_DDPostInitialize", 1}, {"K2V_DDPreDeinitialize", 2}, {"K2V_DDPreStart", 3},
-    {"K2V_DDPostStart", 4},      {"K2V_DDPreQueue", 5},        {"K2V_DDPostQueue", 6},
-    {"K2V_DDPreDisplay", 7},     {"K2V_DDPostDisplay", 8},     {"K2V_DDPrePause", 9},
-    {"K2V_DDPostPause", 10},     {"K2V_DDConfigure", 11},      {"K2V_DDInterlaceStart", 12},
-    {"K2V_DDInterlaceStop", 13}, {"K2V_DDInterlaceReversed", 14}, {"K2V_DDPreDisplayRect", 15},
-    {"K2V_DDPostInitializeEx", 16},
+    NAMED(K2V_DDPostInitialize), NAMED(K2V_DDPreDeinitialize), NAMED(K2V_DDPreStart),
+    NAMED(K2V_DDPostStart), NAMED(K2V_DDPreQueue), NAMED(K2V_DDPostQueue),
+    NAMED(K2V_DDPreDisplay), NAMED(K2V_DDPostDisplay), NAMED(K2V_DDPrePause),
+    NAMED(K2V_DDPostPause), NAMED(K2V_DDConfigure), NAMED(K2V_DDInterlaceStart),
+    NAMED(K2V_DDInterlaceStop), NAMED(K2V_DDInterlaceReversed), NAMED(K2V_DDPreDisplayRect),
+    NAMED(K2V_DDPostInitializeEx),
 };
+#undef NAMED
 const int ExportCount = sizeof(ExportList) / sizeof(ExportList[0]);
 
 namespace {
@@ -23,22 +25,26 @@ bool Resolve(HMODULE module, const char* name, Function* function)
 
 bool LoadPlugin(PluginLibrary* plugin)
 {
-    plugin->module = LoadLibraryA("K2VXJQ_DD.dll");
+    plugin->module = LoadLibraryA(K2VXJQ_DD_FileName);
     if (plugin->module == nullptr)
         return false;
     HMODULE m = plugin->module;
-    return Resolve(m, "K2V_DDPostInitialize", &plugin->postInitialize) &&
-           Resolve(m, "K2V_DDPostInitializeEx", &plugin->postInitializeEx) &&
-           Resolve(m, "K2V_DDPreDeinitialize", &plugin->preDeinitialize) &&
-           Resolve(m, "K2V_DDPreStart", &plugin->preStart) && Resolve(m, "K2V_DDPostStart", &plugin->postStart) &&
-           Resolve(m, "K2V_DDPreQueue", &plugin->preQueue) && Resolve(m, "K2V_DDPostQueue", &plugin->postQueue) &&
-           Resolve(m, "K2V_DDPreDisplay", &plugin->preDisplay) &&
-           Resolve(m, "K2V_DDPostDisplay", &plugin->postDisplay) && Resolve(m, "K2V_DDPrePause", &plugin->prePause) &&
-           Resolve(m, "K2V_DDPostPause", &plugin->postPause) && Resolve(m, "K2V_DDConfigure", &plugin->configure) &&
-           Resolve(m, "K2V_DDPreDisplayRect", &plugin->preDisplayRect) &&
-           Resolve(m, "K2V_DDInterlaceStart", &plugin->interlaceStart) &&
-           Resolve(m, "K2V_DDInterlaceStop", &plugin->interlaceStop) &&
-           Resolve(m, "K2V_DDInterlaceReversed", &plugin->interlaceReversed);
+    return Resolve(m, K2V_DDPostInitializeName, &plugin->postInitialize) &&
+           Resolve(m, K2V_DDPostInitializeExName, &plugin->postInitializeEx) &&
+           Resolve(m, K2V_DDPreDeinitializeName, &plugin->preDeinitialize) &&
+           Resolve(m, K2V_DDPreStartName, &plugin->preStart) &&
+           Resolve(m, K2V_DDPostStartName, &plugin->postStart) &&
+           Resolve(m, K2V_DDPreQueueName, &plugin->preQueue) &&
+           Resolve(m, K2V_DDPostQueueName, &plugin->postQueue) &&
+           Resolve(m, K2V_DDPreDisplayName, &plugin->preDisplay) &&
+           Resolve(m, K2V_DDPostDisplayName, &plugin->postDisplay) &&
+           Resolve(m, K2V_DDPrePauseName, &plugin->prePause) &&
+           Resolve(m, K2V_DDPostPauseName, &plugin->postPause) &&
+           Resolve(m, K2V_DDConfigureName, &plugin->configure) &&
+           Resolve(m, K2V_DDPreDisplayRectName, &plugin->preDisplayRect) &&
+           Resolve(m, K2V_DDInterlaceStartName, &plugin->interlaceStart) &&
+           Resolve(m, K2V_DDInterlaceStopName, &plugin->interlaceStop) &&
+           Resolve(m, K2V_DDInterlaceReversedName, &plugin->interlaceReversed);
 }
 
 void UnloadPlugin(PluginLibrary* plugin)

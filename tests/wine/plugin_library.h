@@ -7,24 +7,19 @@
 
 #include <vector>
 
-// What the exports return, and the ten rows of each code, top row first, as
-// a host and the display equipment see them.
-enum : int32_t {
-    ResultOk = 0,
-    ErrBadSlot = 0x60001,
-    ErrTargetUnavailable = 0x60005,
-    ErrFourBitDepth = 0x6001D,
-};
+#include "K2VXJQ_DD.h"  // the exports' result codes, names, ordinals and pointer types
+
+// The ten rows of each code, top row first, as the display equipment sees them.
 inline const COLORREF Black = RGB(0, 0, 0), Red = RGB(255, 0, 0), Green = RGB(0, 255, 0),
                       Yellow = RGB(255, 255, 0);
 inline const std::vector<COLORREF> StartRows = {Red, Red, Green, Green, Yellow, Yellow, Yellow, Yellow, Green, Green};
 inline const std::vector<COLORREF> InterlaceRows = {Red, Red, Green, Green, Yellow, Yellow, Yellow, Yellow, Red, Red};
 inline const std::vector<COLORREF> StopRows = {Red, Red, Green, Green, Yellow, Yellow, Yellow, Yellow, Black, Black};
 
-typedef int32_t(__cdecl* LifecycleHook)(uint32_t, uint32_t, uint32_t, void*, void*);
-typedef int32_t(__cdecl* InterlaceCommand)(uint32_t, uint32_t);
-typedef int32_t(__cdecl* ReversedCommand)(uint32_t, uint32_t, uint32_t);
-typedef int32_t(__cdecl* QueueHook)(uint32_t, uint32_t, uint32_t, void*, void*, uint32_t, uint32_t, uint32_t*);
+typedef K2V_LifecycleHookProc LifecycleHook;
+typedef K2V_InterlaceCommandProc InterlaceCommand;
+typedef K2V_ReversedCommandProc ReversedCommand;
+typedef K2V_QueueHookProc QueueHook;
 
 struct ExportName {
     const char* name;

@@ -2,12 +2,12 @@
 
 #include <stdio.h>
 
+#include "K2VXJQ_DD.h"
 #include "host_exports.h"
 
 namespace {
 
-enum : int32_t { ResultOk = 0, ErrBadSlot = 0x60001, ErrTargetUnavailable = 0x60005, ErrFourBitDepth = 0x6001D };
-enum : uint32_t { SlotCount = 4, LongHoldMs = 1500, ShortHoldMs = 500 };
+enum : uint32_t { LongHoldMs = 1500, ShortHoldMs = 500 };
 
 Expectation Paints(SeenCode code, uint32_t holdMs, Place place = OnSurface)
 {

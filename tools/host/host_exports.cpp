@@ -2,15 +2,17 @@
 
 #include <string.h>
 
+#include "K2VXJQ_DD.h"
+
 const HostExport HostExports[ExportIdCount] = {
-    {"K2V_DDPostInitialize", LifecycleHook},    {"K2V_DDPreDeinitialize", LifecycleHook},
-    {"K2V_DDPreStart", LifecycleHook},          {"K2V_DDPostStart", LifecycleHook},
-    {"K2V_DDPreQueue", QueueHook},              {"K2V_DDPostQueue", LifecycleHook},
-    {"K2V_DDPreDisplay", LifecycleHook},        {"K2V_DDPostDisplay", LifecycleHook},
-    {"K2V_DDPrePause", LifecycleHook},          {"K2V_DDPostPause", LifecycleHook},
-    {"K2V_DDConfigure", LifecycleHook},         {"K2V_DDInterlaceStart", InterlaceCommand},
-    {"K2V_DDInterlaceStop", InterlaceCommand},  {"K2V_DDInterlaceReversed", ReversedCommand},
-    {"K2V_DDPreDisplayRect", LifecycleHook},    {"K2V_DDPostInitializeEx", LifecycleHook},
+    {K2V_DDPostInitializeName, LifecycleHook},    {K2V_DDPreDeinitializeName, LifecycleHook},
+    {K2V_DDPreStartName, LifecycleHook},          {K2V_DDPostStartName, LifecycleHook},
+    {K2V_DDPreQueueName, QueueHook},              {K2V_DDPostQueueName, LifecycleHook},
+    {K2V_DDPreDisplayName, LifecycleHook},        {K2V_DDPostDisplayName, LifecycleHook},
+    {K2V_DDPrePauseName, LifecycleHook},          {K2V_DDPostPauseName, LifecycleHook},
+    {K2V_DDConfigureName, LifecycleHook},         {K2V_DDInterlaceStartName, InterlaceCommand},
+    {K2V_DDInterlaceStopName, InterlaceCommand},  {K2V_DDInterlaceReversedName, ReversedCommand},
+    {K2V_DDPreDisplayRectName, LifecycleHook},    {K2V_DDPostInitializeExName, LifecycleHook},
 };
 
 int FindExport(const char* name)

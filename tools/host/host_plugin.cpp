@@ -1,11 +1,8 @@
 #include "host_plugin.h"
 
-namespace {
+#include "K2VXJQ_DD.h"
 
-typedef int32_t(__cdecl* LifecycleFunction)(uint32_t, uint32_t, uint32_t, void*, void*);
-typedef int32_t(__cdecl* QueueFunction)(uint32_t, uint32_t, uint32_t, void*, void*, uint32_t, uint32_t, uint32_t*);
-typedef int32_t(__cdecl* InterlaceFunction)(uint32_t, uint32_t);
-typedef int32_t(__cdecl* ReversedFunction)(uint32_t, uint32_t, uint32_t);
+namespace {
 
 template <typename Function>
 Function As(FARPROC address)
@@ -49,12 +46,12 @@ int32_t CallPlugin(const HostPlugin& plugin, const ScenarioCall& call, void* for
     const FARPROC address = plugin.exports[call.exportId];
     switch (HostExports[call.exportId].kind) {
     case QueueHook:
-        return As<QueueFunction>(address)(0, call.slot, 0, formatSurface, targetSurface, 0, 0, queueValue);
+        return As<K2V_QueueHookProc>(address)(0, call.slot, 0, formatSurface, targetSurface, 0, 0, queueValue);
     case InterlaceCommand:
-        return As<InterlaceFunction>(address)(0, call.slot);
+        return As<K2V_InterlaceCommandProc>(address)(0, call.slot);
     case ReversedCommand:
-        return As<ReversedFunction>(address)(0, call.slot, call.third);
+        return As<K2V_ReversedCommandProc>(address)(0, call.slot, call.third);
     default:
-        return As<LifecycleFunction>(address)(0, call.slot, 0, formatSurface, targetSurface);
+        return As<K2V_LifecycleHookProc>(address)(0, call.slot, 0, formatSurface, targetSurface);
     }
 }

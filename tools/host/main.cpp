@@ -3,6 +3,7 @@
 //
 //   k2vhost [--dll PATH] [--scenario FILE] [--picture PATH]
 //   k2vhost decode IMAGE
+//   k2vhost --version [--dll PATH]
 #include <windows.h>
 
 #include <stdio.h>
@@ -11,6 +12,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "code_decoder.h"
 #include "host_plugin.h"
@@ -24,11 +26,13 @@ namespace {
 const char Usage[] =
     "usage: k2vhost [--dll PATH] [--scenario FILE] [--picture PATH]\n"
     "       k2vhost decode IMAGE\n"
+    "       k2vhost --version [--dll PATH]\n"
     "Plays a scenario of calls on K2VXJQ_DD.dll (by default the one beside k2vhost.exe,\n"
     "and the whole lifecycle of slot 0 followed by the three interlace commands), reads\n"
     "back the code each call shows, prints a table with a verdict per call and writes the\n"
     "captured bands to a picture (by default out/demo/timeline.png).\n"
-    "decode: prints which code the top rows of a PNG or BMP screenshot carry.\n";
+    "decode: prints which code the top rows of a PNG or BMP screenshot carry.\n"
+    "--version: prints k2vhost's version and that of the DLL it would load.\n";
 
 struct Options {
     std::string dll;
@@ -113,6 +117,32 @@ int Play(const Options& options)
     return status;
 }
 
+// k2vhost's own version, and the version resource of the DLL that it would
+// load, so that a DLL in the field can be matched to its build.
+int PrintVersions(int argc, char** argv)
+{
+    const bool hasDll = argc == 4 && strcmp(argv[2], "--dll") == 0;
+    if (argc != 2 && !hasDll) {
+        fputs(Usage, stderr);
+        return 2;
+    }
+    const std::string dll = hasDll ? argv[3] : DefaultDll();
+    printf("k2vhost %s\n", K2V_VERSION);
+    DWORD handle = 0;
+    const DWORD size = GetFileVersionInfoSizeA(dll.c_str(), &handle);
+    std::vector<char> info(size);
+    VS_FIXEDFILEINFO* fixed = nullptr;
+    UINT length = 0;
+    if (size == 0 || !GetFileVersionInfoA(dll.c_str(), 0, size, info.data()) ||
+        !VerQueryValueA(info.data(), "\\", reinterpret_cast<void**>(&fixed), &length)) {
+        fprintf(stderr, "k2vhost: %s has no version resource (error %lu)\n", dll.c_str(), GetLastError());
+        return 2;
+    }
+    printf("%s %u.%u.%u\n", dll.c_str(), unsigned(HIWORD(fixed->dwFileVersionMS)),
+           unsigned(LOWORD(fixed->dwFileVersionMS)), unsigned(HIWORD(fixed->dwFileVersionLS)));
+    return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -121,6 +151,8 @@ int main(int argc, char** argv)
         return Decode(argv[2]);
     if (argc >= 2 && strcmp(argv[1], "watch") == 0)
         return RunScreenWatch(argc - 2, argv + 2);
+    if (argc >= 2 && strcmp(argv[1], "--version") == 0)
+        return PrintVersions(argc, argv);
     Options options;
     if (!ReadOptions(argc, argv, &options)) {
         fputs(Usage, stderr);

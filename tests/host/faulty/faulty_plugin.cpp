@@ -8,6 +8,8 @@
 
 #include <stdint.h>
 
+#include "exports/exports.h"  // the signatures, from the public header
+
 #define FAULTY_EXPORT extern "C" __declspec(dllexport)
 
 namespace {

@@ -11,10 +11,9 @@
 #include <stdint.h>
 #include <stdio.h>
 
-namespace {
+#include "K2VXJQ_DD.h"
 
-typedef int32_t(__cdecl* LifecycleHook)(uint32_t, uint32_t, uint32_t, void*, void*);
-typedef int32_t(__cdecl* InterlaceCommand)(uint32_t, uint32_t);
+namespace {
 
 int64_t NowUs()
 {
@@ -70,19 +69,20 @@ int main(int argc, char** argv)
         fprintf(stderr, "k2v_watch_test_host: %s\n", primary == nullptr ? "no primary surface" : "cannot load the DLL");
         return 2;
     }
-    const LifecycleHook postInitialize = reinterpret_cast<LifecycleHook>(Export(plugin, "K2V_DDPostInitialize"));
-    const LifecycleHook postStart = reinterpret_cast<LifecycleHook>(Export(plugin, "K2V_DDPostStart"));
-    const InterlaceCommand interlaceStart = reinterpret_cast<InterlaceCommand>(Export(plugin, "K2V_DDInterlaceStart"));
+    const auto postInitialize =
+        reinterpret_cast<K2V_DDPostInitializeProc>(Export(plugin, K2V_DDPostInitializeName));
+    const auto postStart = reinterpret_cast<K2V_DDPostStartProc>(Export(plugin, K2V_DDPostStartName));
+    const auto interlaceStart = reinterpret_cast<K2V_DDInterlaceStartProc>(Export(plugin, K2V_DDInterlaceStartName));
     if (postInitialize == nullptr || postStart == nullptr || interlaceStart == nullptr)
         return 2;
 
     postInitialize(0, 0, 0, primary, primary);
     int64_t began = NowUs();
-    int32_t result = postStart(0, 0, 0, primary, primary);
-    Report("K2V_DDPostStart", began, NowUs(), result);
+    K2V_Result result = postStart(0, 0, 0, primary, primary);
+    Report(K2V_DDPostStartName, began, NowUs(), result);
     began = NowUs();
     result = interlaceStart(0, 0);
-    Report("K2V_DDInterlaceStart", began, NowUs(), result);
+    Report(K2V_DDInterlaceStartName, began, NowUs(), result);
 
     FreeLibrary(plugin);
     primary->Release();

@@ -20,6 +20,7 @@
 #include "host_run.h"
 #include "image_file.h"
 #include "scenario.h"
+#include "screen_watch.h"
 
 namespace {
 
@@ -165,6 +166,8 @@ int main(int argc, char** argv)
 {
     if (argc == 3 && strcmp(argv[1], "decode") == 0)
         return Decode(argv[2]);
+    if (argc >= 2 && strcmp(argv[1], "watch") == 0)
+        return RunScreenWatch(argc - 2, argv + 2);
     if (argc >= 2 && strcmp(argv[1], "--version") == 0)
         return PrintVersions(argc, argv);
     Options options;

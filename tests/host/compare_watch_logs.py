@@ -1,0 +1,121 @@
+"""Compares what k2vhost watch logged (CSV) with the screen watcher's log.
+
+  compare_watch_logs.py agree SCREEN_LOG WATCH_CSV CALLS
+  compare_watch_logs.py nothing SCREEN_LOG WATCH_CSV
+
+A code's time on the screen runs from the first sample that showed it to the
+first that showed something else; both logs must show every code of the
+calls from its start to its end.
+"""
+import sys
+
+FRAME_MS = 1000 / 60
+
+
+def screen_changes(path):
+    """(unix_us, code) of every data line."""
+    changes = []
+    for line in open(path):
+        line = line.rstrip("\n")
+        if line.startswith("#") or not line:
+            continue
+        at, _hash, code = line.split(" ", 2)
+        changes.append((int(at), code))
+    return changes
+
+
+def watch_sections(path):
+    """The CSV's tables: changes, codes, samples, each a list of dicts."""
+    sections, rows, header = [], [], None
+    for line in open(path).read().split("\n") + [""]:
+        if not line:
+            if header is not None:
+                sections.append(rows)
+            rows, header = [], None
+        elif header is None:
+            header = line.split(",")
+        else:
+            rows.append(dict(zip(header, line.split(","))))
+    return sections
+
+
+def runs(changes):
+    """Each code other than nothing with its start and end (None: still up at the end)."""
+    merged = []
+    for at, code in changes:
+        if not merged or merged[-1][1] != code:
+            merged.append((at, code))
+    found = []
+    for i, (at, code) in enumerate(merged):
+        if code != "nothing":
+            found.append((code, at, merged[i + 1][0] if i + 1 < len(merged) else None))
+    return found
+
+
+def fail(message):
+    print("FAILED: " + message)
+    return 1
+
+
+def watch_log(path):
+    """The three tables, or None when the log has no summary (watch did not end cleanly)."""
+    sections = watch_sections(path)
+    return sections if len(sections) == 3 and sections[2] else None
+
+
+def agree(screen_log, watch_csv, calls_file):
+    calls = [line.split() for line in open(calls_file) if line.startswith("call ")]
+    if watch_log(watch_csv) is None:
+        return fail("watch's log ends without its summary")
+    changes, codes, sampling = watch_log(watch_csv)
+    screen = runs(screen_changes(screen_log))
+    watch = runs([(int(row["unix_us"]), row["code"]) for row in changes])
+    for name, began, ended, result in (call[1:] for call in calls):
+        print(f"call {name}: {(int(ended) - int(began)) / 1000:.1f} ms, result {result}")
+    print(f"watch sampled {sampling[0]['per_second']} times a second, longest gap {sampling[0]['longest_gap_ms']} ms")
+    print(f"{'code':16} {'screen ms':>10} {'watch ms':>10} {'diff':>7}   {'came, diff':>10}")
+    failed = 0
+    for (code, s_from, s_to), (w_code, w_from, w_to) in zip(screen, watch):
+        if None in (s_to, w_to):
+            failed |= fail(f"{code} was still on the screen when a watcher stopped")
+            continue
+        s_ms, w_ms = (s_to - s_from) / 1000, (w_to - w_from) / 1000
+        came_ms = (w_from - s_from) / 1000
+        print(f"{code:16} {s_ms:10.1f} {w_ms:10.1f} {w_ms - s_ms:7.1f}   {came_ms:10.1f}   (watch: {w_code})")
+        if w_code != code:
+            failed |= fail(f"the screen showed {code}, watch saw {w_code}")
+        if abs(w_ms - s_ms) > FRAME_MS or abs(came_ms) > FRAME_MS:
+            failed |= fail(f"{code}: the two times differ by more than a frame ({FRAME_MS:.1f} ms)")
+    expected = [call[1] for call in calls]
+    seen_codes = [code for code, _, _ in screen], [code for code, _, _ in watch]
+    if seen_codes[0] != ["StartCode", "InterlaceCode"] or seen_codes[1] != seen_codes[0]:
+        failed |= fail(f"codes for the calls {expected}: on the screen {seen_codes[0]}, in watch {seen_codes[1]}")
+    summary = {row["code"]: row for row in codes}
+    for code, w_from, w_to in watch:
+        row = summary.get(code)
+        if w_to is None or row is None or row["count"] != "1" or \
+                abs(float(row["longest_ms"]) - (w_to - w_from) / 1000) > 0.001:
+            failed |= fail(f"watch's summary does not give {code} once for {(w_to or 0) - w_from} us: {row}")
+    return failed
+
+
+def nothing(screen_log, watch_csv):
+    if watch_log(watch_csv) is None:
+        return fail("watch's log ends without its summary")
+    changes, codes, sampling = watch_log(watch_csv)
+    screen = screen_changes(screen_log)
+    print(f"watch: {len(changes)} change(s), {sampling[0]['samples']} samples in {sampling[0]['seconds']} s; "
+          f"screen: {len(screen)} line(s)")
+    failed = 0
+    if [row["code"] for row in changes] != ["nothing"] or codes:
+        failed |= fail(f"watch saw {[row['code'] for row in changes]}, codes {codes}")
+    if float(sampling[0]["seconds"]) < 2.9 or int(sampling[0]["samples"]) < 2:
+        failed |= fail("watch did not sample for its three seconds")
+    if [code for _, code in screen] != ["nothing"]:
+        failed |= fail(f"the screen changed while watch ran: {screen}")
+    return failed
+
+
+if __name__ == "__main__":
+    mode, args = sys.argv[1], sys.argv[2:]
+    sys.exit(agree(*args) if mode == "agree" else nothing(*args[:2]))

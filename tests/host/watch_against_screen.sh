@@ -1,0 +1,69 @@
+#!/usr/bin/env bash
+# k2vhost watch, in a Wine process of its own, beside the screen watcher that
+# reads the same display from outside Wine.
+# Usage: watch_against_screen.sh WINE K2VHOST SCREEN_WATCH MODE WORKDIR [HOST DLL RENDERER]
+#   agree    while HOST makes its calls on DLL, with Wine's RENDERER (gl or
+#            no3d) for DirectDraw; watch is ended with Ctrl+C.
+#            Both must name the same codes, on the screen for times that agree
+#            within a frame.
+#   nothing  watch --seconds 3 with nothing painted: it sees nothing the whole
+#            time, and the screen does not change while it runs.
+set -uo pipefail
+wine=$1 k2vhost=$2 screen_watch=$3 mode=$4 work=$5
+here=$(cd "$(dirname "$0")" && pwd)
+rm -rf "$work" && mkdir -p "$work" && cd "$work" || exit 1
+[ -x "$screen_watch" ] || { echo "FAILED: no screen watcher at $screen_watch (the native tree builds it)"; exit 1; }
+
+pids=()
+stop_all() { for pid in "${pids[@]}"; do kill -TERM "$pid" 2>/dev/null; done; }
+trap stop_all EXIT
+
+wait_for() {  # FILE PATTERN: until FILE has a line that matches, at most a minute
+  for _ in $(seq 600); do
+    grep -qE "$2" "$1" 2>/dev/null && return 0
+    sleep 0.1
+  done
+  echo "FAILED: $1 never had a line matching '$2'"
+  exit 1
+}
+
+# Wine turns SIGINT into Ctrl+C only for a program on a terminal, so watch
+# gets one of its own.
+start_watch() {
+  SHELL=/bin/bash script -qfec "stty cols 200; exec $(printf '%q ' "$wine" "$k2vhost" watch "$@")" /dev/null \
+    >watch.console 2>&1 &
+  watch_pid=$!
+  pids+=("$watch_pid")
+}
+
+"$screen_watch" --seconds 120 --out screen.log --ready screen.ready &
+screen_pid=$!
+pids+=("$screen_pid")
+wait_for screen.log '^[0-9]'
+
+case $mode in
+agree)
+  host=$6 dll=$7 renderer=$8
+  start_watch --log watch.csv
+  wait_for watch.csv '^[0-9]'
+  WINE_D3D_CONFIG="renderer=$renderer" "$wine" "$host" "$dll" >calls.txt ||
+    { echo "FAILED: the host ended with $?"; cat calls.txt; exit 1; }
+  sleep 0.5
+  kill -INT "$(pgrep -P "$watch_pid")"
+  ;;
+nothing)
+  start_watch --seconds 3 --log watch.csv
+  ;;
+*)
+  echo "FAILED: unknown mode $mode"
+  exit 1
+  ;;
+esac
+wait "$watch_pid" || { echo "FAILED: watch ended with $?"; exit 1; }
+sleep 0.2
+kill -TERM "$screen_pid"
+wait "$screen_pid"
+# What watch printed, for the reader of a failed test; Wine's console moves
+# the cursor where a plain terminal would print spaces.
+tr -d '\r' <watch.console | perl -pe 's/\e\[(\d*)C/" " x ($1 || 1)/ge; s/\e\[[0-9;?]*[A-Za-z]//g' >watch.txt
+python3 "$here/compare_watch_logs.py" "$mode" screen.log watch.csv calls.txt

@@ -1,0 +1,151 @@
+#include "desktop_capture.h"
+
+#include <string.h>
+
+#include "desktop_duplication.h"
+
+namespace {
+
+typedef BOOL(WINAPI* SetDpiAwareFunction)();
+
+// A program that is not DPI aware gets a scaled copy of a scaled screen, in
+// which one-pixel rows blur into each other.
+void ReadTheScreenUnscaled()
+{
+    const SetDpiAwareFunction setDpiAware = reinterpret_cast<SetDpiAwareFunction>(
+        reinterpret_cast<void*>(GetProcAddress(GetModuleHandleA("user32.dll"), "SetProcessDPIAware")));
+    if (setDpiAware != nullptr)
+        setDpiAware();
+}
+
+bool OpenBitBlt(DesktopCapture* capture)
+{
+    capture->method = CaptureByBitBlt;
+    capture->width = uint32_t(GetSystemMetrics(SM_CXSCREEN));
+    capture->screen = GetDC(nullptr);
+    capture->memory = CreateCompatibleDC(capture->screen);
+    if (capture->width == 0 || capture->screen == nullptr || capture->memory == nullptr)
+        return false;
+    BITMAPINFO info = {};
+    info.bmiHeader.biSize = sizeof(info.bmiHeader);
+    info.bmiHeader.biWidth = LONG(capture->width);
+    info.bmiHeader.biHeight = -LONG(capture->rows);  // top row first
+    info.bmiHeader.biPlanes = 1;
+    info.bmiHeader.biBitCount = 32;
+    info.bmiHeader.biCompression = BI_RGB;
+    void* bits = nullptr;
+    capture->bitmap = CreateDIBSection(capture->memory, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+    if (capture->bitmap == nullptr)
+        return false;
+    capture->bits = static_cast<const uint32_t*>(bits);
+    capture->previous = SelectObject(capture->memory, capture->bitmap);
+    return true;
+}
+
+void CloseBitBlt(DesktopCapture* capture)
+{
+    if (capture->bitmap != nullptr) {
+        SelectObject(capture->memory, capture->previous);
+        DeleteObject(capture->bitmap);
+    }
+    if (capture->memory != nullptr)
+        DeleteDC(capture->memory);
+    if (capture->screen != nullptr)
+        ReleaseDC(nullptr, capture->screen);
+    capture->screen = capture->memory = nullptr;
+    capture->bitmap = nullptr;
+    capture->bits = nullptr;
+}
+
+bool ReadByBitBlt(const DesktopCapture& capture, std::vector<Rgb>* pixels)
+{
+    if (!BitBlt(capture.memory, 0, 0, int(capture.width), int(capture.rows), capture.screen, 0, 0, SRCCOPY))
+        return false;
+    GdiFlush();
+    pixels->resize(size_t(capture.width) * capture.rows);
+    for (size_t i = 0; i < pixels->size(); ++i) {
+        const uint32_t pixel = capture.bits[i];  // 0x00RRGGBB
+        (*pixels)[i] = {uint8_t(pixel >> 16), uint8_t(pixel >> 8), uint8_t(pixel)};
+    }
+    return true;
+}
+
+// Duplication was lost: open it again, or go on with BitBlt.
+bool Reopen(DesktopCapture* capture)
+{
+    CloseDesktopDuplication(capture->duplication);
+    capture->duplication = OpenDesktopDuplication(capture->rows, &capture->width, &capture->pixels);
+    if (capture->duplication != nullptr)
+        return true;
+    capture->pixels.clear();
+    return OpenBitBlt(capture);
+}
+
+bool Differs(const std::vector<Rgb>& a, const std::vector<Rgb>& b)
+{
+    return a.size() != b.size() || memcmp(a.data(), b.data(), a.size() * sizeof(Rgb)) != 0;
+}
+
+}  // namespace
+
+bool OpenDesktopCapture(DesktopCapture* capture, uint32_t rows)
+{
+    ReadTheScreenUnscaled();
+    capture->rows = rows;
+    capture->duplication = OpenDesktopDuplication(rows, &capture->width, &capture->pixels);
+    if (capture->duplication != nullptr) {
+        capture->method = CaptureByDuplication;
+        return true;
+    }
+    if (OpenBitBlt(capture))
+        return true;
+    CloseDesktopCapture(capture);
+    return false;
+}
+
+void CloseDesktopCapture(DesktopCapture* capture)
+{
+    CloseDesktopDuplication(capture->duplication);
+    capture->duplication = nullptr;
+    CloseBitBlt(capture);
+}
+
+CaptureResult CaptureRows(DesktopCapture* capture)
+{
+    std::vector<Rgb>& next = capture->scratch;
+    if (capture->method == CaptureByDuplication) {
+        // No wait: a frame not yet presented is no change yet, and the
+        // samples stay as close together as with BitBlt.
+        switch (ReadDuplicatedRows(capture->duplication, 0, &next)) {
+        case DuplicatedNoNewFrame:
+            return CaptureUnchanged;
+        case DuplicationReadFailed:
+            return CaptureFailed;
+        case DuplicationLost:
+            if (!Reopen(capture))
+                return CaptureFailed;
+            // The first picture of the new duplication, or a read by BitBlt.
+            return capture->method == CaptureByDuplication ? CaptureChanged : CaptureRows(capture);
+        default:
+            break;
+        }
+    } else {
+        // A host that takes the screen full screen may change its mode.
+        if (uint32_t(GetSystemMetrics(SM_CXSCREEN)) != capture->width) {
+            CloseBitBlt(capture);
+            if (!OpenBitBlt(capture))
+                return CaptureFailed;
+        }
+        if (!ReadByBitBlt(*capture, &next))
+            return CaptureFailed;
+    }
+    if (!Differs(next, capture->pixels))
+        return CaptureUnchanged;
+    capture->pixels.swap(next);
+    return CaptureChanged;
+}
+
+const char* CaptureMethodName(CaptureMethod method)
+{
+    return method == CaptureByDuplication ? "desktop duplication" : "BitBlt from the screen's device context";
+}

@@ -138,10 +138,10 @@ bool OpenFullScreen(Display* display, bool flip)
     return true;
 }
 
-// The primary surface with no window bound: it is the screen itself.
-bool OpenNoWindow(Display* display)
+// The primary surface of a display in normal cooperative mode.
+bool CreateNormalPrimary(Display* display, HWND window)
 {
-    HRESULT status = display->directDraw->SetCooperativeLevel(nullptr, DDSCL_NORMAL);
+    HRESULT status = display->directDraw->SetCooperativeLevel(window, DDSCL_NORMAL);
     if (status != DD_OK)
         return Fail("SetCooperativeLevel", status);
     DDSURFACEDESC desc = {};
@@ -152,22 +152,20 @@ bool OpenNoWindow(Display* display)
     return status == DD_OK || Fail("CreateSurface", status);
 }
 
+// The primary surface with no window bound: it is the screen itself.
+bool OpenNoWindow(Display* display)
+{
+    return CreateNormalPrimary(display, nullptr);
+}
+
 // The primary with a clipper for the host's window, which covers the top
 // rows. Under Wine a lock of this primary does not read what the screen
 // shows, so the band a signal saves and puts back comes back black there.
 bool OpenWindowed(Display* display)
 {
     display->window = CreateHostWindow(false);
-    HRESULT status = display->directDraw->SetCooperativeLevel(display->window, DDSCL_NORMAL);
-    if (status != DD_OK)
-        return Fail("SetCooperativeLevel", status);
-    DDSURFACEDESC desc = {};
-    desc.dwSize = sizeof(desc);
-    desc.dwFlags = DDSD_CAPS;
-    desc.ddsCaps.dwCaps = DDSCAPS_PRIMARYSURFACE;
-    status = display->directDraw->CreateSurface(&desc, &display->primary, nullptr);
-    if (status != DD_OK)
-        return Fail("CreateSurface", status);
+    if (!CreateNormalPrimary(display, display->window))
+        return false;
     IDirectDrawClipper* clipper = nullptr;
     if (display->directDraw->CreateClipper(0, &clipper, nullptr) == DD_OK) {
         clipper->SetHWnd(0, display->window);

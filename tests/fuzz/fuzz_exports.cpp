@@ -84,8 +84,6 @@ const uint8_t* Pattern(uint8_t seed)
     return pattern.data() + seed;
 }
 
-// A memcpy, not vector::assign: under ASan the memmove that assign uses
-// copies byte by byte.
 void FillPattern(FakeSurface* surface, size_t bytes, uint8_t seed)
 {
     surface->memory.assign(Pattern(seed), Pattern(seed) + bytes);

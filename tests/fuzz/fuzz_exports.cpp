@@ -34,7 +34,11 @@
 
 namespace {
 
-const uint64_t MaxSurfaceBytes = 1 << 18;
+// ASan serves a block of up to 128 KiB, its redzone included, from memory it
+// reuses; a larger one is mapped, faulted in page by page and unmapped each
+// time, which cost more than all else the target does. This still holds a
+// 1920-pixel row of 32 bits sixteen times.
+const uint64_t MaxSurfaceBytes = (1 << 17) - 4096;
 const size_t RefusedSurfaceBytes = 64;  // all a surface gets whose layout must be refused
 
 struct World {

@@ -33,7 +33,7 @@ struct FakeState {
     std::vector<Call> calls;
     std::map<Op, std::set<int>> failOn;
     std::set<Op> failAlways;
-    std::map<Op, int> seen;
+    int seen[int(Op::GetSystemMetrics) + 1] = {};  // by Op, of which GetSystemMetrics is the last
     std::set<FakeBrush*> brushes;
     std::set<FakeDc*> dcs;
     std::set<void*> blocks;
@@ -62,10 +62,28 @@ FakeSurface* AsFake(HostSurface* surface)
 bool Record(Call call)
 {
     FakeState& state = State();
-    const int occurrence = ++state.seen[call.op];
-    call.failed = state.failAlways.count(call.op) != 0 || state.failOn[call.op].count(occurrence) != 0;
+    const int occurrence = ++state.seen[int(call.op)];
+    const auto armed = state.failOn.find(call.op);
+    call.failed = state.failAlways.count(call.op) != 0 ||
+                  (armed != state.failOn.end() && armed->second.count(occurrence) != 0);
     state.calls.push_back(call);
     return call.failed;
+}
+
+// Paints `pixels` pixels from `run` on. Where a pixel is all colour, one is
+// written and copied over the rest in doubling steps: the fuzzer paints
+// millions of rows, and a call per pixel would be most of its time.
+void PaintRun(uint8_t* run, uint64_t pixels, uint64_t bytesPerPixel, const uint8_t* color, uint64_t colorBytes)
+{
+    if (colorBytes != bytesPerPixel) {
+        for (uint64_t x = 0; x < pixels; ++x)
+            memcpy(run + x * bytesPerPixel, color, colorBytes);
+        return;
+    }
+    const uint64_t total = pixels * bytesPerPixel;
+    memcpy(run, color, colorBytes);
+    for (uint64_t done = bytesPerPixel; done < total; done *= 2)
+        memcpy(run + done, run, std::min(done, total - done));
 }
 
 // What GDI would do on a surface of this layout: the rectangle is clipped to
@@ -82,13 +100,23 @@ void PaintPixels(FakeSurface* surface, const CodeRect& rect, ColorRef color)
     const int64_t right = std::min<int64_t>(rect.right, surface->width);
     const int64_t bottom = std::min<int64_t>(rect.bottom, surface->height);
     const int64_t rowPixels = std::min<uint64_t>(pitch / bytesPerPixel, surface->width);
+    const int64_t end = std::min(right, rowPixels);
+    if (left >= end)
+        return;
+    uint8_t colorBytes[4];
+    memcpy(colorBytes, &color, sizeof colorBytes);
+    const uint64_t colorBytesUsed = std::min<uint64_t>(bytesPerPixel, sizeof colorBytes);
+    const uint64_t size = surface->memory.size();
+    const uint64_t wanted = uint64_t(end - left);
     for (int64_t y = top; y < bottom; ++y) {
-        for (int64_t x = left; x < std::min(right, rowPixels); ++x) {
-            const uint64_t offset = uint64_t(y) * pitch + uint64_t(x) * bytesPerPixel;
-            if (offset + bytesPerPixel > surface->memory.size())
-                return;
-            memcpy(&surface->memory[offset], &color, bytesPerPixel < 4 ? bytesPerPixel : 4);
-        }
+        // Painting stops at the first pixel that would end beyond the memory.
+        const uint64_t start = uint64_t(y) * pitch + uint64_t(left) * bytesPerPixel;
+        const uint64_t pixels = start < size ? std::min(wanted, (size - start) / bytesPerPixel) : 0;
+        if (pixels == 0)
+            return;
+        PaintRun(surface->memory.data() + start, pixels, bytesPerPixel, colorBytes, colorBytesUsed);
+        if (pixels < wanted)
+            return;
     }
 }
 
@@ -160,7 +188,11 @@ void FakeReset()
         free(block);
     for (FakeWindow* window : state.windows)
         delete window;
+    // The log keeps its storage: the fuzzer resets the fake for every input.
+    std::vector<Call> calls = std::move(state.calls);
+    calls.clear();
     state = FakeState();
+    state.calls = std::move(calls);
 }
 
 void FakeFail(Op op, int occurrence)
@@ -171,7 +203,7 @@ void FakeFail(Op op, int occurrence)
 void FakeFailNext(Op op, int nth)
 {
     FakeState& state = State();
-    state.failOn[op].insert(state.seen[op] + nth);
+    state.failOn[op].insert(state.seen[int(op)] + nth);
 }
 
 void FakeFailNothing()
@@ -182,7 +214,7 @@ void FakeFailNothing()
 
 int FakeSeen(Op op)
 {
-    return State().seen[op];
+    return State().seen[int(op)];
 }
 
 void FakeFailAlways(Op op)

@@ -34,7 +34,11 @@
 
 namespace {
 
-const uint64_t MaxSurfaceBytes = 1 << 18;
+// ASan serves a block of up to 128 KiB, its redzone included, from memory it
+// reuses; a larger one is mapped, faulted in page by page and unmapped each
+// time, which cost more than all else the target does. This still holds a
+// 1920-pixel row of 32 bits sixteen times.
+const uint64_t MaxSurfaceBytes = (1 << 17) - 4096;
 const size_t RefusedSurfaceBytes = 64;  // all a surface gets whose layout must be refused
 
 struct World {
@@ -70,9 +74,10 @@ uint32_t Slot(FuzzInput& in)
     return choice < 7 ? slots[choice] : in.Word();
 }
 
-// Bytes no fill of the fake produces in a row: made once, copied from an
-// offset of the input's choosing.
-void FillPattern(FakeSurface* surface, uint8_t seed)
+// Bytes no fill of the fake produces in a row, made once. A surface's memory
+// is a copy of them from an offset of the input's choosing, so that what it
+// held before a call is there to compare with without a copy of its own.
+const uint8_t* Pattern(uint8_t seed)
 {
     static const std::vector<uint8_t> pattern = [] {
         std::vector<uint8_t> bytes(MaxSurfaceBytes + 256);
@@ -80,7 +85,12 @@ void FillPattern(FakeSurface* surface, uint8_t seed)
             bytes[i] = uint8_t(0xA5 ^ (i * 7) ^ (i >> 8));
         return bytes;
     }();
-    memcpy(surface->memory.data(), pattern.data() + seed, surface->memory.size());
+    return pattern.data() + seed;
+}
+
+void FillPattern(FakeSurface* surface, size_t bytes, uint8_t seed)
+{
+    surface->memory.assign(Pattern(seed), Pattern(seed) + bytes);
 }
 
 bool SignallerAccepts(const FakeSurface& s)
@@ -90,8 +100,9 @@ bool SignallerAccepts(const FakeSurface& s)
 
 // A target of any depth, width, height and pitch. A layout the signaller may
 // use is backed by exactly pitch x height bytes; one it must refuse gets a
-// small block, so that using it anyway reads beyond the block.
-FakeSurface TargetSurface(FuzzInput& in)
+// small block, so that using it anyway reads beyond the block. *before points
+// at what the memory holds now.
+FakeSurface TargetSurface(FuzzInput& in, const uint8_t** before)
 {
     FakeSurface s;
     s.bitsPerPixel = Depth(in);
@@ -118,8 +129,8 @@ FakeSurface TargetSurface(FuzzInput& in)
     const bool usable = SignallerAccepts(s);
     if (usable && uint64_t(s.pitch) * s.height > MaxSurfaceBytes)
         s.pitch = int32_t(1 + uint32_t(s.pitch) % (MaxSurfaceBytes / s.height));
-    s.memory.resize(usable ? size_t(s.pitch) * s.height : RefusedSurfaceBytes);
-    FillPattern(&s, pad);
+    FillPattern(&s, usable ? size_t(s.pitch) * s.height : RefusedSurfaceBytes, pad);
+    *before = Pattern(pad);
     return s;
 }
 
@@ -129,8 +140,7 @@ FakeSurface FormatSurface(FuzzInput& in)
     s.bitsPerPixel = Depth(in);
     s.width = s.height = 1;
     s.pitch = 4;
-    s.memory.resize(4);
-    FillPattern(&s, 0x3C);
+    FillPattern(&s, 4, 0x3C);
     return s;
 }
 
@@ -168,11 +178,20 @@ void ArmSurfaceFailures(uint32_t plan, uint8_t brushNth, uint8_t fillNth)
             FakeFailNext(point.op, point.nth);
 }
 
-// The calls of the log from index `from` on: the current export's.
-std::vector<Call> CallsSince(size_t from)
+// The calls of the log from index `from` on: the current export's. A view,
+// not a copy; nothing is logged while it is read.
+struct CallSpan {
+    const Call* first;
+    const Call* last;
+    const Call* begin() const { return first; }
+    const Call* end() const { return last; }
+    bool empty() const { return first == last; }
+};
+
+CallSpan CallsSince(size_t from)
 {
     const std::vector<Call>& calls = FakeCalls();
-    return std::vector<Call>(calls.begin() + long(from), calls.end());
+    return {calls.data() + from, calls.data() + calls.size()};
 }
 
 void CheckNothingHeld()
@@ -185,7 +204,7 @@ void CheckNothingHeld()
     Check(FakeStaleProcedureCalls() == 0, "a window procedure of an unloaded copy ran");
 }
 
-void CheckHold(const std::vector<Call>& calls, bool holds, uint32_t holdMs)
+void CheckHold(const CallSpan& calls, bool holds, uint32_t holdMs)
 {
     int sleeps = 0;
     for (const Call& call : calls) {
@@ -226,7 +245,7 @@ int32_t CallHook(Export e, uint32_t first, uint32_t slot, uint32_t third, HostSu
     return -1;
 }
 
-void CheckSurfaceUse(const std::vector<Call>& calls, const FakeSurface* format, const FakeSurface* target)
+void CheckSurfaceUse(const CallSpan& calls, const FakeSurface* format, const FakeSurface* target)
 {
     for (const Call& call : calls) {
         switch (call.op) {
@@ -245,7 +264,8 @@ void CheckSurfaceUse(const std::vector<Call>& calls, const FakeSurface* format, 
 void RunLifecycleHook(FuzzInput& in, Export e, uint32_t first, uint32_t slot, uint32_t third)
 {
     const uint8_t choice = in.Byte();
-    FakeSurface target = TargetSurface(in);
+    const uint8_t* targetBefore = nullptr;
+    FakeSurface target = TargetSurface(in, &targetBefore);
     FakeSurface format = FormatSurface(in);
     const uint32_t plan = in.Half();
     const uint8_t brushNth = in.Byte();
@@ -268,7 +288,6 @@ void RunLifecycleHook(FuzzInput& in, Export e, uint32_t first, uint32_t slot, ui
     case 1: formatUsed = targetUsed; break;
     default: break;
     }
-    const std::vector<uint8_t> targetBefore = target.memory;
     const std::vector<uint8_t> formatBefore = format.memory;
 
     const Decision d = Decide(e, slot, world.slots);
@@ -302,7 +321,7 @@ void RunLifecycleHook(FuzzInput& in, Export e, uint32_t first, uint32_t slot, ui
     Check(MayReturn(e, result), "a result this export never returns");
     Check(result == expected.result, "a result other than the model's");
     CheckNothingHeld();
-    const std::vector<Call> calls = CallsSince(logBefore);
+    const CallSpan calls = CallsSince(logBefore);
     if (d.signal == Signal::None)
         Check(calls.empty(), "a hook that does not paint reached the platform");
     CheckHold(calls, expected.holds, d.holdMs);
@@ -311,10 +330,10 @@ void RunLifecycleHook(FuzzInput& in, Export e, uint32_t first, uint32_t slot, ui
     const size_t band = target.pitch > 0 ? std::min<uint64_t>(target.memory.size(),
                                                               uint64_t(CodeLineCount) * uint32_t(target.pitch))
                                          : 0;
-    Check(memcmp(target.memory.data() + band, targetBefore.data() + band, target.memory.size() - band) == 0,
+    Check(memcmp(target.memory.data() + band, targetBefore + band, target.memory.size() - band) == 0,
           "bytes outside the band changed");
     if (expected.bandPutBack || result == ResultOk || result == ErrFourBitDepth)
-        Check(target.memory == targetBefore, "the band was not put back exactly");
+        Check(memcmp(target.memory.data(), targetBefore, band) == 0, "the band was not put back exactly");
     Check(format.memory == formatBefore, "the format surface changed");
     if (e == Export::PreQueue) {
         Check(queueValue[0] == 0xA1A1A1A1 && queueValue[2] == 0xB2B2B2B2, "wrote beside the eighth argument");
@@ -377,7 +396,7 @@ void RunInterlaceCommand(FuzzInput& in, Export e, uint32_t first, uint32_t slot,
     Check(MayReturn(e, result), "a result this command never returns");
     Check(result == expected.result, "a result other than the model's");
     CheckNothingHeld();
-    const std::vector<Call> calls = CallsSince(logBefore);
+    const CallSpan calls = CallsSince(logBefore);
     if (slot != 0)
         Check(calls.empty(), "a slot other than 0 reached the platform");
     CheckHold(calls, expected.holds, LongHold);

@@ -187,6 +187,8 @@ struct FailureCase {
     bool waits;
     int locks;  // Lock calls made
     Band band;      // what the band holds afterwards
+    Op alsoFailOp = Op::Sleep;  // a second call made to fail
+    int alsoOccurrence = 0;     // 0: none
 };
 
 void Nothing(FakeSurface&, FakeSurface&) {}
@@ -209,6 +211,11 @@ const FailureCase FailureCases[] = {
     {"no device context for the code", Op::SurfaceGetDC, 1, Nothing, ErrTargetUnavailable, false, 1, Band::Restored},
     {"no save buffer", Op::AllocZeroed, 1, Nothing, ErrTargetUnavailable, true, 1, Band::CodeLeft},
     {"no save buffer, 4 bits", Op::AllocZeroed, 1, FourBit, ErrFourBitDepth, true, 1, Band::Restored},
+    // With no buffer there is nothing to free when the signal is given up.
+    {"no save buffer, unlock after save fails", Op::AllocZeroed, 1, Nothing, ErrTargetUnavailable, false, 1,
+     Band::Restored, Op::SurfaceUnlock, 1},
+    {"no save buffer, no device context for the code", Op::AllocZeroed, 1, Nothing, ErrTargetUnavailable, false, 1,
+     Band::Restored, Op::SurfaceGetDC, 1},
     {"no device context for the fill", Op::SurfaceGetDC, 2, Nothing, ErrTargetUnavailable, true, 2, Band::Restored},
     {"restore lock fails", Op::SurfaceLock, 2, Nothing, ErrTargetUnavailable, true, 2, Band::FillLeft},
     {"restore lock fails, 4 bits", Op::SurfaceLock, 2, FourBit, ErrFourBitDepth, true, 2, Band::Restored},
@@ -230,6 +237,8 @@ TEST_P(SurfaceSignallerFailure, EndsAsDescribed)
     c.prepare(target, format);
     if (c.occurrence > 0)
         FakeFail(c.failOp, c.occurrence);
+    if (c.alsoOccurrence > 0)
+        FakeFail(c.alsoFailOp, c.alsoOccurrence);
 
     EXPECT_EQ(Signal(), c.result);
 

@@ -20,7 +20,7 @@
 #include "host_run.h"
 #include "image_file.h"
 #include "scenario.h"
-#include "screen_watch.h"
+#include "watch_mode.h"
 
 namespace {
 

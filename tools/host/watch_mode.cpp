@@ -1,4 +1,4 @@
-#include "screen_watch.h"
+#include "watch_mode.h"
 
 #include <windows.h>
 

@@ -137,11 +137,15 @@ const ScreenLine* ShownAt(const ScreenLog& screen, int64_t time)
 
 bool FindCodeOnScreen(const WatchedRun& run, SeenCode code, int64_t* appeared, int64_t* gone)
 {
+    // A change in the rows below the code is not the code going.
     const std::vector<ScreenLine>& lines = run.screen.lines;
-    for (size_t i = 0; i + 1 < lines.size(); ++i)
-        if (lines[i].atUs >= run.callStart && lines[i].decoded.code == code) {
-            *appeared = lines[i].atUs;
-            *gone = lines[i + 1].atUs;
+    size_t first = 0;
+    while (first < lines.size() && (lines[first].atUs < run.callStart || lines[first].decoded.code != code))
+        ++first;
+    for (size_t next = first + 1; next < lines.size(); ++next)
+        if (lines[next].decoded.code != code) {
+            *appeared = lines[first].atUs;
+            *gone = lines[next].atUs;
             return true;
         }
     return false;

@@ -28,8 +28,9 @@ WatchedRun RunWatched(const std::string& target, const std::string& call);
 // The state the screen was in at `time`: the last change at or before it.
 const ScreenLine* ShownAt(const ScreenLog& screen, int64_t time);
 
-// The first time `code` appeared once the call had started, and how long it
-// stayed; false if it never reached the screen or never left it.
+// The first time `code` appeared once the call had started, and when the
+// screen next showed another code or none; false if it never reached the
+// screen or never left it.
 bool FindCodeOnScreen(const WatchedRun& run, SeenCode code, int64_t* appeared, int64_t* gone);
 
 // Wine's log shows which renderer its DirectDraw ran with.

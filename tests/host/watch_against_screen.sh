@@ -1,9 +1,11 @@
 #!/usr/bin/env bash
 # k2vhost watch, in a Wine process of its own, beside the screen watcher that
 # reads the same display from outside Wine.
-# Usage: watch_against_screen.sh WINE K2VHOST SCREEN_WATCH MODE WORKDIR [HOST DLL RENDERER]
-#   agree    while HOST makes its calls on DLL, with Wine's RENDERER (gl or
-#            no3d) for DirectDraw; watch is ended with Ctrl+C.
+# Usage: watch_against_screen.sh WINE K2VHOST SCREEN_WATCH MODE WORKDIR [HOST RENDERER]
+#   agree    while HOST (the screen tests' host, beside the DLL) makes a
+#            surface call on the primary with no window bound and then an
+#            interlace call, with Wine's RENDERER (gl or no3d) for
+#            DirectDraw; watch is ended with Ctrl+C.
 #            Both must name the same codes, on the screen for times that agree
 #            within a frame.
 #   nothing  watch --seconds 3 with nothing painted: it sees nothing the whole
@@ -43,11 +45,17 @@ wait_for screen.log '^[0-9]'
 
 case $mode in
 agree)
-  host=$6 dll=$7 renderer=$8
+  host=$6 renderer=$7
   start_watch --log watch.csv
   wait_for watch.csv '^[0-9]'
-  WINE_D3D_CONFIG="renderer=$renderer" "$wine" "$host" "$dll" >calls.txt ||
-    { echo "FAILED: the host ended with $?"; cat calls.txt; exit 1; }
+  # One line a call: name, start and end in Unix microseconds, result.
+  for run in "nowindow K2V_DDPostStart" "window K2V_DDInterlaceStart"; do
+    read -r target call <<<"$run"
+    WINE_D3D_CONFIG="renderer=$renderer" "$wine" "$host" "$target" "$call" >host.txt ||
+      { echo "FAILED: the host ended with $?"; cat host.txt; exit 1; }
+    tr -d '\r' <host.txt | awk -v call="$call" '/^call_start/ { start = $2 }
+      /^call_end/ { print "call", call, start, $2, $4 }' >>calls.txt
+  done
   sleep 0.5
   kill -INT "$(pgrep -P "$watch_pid")"
   ;;

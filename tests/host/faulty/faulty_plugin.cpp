@@ -26,7 +26,7 @@ int32_t PaintAndLeave(void* target, const COLORREF* rows, DWORD holdMs)
     surface->GetSurfaceDesc(&desc);
     HDC dc = nullptr;
     if (surface->GetDC(&dc) != DD_OK)
-        return 0x60005;
+        return ErrTargetUnavailable;
     for (int row = 0; row < 10; ++row) {
         HBRUSH brush = CreateSolidBrush(rows[row]);
         RECT line = {0, row, LONG(desc.dwWidth), row + 1};

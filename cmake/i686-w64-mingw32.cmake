@@ -17,5 +17,7 @@ set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
 set(CMAKE_EXE_LINKER_FLAGS_INIT "-static")
 set(CMAKE_SHARED_LINKER_FLAGS_INIT "-static")
 
+# Test programs run under whichever `wine` is first on PATH when they run:
+# script/with-wine puts the chosen Wine there.
 find_program(K2V_WINE wine REQUIRED)
-set(CMAKE_CROSSCOMPILING_EMULATOR ${K2V_WINE})
+set(CMAKE_CROSSCOMPILING_EMULATOR wine)

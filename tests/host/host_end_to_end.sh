@@ -63,7 +63,8 @@ passes)
   WINEDEBUG=err+all,warn+cursor run_host_watched --dll "$input" --picture timeline.png >/dev/null
   cat table.txt
   [ "$status" -eq 0 ] || fail "exit status $status"
-  if [ "${K2V_WINE:-8}" = 10 ] && grep -q 'XInput2 not supported' errors.txt; then
+  if [ "${K2V_WINE:-8}" = 10 ] &&
+     grep -qE "couldn't load libXi|XInput 2.0 not available|XInput2 not supported" errors.txt; then
     fail "Wine 10 has no XInput2: the root lacks wine32's X libraries (script/wine10-root)"
   fi
   grep -q "target fullscreen, .* judged on the screen" table.txt || fail "not judged on the screen in full screen"

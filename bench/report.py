@@ -3,9 +3,10 @@
 
 Reads Google Benchmark's JSON output of the native hook benchmark, one file
 per process, each row with its ratio and both sides' medians as counters,
-and the JSON lines that the Wine benchmark programs print; prints the table
-and writes out/bench/results.json (rows, machine, DLL) and results.md (the
-table as Markdown).
+and, in one folder per Wine, the JSON lines that the Wine benchmark programs
+printed there and wine.json (the Wine's version and the load around its
+rows); prints the table and writes out/bench/results.json (rows, machine,
+Wines, DLL) and results.md (the table as Markdown).
 """
 import argparse
 import json
@@ -51,25 +52,25 @@ def native_rows(paths):
     return rows
 
 
-def wine_rows(paths):
+# The Wine programs' outputs in one Wine's folder, in the table's order.
+WINE_PARTS = ("plugin", "signal", "screen-no3d", "screen-gl")
+
+
+def wine_rows(run_dir):
+    """The rows of one Wine's run, each marked with the Wine it ran on."""
+    with open(os.path.join(run_dir, "wine.json")) as f:
+        wine = json.load(f)
     rows = []
-    for path in paths:
-        with open(path, errors="replace") as f:
+    for part in WINE_PARTS:
+        with open(os.path.join(run_dir, part + ".jsonl"), errors="replace") as f:
             for line in f:
                 line = line.strip()
                 if line.startswith("{"):
-                    rows.append(json.loads(line))
-    return rows
+                    rows.append(dict(json.loads(line), wine=wine["wine"]))
+    return wine, rows
 
 
-def first_line(command):
-    try:
-        return subprocess.run(command, capture_output=True, text=True, check=True).stdout.strip().splitlines()[0]
-    except (OSError, subprocess.CalledProcessError, IndexError):
-        return "unknown"
-
-
-def machine(load_before):
+def machine(load_before, wines):
     cpu = "unknown"
     with open("/proc/cpuinfo") as f:
         for line in f:
@@ -80,7 +81,7 @@ def machine(load_before):
         "cpu": cpu,
         "cores": os.cpu_count(),
         "kernel": platform.release(),
-        "wine": first_line(["wine", "--version"]),
+        "wines": wines,
         "load_average_before": load_before,
         "load_average_after": " ".join(f"{x:.2f}" for x in os.getloadavg()),
     }
@@ -109,45 +110,66 @@ def human(ns):
     return f"{ns:.2f} ns"
 
 
+def has_target(row):
+    """A row without a target is reported for reference only."""
+    return row["target"] is not None
+
+
 def met(row):
     """A row meets its target when its ratio is at most the target and, for the
     screen's time over the hold, at least the lower bound too."""
-    return row.get("target_min", 0) <= row["ratio"] <= row["target"]
+    return not has_target(row) or row.get("target_min", 0) <= row["ratio"] <= row["target"]
+
+
+def verdict(row):
+    if not has_target(row):
+        return "reference"
+    return "ok" if met(row) else "MISSED"
+
+
+def ms_range(samples, digits):
+    return f"{min(samples):.{digits}f} to {max(samples):.{digits}f} ms"
 
 
 def table(rows):
-    header = ["group", "row", "ratio", "target", "", "plug-in", "baseline"]
+    header = ["wine", "group", "row", "ratio", "target", "", "plug-in", "baseline"]
     lines = []
     for r in rows:
         plugin, baseline = human(r["plugin_ns"]), human(r["baseline_ns"])
-        target = f"<= {r['target']:g}"
+        target = f"<= {r['target']:g}" if has_target(r) else "-"
         ratio = f"{r['ratio']:.3f}"
         if r["ratio_of"] == "hold":
             hold_ns = r["hold_ns"]
             plugin = f"{plugin} (+{human(r['plugin_ns'] - hold_ns)})"
-            baseline = f"hold {human(hold_ns)}, plain sleep {baseline}"
+            baseline = f"hold {human(hold_ns)} + the steps inline {baseline}"
         elif r["ratio_of"] == "hold_on_screen":
             target = f"{r['target_min']:g} to {r['target']:g}"
             plugin = f"{plugin} on the screen"
             baseline = f"hold {baseline}"
+        elif r["ratio_of"] == "delay_over_inline":
+            plugin = f"{plugin} ({ms_range(r['samples_ms'], 1)})"
+            baseline = f"the steps inline {baseline} ({ms_range(r['baseline_samples_ms'], 1)})"
         elif r["ratio_of"] == "delay_ms":
             ratio = f"{r['ratio']:.1f} ms"
-            target = f"<= {r['target']:g} ms"
+            if has_target(r):
+                target += " ms"
             plugin = f"{human(r['plugin_ns'])} after the call began"
             baseline = f"one frame at 60 Hz, {baseline}"
         if "ratio_min" in r:
             ratio += f" ({r['ratio_min']:.2f} to {r['ratio_max']:.2f})"
-        if "samples_ms" in r:
-            ratio += f" ({min(r['samples_ms']):.1f} to {max(r['samples_ms']):.1f} ms)" if r["ratio_of"] == "delay_ms" \
-                else f" ({min(r['samples_ms']):.0f} to {max(r['samples_ms']):.0f} ms)"
-        lines.append([r["group"], r["name"], ratio, target, "ok" if met(r) else "MISSED", plugin, baseline])
+        if r["ratio_of"] == "delay_ms":
+            ratio += f" ({ms_range(r['samples_ms'], 1)})"
+        elif r["ratio_of"] == "hold_on_screen":
+            ratio += f" ({ms_range(r['samples_ms'], 0)})"
+        lines.append([r.get("wine", "-"), r["group"], r["name"], ratio, target, verdict(r), plugin, baseline])
     return header, lines
 
 
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--native", nargs="+", required=True)
-    parser.add_argument("--wine", nargs="+", required=True)
+    parser.add_argument("--wine", nargs="+", required=True,
+                        help="one folder per Wine: its wine.json and the programs' JSON lines")
     parser.add_argument("--dll", required=True)
     parser.add_argument("--objdump", required=True)
     parser.add_argument("--load-before", default="")
@@ -155,8 +177,12 @@ def main():
     args = parser.parse_args()
 
     rows = native_rows(args.native)
-    rows += wine_rows(args.wine)
-    results = {"machine": machine(args.load_before), "dll": dll_facts(args.dll, args.objdump), "rows": rows}
+    wines = []
+    for run_dir in args.wine:
+        wine, wine_run_rows = wine_rows(run_dir)
+        wines.append(wine)
+        rows += wine_run_rows
+    results = {"machine": machine(args.load_before, wines), "dll": dll_facts(args.dll, args.objdump), "rows": rows}
     with open(os.path.join(args.out, "results.json"), "w") as f:
         json.dump(results, f, indent=2)
         f.write("\n")
@@ -166,8 +192,11 @@ def main():
     for line in [header] + lines:
         print("  ".join(str(x).ljust(w) for x, w in zip(line, widths)).rstrip())
     m, d = results["machine"], results["dll"]
-    print(f"\nmachine: {m['cpu']}, {m['cores']} cores, kernel {m['kernel']}, {m['wine']}, "
+    print(f"\nmachine: {m['cpu']}, {m['cores']} cores, kernel {m['kernel']}, "
           f"load {m['load_average_before']} before, {m['load_average_after']} after")
+    for wine in m["wines"]:
+        print(f"Wine {wine['wine']}: {wine['version']}, load {wine['load_average_before']} before its rows, "
+              f"{wine['load_average_after']} after")
     print(f"{d['file']}: {d['bytes']} bytes")
     for library, functions in d["imports"].items():
         print(f"  imports {library}: {', '.join(functions)}")
@@ -177,7 +206,7 @@ def main():
         f.write("|" + "---|" * len(header) + "\n")
         for line in lines:
             f.write("| " + " | ".join(line) + " |\n")
-    missed = [r["name"] for r in rows if not met(r)]
+    missed = [f"{r['name']} (Wine {r['wine']})" if "wine" in r else r["name"] for r in rows if not met(r)]
     if missed:
         print(f"\n{len(missed)} row(s) missed the target: {', '.join(missed)}")
     return 0

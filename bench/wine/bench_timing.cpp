@@ -41,7 +41,7 @@ void PrintRow(const Comparison& c, const std::vector<double>& plugin, const std:
 {
     const double pluginNs = Median(plugin);
     const double baselineNs = Median(baseline);
-    const double ratio = c.holdMs ? pluginNs / (c.holdMs * 1e6) : pluginNs / baselineNs;
+    const double ratio = pluginNs / (c.holdMs * 1e6 + baselineNs);
     printf("{\"group\": \"%s\", \"name\": \"%s\", \"ratio\": %.5f, \"target\": %.2f, "
            "\"plugin_ns\": %.2f, \"baseline_ns\": %.2f, \"plugin_min_ns\": %.2f, \"baseline_min_ns\": %.2f, "
            "\"samples\": %d, \"calls_per_sample\": %d, \"ratio_of\": \"%s\", \"hold_ns\": %.0f}\n",

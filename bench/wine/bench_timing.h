@@ -18,8 +18,9 @@ struct Comparison {
     void* context;
     int samples;          // per side
     int callsPerSample;
-    // When not 0 the ratio is the plug-in's call over this hold time, and
-    // the baseline (a plain sleep of the hold) is printed beside it.
+    // When not 0 the plug-in's call holds for this long, and the baseline is
+    // the same steps with a hold of 0: the ratio is the call over the hold
+    // plus the baseline.
     uint32_t holdMs;
 };
 

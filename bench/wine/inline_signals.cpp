@@ -32,6 +32,15 @@ LRESULT CALLBACK InlineWndProc(HWND window, UINT message, WPARAM wParam, LPARAM 
     }
 }
 
+// The hold as the plug-in makes it under Wine, where every benchmark runs: a
+// wait for no object and no input, during which the window system delivers
+// what the thread has drawn. The plug-in makes no call for a hold of 0.
+void Hold(uint32_t milliseconds)
+{
+    if (milliseconds > 0)
+        MsgWaitForMultipleObjects(0, nullptr, FALSE, milliseconds, 0);
+}
+
 }  // namespace
 
 bool InlineSurfaceSignal(IDirectDrawSurface* format, IDirectDrawSurface* target, const COLORREF* colors,
@@ -60,7 +69,7 @@ bool InlineSurfaceSignal(IDirectDrawSurface* format, IDirectDrawSurface* target,
         FillRow(dc, LONG(line), LONG(line + 1), width, colors[line]);
     target->ReleaseDC(dc);
 
-    Sleep(holdMs);
+    Hold(holdMs);
 
     target->GetDC(&dc);
     FillRow(dc, 0, LONG(lineCount), width, colors[0]);
@@ -106,7 +115,7 @@ bool InlineWindowSignal(const COLORREF* colors, uint32_t lineCount, uint32_t hol
     for (LONG row = 0; row < height; ++row)
         FillRow(dc, row, row + 1, width, row < LONG(lineCount) ? colors[row] : 0);
 
-    Sleep(holdMs);
+    Hold(holdMs);
 
     FillRow(dc, 0, height, width, 0);
     ReleaseDC(window, dc);

@@ -1,12 +1,14 @@
 // The built DLL under Wine, called through GetProcAddress pointers as a host
 // calls it: the per-frame exports against the empty exports of the baseline
-// DLL, and the painting exports' whole call against their hold time.
+// DLL, and the painting exports' whole call against their hold plus the same
+// steps made inline.
 #include <windows.h>
 
 #include <stdio.h>
 
 #include "bench_timing.h"
 #include "ddraw_surfaces.h"
+#include "inline_signals.h"
 #include "plugin_library.h"
 
 namespace {
@@ -54,11 +56,11 @@ void BaselineHook(void* context, int calls) { CallHooks(static_cast<HookPair*>(c
 void PluginQueueHook(void* context, int calls) { CallQueueHooks(static_cast<QueuePair*>(context)->plugin, calls); }
 void BaselineQueueHook(void* context, int calls) { CallQueueHooks(static_cast<QueuePair*>(context)->baseline, calls); }
 
-// The painting exports, each with the plain sleep of its hold as the floor.
+// The painting exports, each against its hold plus the same steps made
+// inline with a hold of 0, on the same surface.
 struct PaintingCall {
     const PluginLibrary* plugin;
-    void* surface;
-    uint32_t holdMs;
+    IDirectDrawSurface* surface;
 };
 
 void PostStart(void* context, int calls)
@@ -69,6 +71,14 @@ void PostStart(void* context, int calls)
             BenchFailed("K2V_DDPostStart");
 }
 
+void InlineStartSteps(void* context, int calls)
+{
+    IDirectDrawSurface* surface = static_cast<PaintingCall*>(context)->surface;
+    for (int i = 0; i < calls; ++i)
+        if (!InlineSurfaceSignal(surface, surface, StartRows.data(), uint32_t(StartRows.size()), 0))
+            BenchFailed("the inline surface signal");
+}
+
 void InterlaceStart(void* context, int calls)
 {
     const PaintingCall* call = static_cast<PaintingCall*>(context);
@@ -77,10 +87,11 @@ void InterlaceStart(void* context, int calls)
             BenchFailed("K2V_DDInterlaceStart");
 }
 
-void SleepForHold(void* context, int calls)
+void InlineInterlaceSteps(void*, int calls)
 {
     for (int i = 0; i < calls; ++i)
-        Sleep(static_cast<PaintingCall*>(context)->holdMs);
+        if (!InlineWindowSignal(InterlaceRows.data(), uint32_t(InterlaceRows.size()), 0))
+            BenchFailed("the inline window signal");
 }
 
 const int HookSamples = 101;
@@ -116,14 +127,18 @@ void CompareHooks(const PluginLibrary& plugin, LifecycleHook empty, QueueHook em
     }
 }
 
-void CompareHolds(const PluginLibrary& plugin, void* fullHdSurface)
+void CompareHolds(const PluginLibrary& plugin, IDirectDrawSurface* fullHdSurface)
 {
-    PaintingCall postStart = {&plugin, fullHdSurface, LongHoldMs};
-    Compare({"whole call over hold", "K2V_DDPostStart, 1920x1080x32", 1.01, PostStart, SleepForHold, &postStart,
+    PaintingCall postStart = {&plugin, fullHdSurface};
+    Compare({"whole call over hold", "K2V_DDPostStart, 1920x1080x32", 1.01, PostStart, InlineStartSteps, &postStart,
              HoldSamples, 1, LongHoldMs});
-    PaintingCall interlaceStart = {&plugin, nullptr, LongHoldMs};
-    Compare({"whole call over hold", "K2V_DDInterlaceStart", 1.01, InterlaceStart, SleepForHold, &interlaceStart,
-             HoldSamples, 1, LongHoldMs});
+    if (!RegisterInlineWindowClass()) {
+        BenchFailed("registering the inline window class");
+        return;
+    }
+    PaintingCall interlaceStart = {&plugin, nullptr};
+    Compare({"whole call over hold", "K2V_DDInterlaceStart", 1.01, InterlaceStart, InlineInterlaceSteps,
+             &interlaceStart, HoldSamples, 1, LongHoldMs});
 }
 
 }  // namespace

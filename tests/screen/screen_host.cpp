@@ -1,12 +1,15 @@
 // A single-threaded host for the screen tests: it sets up one kind of display,
-// puts a known still picture across the top of the screen, makes one painting
+// puts a known still picture across the top of the screen, makes a painting
 // call on the built DLL and handles no messages while the call runs, as no
-// host can. Then it handles its messages again for a while, as a host does.
+// host can. Then it handles its messages again for a while, as a host does,
+// before the next call, if more are named.
 // It prints the times on the Unix clock, which the screen watcher shares.
 //
-//   k2v_screen_host TARGET CALL
+//   k2v_screen_host TARGET CALL [CALL...]
 //   TARGET: fullscreen | fullscreen-flip | windowed | nowindow | window
 //   CALL: one of the four painting hooks or three interlace commands, by name,
+//         or inline:NAME: the steps of NAME's signal, with its code and hold,
+//         made inline with no plug-in call (the benchmark's floor),
 //         or paint-known-rows: the host paints rows of its own, for the watcher
 #include <windows.h>
 #include <ddraw.h>
@@ -15,6 +18,7 @@
 #include <stdio.h>
 #include <string.h>
 
+#include "inline_signals.h"
 #include "plugin_library.h"
 
 namespace {
@@ -241,6 +245,42 @@ int32_t Call(const PluginLibrary& plugin, const char* name, IDirectDrawSurface* 
     return hook(0, 0, 0, primary, primary);
 }
 
+// What each painting call shows, where and for how long, for its steps made inline.
+struct InlineCall {
+    const char* name;
+    bool inWindow;
+    const std::vector<COLORREF>* rows;
+    uint32_t holdMs;
+};
+
+const InlineCall InlineCalls[] = {
+    {"K2V_DDPostStart", false, &StartRows, 1500},       {"K2V_DDPostDisplay", false, &StartRows, 1500},
+    {"K2V_DDPrePause", false, &StopRows, 500},          {"K2V_DDPreDeinitialize", false, &StopRows, 500},
+    {"K2V_DDInterlaceStart", true, &InterlaceRows, 1500}, {"K2V_DDInterlaceStop", true, &StopRows, 1500},
+    {"K2V_DDInterlaceReversed", true, &InterlaceRows, 1500},
+};
+
+// The same steps as the call's signal, on the same surface, with nothing of
+// the plug-in: 0 when they ran, 1 when a step failed, -1 for no such call.
+// The popup's class is registered here, as the plug-in registers its own at
+// its first signal.
+int32_t CallInline(const char* name, IDirectDrawSurface* primary)
+{
+    for (const InlineCall& call : InlineCalls) {
+        if (strcmp(name, call.name) != 0)
+            continue;
+        const COLORREF* colors = call.rows->data();
+        const uint32_t lines = uint32_t(call.rows->size());
+        static bool classRegistered = false;
+        if (call.inWindow && !classRegistered)
+            classRegistered = RegisterInlineWindowClass();
+        if (call.inWindow)
+            return classRegistered && InlineWindowSignal(colors, lines, call.holdMs) ? 0 : 1;
+        return primary != nullptr && InlineSurfaceSignal(primary, primary, colors, lines, call.holdMs) ? 0 : 1;
+    }
+    return -1;
+}
+
 // Ten rows in the given colours across the host's window, painted with GDI
 // and delivered by handling messages, each pattern stamped with its time.
 void PaintKnownRows(HWND window)
@@ -275,8 +315,8 @@ void PaintKnownRows(HWND window)
 
 int main(int argc, char** argv)
 {
-    if (argc != 3) {
-        fprintf(stderr, "usage: k2v_screen_host TARGET CALL\n");
+    if (argc < 3) {
+        fprintf(stderr, "usage: k2v_screen_host TARGET CALL [CALL...]\n");
         return 2;
     }
     PluginLibrary plugin;
@@ -296,13 +336,20 @@ int main(int argc, char** argv)
         return 0;
     }
 
-    printf("call_start %lld\n", UnixMicroseconds());
-    const int32_t result = Call(plugin, argv[2], display.primary);
-    printf("call_end %lld result %ld\n", UnixMicroseconds(), static_cast<long>(result));
-    fflush(stdout);
-
-    HandleMessagesFor(AfterCallMs);
+    const char inlinePrefix[] = "inline:";
+    const size_t prefixLength = sizeof(inlinePrefix) - 1;
+    bool known = true;
+    for (int i = 2; i < argc; ++i) {
+        const bool inlineSteps = strncmp(argv[i], inlinePrefix, prefixLength) == 0;
+        printf("call_start %lld\n", UnixMicroseconds());
+        const int32_t result = inlineSteps ? CallInline(argv[i] + prefixLength, display.primary)
+                                           : Call(plugin, argv[i], display.primary);
+        printf("call_end %lld result %ld\n", UnixMicroseconds(), static_cast<long>(result));
+        fflush(stdout);
+        known = known && result != -1;
+        HandleMessagesFor(AfterCallMs);
+    }
     CloseDisplay(&display);
     UnloadPlugin(&plugin);
-    return result == -1 ? 2 : 0;
+    return known ? 0 : 2;
 }

@@ -76,12 +76,21 @@ std::string ScratchDir()
 
 void ReadHostTimes(WatchedRun* run)
 {
-    long long start = 0, end = 0;
-    const size_t at = run->hostOut.find("call_start");
-    if (at != std::string::npos &&
-        sscanf(run->hostOut.c_str() + at, "call_start %lld call_end %lld result %ld", &start, &end, &run->result) == 3) {
-        run->callStart = start;
-        run->callEnd = end;
+    for (size_t at = run->hostOut.find("call_start"); at != std::string::npos;
+         at = run->hostOut.find("call_start", at + 1)) {
+        long long start = 0, end = 0;
+        HostCall call;
+        if (sscanf(run->hostOut.c_str() + at, "call_start %lld call_end %lld result %ld", &start, &end,
+                   &call.result) != 3)
+            break;
+        call.start = start;
+        call.end = end;
+        run->calls.push_back(call);
+    }
+    if (!run->calls.empty()) {
+        run->callStart = run->calls[0].start;
+        run->callEnd = run->calls[0].end;
+        run->result = run->calls[0].result;
     }
 }
 
@@ -95,12 +104,19 @@ std::string EnvOr(const char* name, const char* fallback)
 
 WatchedRun RunWatched(const std::string& target, const std::string& call)
 {
+    return RunWatched(target, std::vector<std::string>{call});
+}
+
+WatchedRun RunWatched(const std::string& target, const std::vector<std::string>& calls)
+{
     WatchedRun run;
     const std::string dir = ScratchDir(), log = dir + "/screen.log", ready = dir + "/ready";
     const pid_t watcher = Spawn({EnvOr("K2V_SCREEN_WATCH"), "--out", log, "--ready", ready}, {});
     for (int i = 0; i < 500 && access(ready.c_str(), F_OK) != 0; ++i)
         usleep(10000);
-    const pid_t host = Spawn({"wine", EnvOr("K2V_SCREEN_HOST"), target, call},
+    std::vector<std::string> hostArgs = {"wine", EnvOr("K2V_SCREEN_HOST"), target};
+    hostArgs.insert(hostArgs.end(), calls.begin(), calls.end());
+    const pid_t host = Spawn(hostArgs,
                              {"WINE_D3D_CONFIG=renderer=" + EnvOr("K2V_RENDERER", "no3d"),
                               "WINEDEBUG=err+all,fixme+d3d"},
                              dir + "/host.out", dir + "/host.err");
@@ -137,10 +153,15 @@ const ScreenLine* ShownAt(const ScreenLog& screen, int64_t time)
 
 bool FindCodeOnScreen(const WatchedRun& run, SeenCode code, int64_t* appeared, int64_t* gone)
 {
+    return FindCodeOnScreen(run.screen, run.callStart, code, appeared, gone);
+}
+
+bool FindCodeOnScreen(const ScreenLog& screen, int64_t from, SeenCode code, int64_t* appeared, int64_t* gone)
+{
     // A change in the rows below the code is not the code going.
-    const std::vector<ScreenLine>& lines = run.screen.lines;
+    const std::vector<ScreenLine>& lines = screen.lines;
     size_t first = 0;
-    while (first < lines.size() && (lines[first].atUs < run.callStart || lines[first].decoded.code != code))
+    while (first < lines.size() && (lines[first].atUs < from || lines[first].decoded.code != code))
         ++first;
     for (size_t next = first + 1; next < lines.size(); ++next)
         if (lines[next].decoded.code != code) {

@@ -11,26 +11,35 @@
 
 #include "screen_log.h"
 
+struct HostCall {
+    int64_t start = 0, end = 0;  // Unix microseconds, as the host saw them
+    long result = -1;
+};
+
 struct WatchedRun {
     int hostExit = -1;
     std::string hostOut, wineLog;  // the host's output, and Wine's log of it
     ScreenLog screen;              // the watcher's log
     std::string watchSummary;      // its closing "# samples ..." line
-    int64_t callStart = 0, callEnd = 0;  // Unix microseconds, as the host saw them
+    std::vector<HostCall> calls;   // in the order the host made them
+    int64_t callStart = 0, callEnd = 0;  // the first call's
     long result = -1;
 };
 
 std::string EnvOr(const char* name, const char* fallback = "");
 
-// Runs `k2v_screen_host TARGET CALL` under the renderer.
+// Runs `k2v_screen_host TARGET CALL...` under the renderer.
+WatchedRun RunWatched(const std::string& target, const std::vector<std::string>& calls);
 WatchedRun RunWatched(const std::string& target, const std::string& call);
 
 // The state the screen was in at `time`: the last change at or before it.
 const ScreenLine* ShownAt(const ScreenLog& screen, int64_t time);
 
-// The first time `code` appeared once the call had started, and when the
-// screen next showed another code or none; false if it never reached the
-// screen or never left it.
+// The first time `code` appeared at or after `from`, and when the screen
+// next showed another code or none; false if it never reached the screen or
+// never left it.
+bool FindCodeOnScreen(const ScreenLog& screen, int64_t from, SeenCode code, int64_t* appeared, int64_t* gone);
+// The same, from the start of the run's first call.
 bool FindCodeOnScreen(const WatchedRun& run, SeenCode code, int64_t* appeared, int64_t* gone);
 
 // Wine's log shows which renderer its DirectDraw ran with.

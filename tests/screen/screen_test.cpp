@@ -49,10 +49,11 @@ std::string CaseName(const testing::TestParamInfo<ScreenCase>& info)
 }
 
 // What Wine 10 without 3D does to a surface code whatever the plug-in does:
-// the same steps done by a host alone (the save lock, copy, unlock, device
-// context, ten fills, release, then the hold) end the same way. Each is told
-// in the test's output and checked to be what it is, so that a Wine that
-// mends it fails the check and the case runs whole again.
+// the same steps made by the host alone (the save lock, copy, unlock, device
+// context, ten fills, release, then the hold) end the same way, and the test
+// checks that they do. Each is told in the test's output and checked to be
+// what it is, so that a Wine that mends it fails the check and the case runs
+// whole again.
 enum WineLimit { NoLimit, FrontBufferUnlockCrashes, PrimaryWithoutWindowPutBack };
 
 WineLimit KnownWineLimit(const ScreenCase& c)
@@ -66,10 +67,31 @@ WineLimit KnownWineLimit(const ScreenCase& c)
     return NoLimit;
 }
 
-void SayKnownLimit(const char* what)
+const char* LimitText(WineLimit limit)
 {
-    printf("KNOWN LIMIT of Wine 10 without 3D: %s\n", what);
-    testing::Test::RecordProperty("known_wine_limit", what);
+    return limit == FrontBufferUnlockCrashes
+               ? "unlocking a flip chain's front buffer after a flip crashes inside Wine's ddraw; "
+                 "the host dies in the first unlock, the plug-in's or its own"
+               : "on the primary with no window bound, Wine puts the screen's earlier pixels back "
+                 "during the hold; the code shows for a few milliseconds at most, the plug-in's "
+                 "or a host's own";
+}
+
+// Whether a run, of the plug-in's call or of its steps made by the host
+// alone, ended as the limit says.
+void ExpectLimitShows(WineLimit limit, const ScreenCase& c, const WatchedRun& run, const char* whose)
+{
+    SCOPED_TRACE(whose);
+    if (limit == FrontBufferUnlockCrashes) {
+        EXPECT_NE(run.hostExit, 0) << "the known limit is gone: " << run.hostOut;
+        EXPECT_NE(run.wineLog.find("Unhandled page fault"), std::string::npos) << run.wineLog;
+        return;
+    }
+    ASSERT_EQ(run.hostExit, 0) << run.hostOut << run.wineLog;
+    int64_t appeared = 0, gone = 0;
+    const bool shown = FindCodeOnScreen(run, c.code, &appeared, &gone);
+    EXPECT_TRUE(!shown || gone - appeared < c.holdMs * 1000 - HoldShortByUs)
+        << "the known limit is gone: the code stayed " << (gone - appeared) / 1000 << " ms";
 }
 
 class OnTheScreen : public testing::TestWithParam<ScreenCase> {};
@@ -82,13 +104,11 @@ TEST_P(OnTheScreen, CodeShowsForItsHoldAndThePictureComesBack)
     const ScreenCase& c = GetParam();
     const WineLimit limit = KnownWineLimit(c);
     const WatchedRun watched = RunWatched(c.target, c.call);
-    if (limit == FrontBufferUnlockCrashes) {
-        // Wine's own copy to the screen faults when the front buffer of a
-        // flip chain is unlocked after a flip, here on the save's unlock.
-        EXPECT_NE(watched.hostExit, 0) << "the known limit is gone: " << watched.hostOut;
-        EXPECT_NE(watched.wineLog.find("Unhandled page fault"), std::string::npos) << watched.wineLog;
-        SayKnownLimit("unlocking a flip chain's front buffer after a flip crashes inside Wine's ddraw; "
-                      "the host dies in the plug-in's first unlock");
+    if (limit != NoLimit) {
+        ExpectLimitShows(limit, c, watched, "the plug-in's call");
+        ExpectLimitShows(limit, c, RunWatched(c.target, std::string("inline:") + c.call), "the host's own steps");
+        printf("KNOWN LIMIT of Wine 10 without 3D: %s\n", LimitText(limit));
+        RecordProperty("known_wine_limit", LimitText(limit));
         return;
     }
     ASSERT_EQ(watched.hostExit, 0) << watched.hostOut << watched.wineLog;
@@ -100,17 +120,8 @@ TEST_P(OnTheScreen, CodeShowsForItsHoldAndThePictureComesBack)
     EXPECT_EQ(before->decoded.code, SeenNothing);
 
     int64_t appeared = 0, gone = 0;
-    const bool shown = FindCodeOnScreen(watched, c.code, &appeared, &gone);
-    if (limit == PrimaryWithoutWindowPutBack) {
-        // Wine shows its own copy of the screen again while the code is held:
-        // the code is never up for its hold.
-        EXPECT_TRUE(!shown || gone - appeared < c.holdMs * 1000 - HoldShortByUs)
-            << "the known limit is gone: the code stayed " << (gone - appeared) / 1000 << " ms";
-        SayKnownLimit("on the primary with no window bound, Wine puts the screen's earlier pixels back "
-                      "during the hold; the code shows for a few milliseconds at most");
-        return;
-    }
-    ASSERT_TRUE(shown) << SeenCodeName(c.code) << " never came and went on the screen";
+    ASSERT_TRUE(FindCodeOnScreen(watched, c.code, &appeared, &gone))
+        << SeenCodeName(c.code) << " never came and went on the screen";
     EXPECT_LE(appeared - watched.callStart, AppearsWithinUs);
     EXPECT_GE(gone - appeared, c.holdMs * 1000 - HoldShortByUs);
 

@@ -231,6 +231,26 @@ TEST(StretchedCode, NeedsTheRowsItCovers)
     EXPECT_EQ(Decode(at200, 19).code, SeenStretched);
 }
 
+// The stretched window may end a pixel or two short of the screen's right
+// edge; the code itself is across the whole width or no code.
+TEST(StretchedCode, MayFallShortOfTheRightEdgeByTwoPixels)
+{
+    std::vector<Rgb> band = Stretch(Unscaled(Codes[0].rows, Picture), 150, FromTop);
+    std::vector<Rgb> exact = Unscaled(Codes[0].rows, Picture);
+    for (uint32_t y = 0; y < BandRows; ++y) {
+        band[y * BandWidth + BandWidth - 1] = Blue;
+        exact[y * BandWidth + BandWidth - 1] = Blue;
+    }
+    EXPECT_EQ(Decode(band).code, SeenStretched);
+    EXPECT_EQ(Decode(exact).code, SeenNothing);
+    for (uint32_t y = 0; y < BandRows; ++y)
+        band[y * BandWidth + BandWidth - 2] = Blue;
+    EXPECT_EQ(Decode(band).code, SeenStretched);
+    for (uint32_t y = 0; y < BandRows; ++y)
+        band[y * BandWidth + BandWidth - 3] = Blue;
+    EXPECT_EQ(Decode(band).code, SeenNothing);
+}
+
 TEST(StretchedCode, ExactCodesAreStillExactWithTwentyRows)
 {
     for (const CodeRows& code : Codes) {

@@ -30,6 +30,11 @@ const uint32_t ScalePercents[] = {125, 150, 175, 200};
 // anything in the outer quarters of a channel counts as off or on.
 enum : int { OffBelow = 64, OnAbove = 191, SameWithin = 24 };
 
+// A stretched window is its width at 96 DPI times the scale, rounded: it may
+// end up to two pixels short of the screen's right edge (measured on Wine 10
+// at 150 %: 533 pixels drawn 799 wide on a screen 800 wide).
+enum : uint32_t { StretchedShortBy = 2 };
+
 int ChannelBit(uint8_t level)
 {
     if (level <= OffBelow)
@@ -53,12 +58,18 @@ bool Near(Rgb a, Rgb b)
            abs(a.blue - b.blue) <= SameWithin;
 }
 
-bool RowIsSolid(const Rgb* row, uint32_t width)
+// How many pixels from the left the row keeps its first pixel's colour.
+uint32_t SolidFor(const Rgb* row, uint32_t width)
 {
     for (uint32_t x = 1; x < width; ++x)
         if (!Near(row[x], row[0]))
-            return false;
-    return true;
+            return x;
+    return width;
+}
+
+bool SolidButForTheEdge(const Rgb* row, uint32_t width)
+{
+    return SolidFor(row, width) + StretchedShortBy >= width;
 }
 
 std::string NameOf(Rgb pixel)
@@ -158,14 +169,14 @@ bool ShowsStretched(const KnownCode& known, uint32_t percent, const BandRow* ban
     return true;
 }
 
-// Rows 0 to 9 are solid already.
+// Rows 0 to 9 are solid already, but for the edge.
 bool FindStretchedCode(const Rgb* pixels, uint32_t width, uint32_t rows, Decoded* decoded)
 {
     BandRow band[StretchedCodeRows];
     const uint32_t read = rows < StretchedCodeRows ? rows : StretchedCodeRows;
     for (uint32_t y = 0; y < read; ++y) {
         const Rgb* row = pixels + size_t(y) * width;
-        band[y] = {y < EquipmentCodeRows || RowIsSolid(row, width), row[0]};
+        band[y] = {y < EquipmentCodeRows || SolidButForTheEdge(row, width), row[0]};
     }
     for (uint32_t percent : ScalePercents) {
         for (const KnownCode& known : KnownCodes) {
@@ -220,11 +231,13 @@ Decoded DecodeBand(const Rgb* pixels, uint32_t width, uint32_t rows)
         return decoded;
 
     Rgb first[EquipmentCodeRows];
-    bool oneColour = true;
+    bool oneColour = true, wholeWidth = true;
     for (uint32_t y = 0; y < EquipmentCodeRows; ++y) {
         const Rgb* row = pixels + size_t(y) * width;
-        if (!RowIsSolid(row, width))
+        const uint32_t solid = SolidFor(row, width);
+        if (solid + StretchedShortBy < width)
             return decoded;
+        wholeWidth = wholeWidth && solid == width;
         first[y] = row[0];
         oneColour = oneColour && Near(first[y], first[0]);
     }
@@ -235,12 +248,13 @@ Decoded DecodeBand(const Rgb* pixels, uint32_t width, uint32_t rows)
         uint32_t y = 0;
         while (y < EquipmentCodeRows && ColourOf(first[y]) == known.rows[y])
             ++y;
-        if (y == EquipmentCodeRows) {
+        if (y == EquipmentCodeRows && wholeWidth) {
             decoded.code = known.code;
             return decoded;
         }
     }
-    if (FindStretchedCode(pixels, width, rows, &decoded))
+    // Rows that fall short of the edge are a stretched code or none.
+    if (FindStretchedCode(pixels, width, rows, &decoded) || !wholeWidth)
         return decoded;
     decoded.code = SeenUnknown;
     for (uint32_t y = 0; y < EquipmentCodeRows; ++y)

@@ -34,10 +34,11 @@ struct Decoded {
 // A code is ten rows, each of one solid colour across the whole width. Rows
 // that are not solid (a picture) or ten rows of a single colour (a plain area,
 // or a band blacked or filled out) carry no code. Solid rows that match none
-// of the codes are a stretched code when the rows below them, up to
+// of the codes are a stretched code when they and the rows below them, up to
 // StretchedCodeRows where there are so many, show a code stretched by one of
-// the scale factors of a scaled desktop (125, 150, 175 or 200 %); otherwise
-// they are an unknown code.
+// the scale factors of a scaled desktop (125, 150, 175 or 200 %), solid but
+// for up to two pixels at the right edge, where a stretched window may fall
+// short of the screen's; otherwise they are an unknown code.
 Decoded DecodeBand(const Rgb* pixels, uint32_t width, uint32_t rows);
 
 const char* SeenCodeName(SeenCode code);

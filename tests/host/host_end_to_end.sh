@@ -60,8 +60,16 @@ codes_seen() { rows | grep -oE 'StartCode|InterlaceCode|StopCode' | tr '\n' ' ';
 
 case $mode in
 passes)
-  run_host_watched --dll "$input" --picture timeline.png
+  # Wine's cursor channel says when it lacks XInput2 for a full-screen
+  # window: Wine 10 then refuses the cursor clip over and over inside the
+  # host's PeekMessage and the host never gets its messages again.
+  WINEDEBUG=err+all,warn+cursor run_host_watched --dll "$input" --picture timeline.png >/dev/null
+  cat table.txt
   [ "$status" -eq 0 ] || fail "exit status $status"
+  if [ "${K2V_WINE:-8}" = 10 ] &&
+     grep -qE "couldn't load libXi|XInput 2.0 not available|XInput2 not supported" errors.txt; then
+    fail "Wine 10 has no XInput2: the root lacks wine32's X libraries (script/wine10-root)"
+  fi
   grep -q "target fullscreen, .* judged on the screen" table.txt || fail "not judged on the screen in full screen"
   grep -qE "^k2vhost: DPI aware (by SetProcessDpiAwarenessContext|already); the desktop at 96 DPI$" table.txt ||
     fail "not DPI aware per monitor"
@@ -74,6 +82,14 @@ passes)
   ;;
 flip)
   printf 'K2V_DDPostInitialize 0\nK2V_DDPostStart 0\nK2V_DDPrePause 0\nK2V_DDPreDeinitialize 0\n' >short.txt
+  if [ "${K2V_WINE:-8}" = 10 ] && [[ "${WINE_D3D_CONFIG:-}" == *renderer=no3d* ]]; then
+    # Without 3D, Wine 10 crashes inside its own ddraw when a flip chain's
+    # front buffer is unlocked after a flip (k2vhost's own read of the band
+    # is the first such unlock); the screen tests check that it still does.
+    echo "KNOWN LIMIT of Wine 10 without 3D: a flip chain's front buffer crashes Wine when unlocked" \
+      "after a flip; the flip chain runs under Wine's OpenGL renderer here"
+    export WINE_D3D_CONFIG=renderer=gl
+  fi
   run_host_watched --dll "$input" --target fullscreen-flip --scenario short.txt --picture timeline.png
   [ "$status" -eq 0 ] || fail "exit status $status"
   grep -q "target fullscreen-flip, .* judged on the screen" table.txt || fail "not judged on the screen with a flip chain"

@@ -3,7 +3,8 @@
 # reads the same display from outside Wine.
 # Usage: watch_against_screen.sh WINE K2VHOST SCREEN_WATCH MODE WORKDIR [HOST RENDERER]
 #   agree    while HOST (the screen tests' host, beside the DLL) makes a
-#            surface call on the primary with no window bound and then an
+#            surface call on the primary with no window bound (on the
+#            exclusive primary under Wine 10 without 3D) and then an
 #            interlace call, with Wine's RENDERER (gl or no3d) for
 #            DirectDraw; watch is ended with Ctrl+C.
 #            Both must name the same codes, on the screen for times that agree
@@ -48,8 +49,14 @@ agree)
   host=$6 renderer=$7
   start_watch --log watch.csv
   wait_for watch.csv '^[0-9]'
+  surface_target=nowindow
+  if [ "${K2V_WINE:-8}" = 10 ] && [ "$renderer" = no3d ]; then
+    echo "KNOWN LIMIT of Wine 10 without 3D: on the primary with no window bound the code is put back" \
+      "during the hold; the surface call runs on the exclusive primary here"
+    surface_target=fullscreen
+  fi
   # One line a call: name, start and end in Unix microseconds, result.
-  for run in "nowindow K2V_DDPostStart" "window K2V_DDInterlaceStart"; do
+  for run in "$surface_target K2V_DDPostStart" "window K2V_DDInterlaceStart"; do
     read -r target call <<<"$run"
     WINE_D3D_CONFIG="renderer=$renderer" "$wine" "$host" "$target" "$call" >host.txt ||
       { echo "FAILED: the host ended with $?"; cat host.txt; exit 1; }
@@ -57,7 +64,9 @@ agree)
       /^call_end/ { print "call", call, start, $2, $4 }' >>calls.txt
   done
   sleep 0.5
-  kill -INT "$(pgrep -P "$watch_pid")"
+  # Ctrl+C for watch alone: under Wine 10 it runs below bubblewrap, which
+  # passes no signal on, so it is found by name in the session script made.
+  kill -INT "$(pgrep -s "$(pgrep -P "$watch_pid")" -f '^[^ ]*k2vhost\.exe watch')"
   ;;
 nothing)
   start_watch --seconds 3 --log watch.csv

@@ -48,6 +48,30 @@ std::string CaseName(const testing::TestParamInfo<ScreenCase>& info)
     return name;
 }
 
+// What Wine 10 without 3D does to a surface code whatever the plug-in does:
+// the same steps done by a host alone (the save lock, copy, unlock, device
+// context, ten fills, release, then the hold) end the same way. Each is told
+// in the test's output and checked to be what it is, so that a Wine that
+// mends it fails the check and the case runs whole again.
+enum WineLimit { NoLimit, FrontBufferUnlockCrashes, PrimaryWithoutWindowPutBack };
+
+WineLimit KnownWineLimit(const ScreenCase& c)
+{
+    if (EnvOr("K2V_WINE", "8") != "10" || EnvOr("K2V_RENDERER", "no3d") != "no3d")
+        return NoLimit;
+    if (strcmp(c.target, "fullscreen-flip") == 0)
+        return FrontBufferUnlockCrashes;
+    if (strcmp(c.target, "nowindow") == 0)
+        return PrimaryWithoutWindowPutBack;
+    return NoLimit;
+}
+
+void SayKnownLimit(const char* what)
+{
+    printf("KNOWN LIMIT of Wine 10 without 3D: %s\n", what);
+    testing::Test::RecordProperty("known_wine_limit", what);
+}
+
 class OnTheScreen : public testing::TestWithParam<ScreenCase> {};
 
 // The code's ten rows across the whole width soon after the call starts, for
@@ -56,7 +80,17 @@ class OnTheScreen : public testing::TestWithParam<ScreenCase> {};
 TEST_P(OnTheScreen, CodeShowsForItsHoldAndThePictureComesBack)
 {
     const ScreenCase& c = GetParam();
+    const WineLimit limit = KnownWineLimit(c);
     const WatchedRun watched = RunWatched(c.target, c.call);
+    if (limit == FrontBufferUnlockCrashes) {
+        // Wine's own copy to the screen faults when the front buffer of a
+        // flip chain is unlocked after a flip, here on the save's unlock.
+        EXPECT_NE(watched.hostExit, 0) << "the known limit is gone: " << watched.hostOut;
+        EXPECT_NE(watched.wineLog.find("Unhandled page fault"), std::string::npos) << watched.wineLog;
+        SayKnownLimit("unlocking a flip chain's front buffer after a flip crashes inside Wine's ddraw; "
+                      "the host dies in the plug-in's first unlock");
+        return;
+    }
     ASSERT_EQ(watched.hostExit, 0) << watched.hostOut << watched.wineLog;
     ASSERT_EQ(watched.result, 0) << watched.hostOut;
     ExpectRendererRan(c.target, watched.wineLog);
@@ -66,8 +100,17 @@ TEST_P(OnTheScreen, CodeShowsForItsHoldAndThePictureComesBack)
     EXPECT_EQ(before->decoded.code, SeenNothing);
 
     int64_t appeared = 0, gone = 0;
-    ASSERT_TRUE(FindCodeOnScreen(watched, c.code, &appeared, &gone))
-        << SeenCodeName(c.code) << " never came and went on the screen";
+    const bool shown = FindCodeOnScreen(watched, c.code, &appeared, &gone);
+    if (limit == PrimaryWithoutWindowPutBack) {
+        // Wine shows its own copy of the screen again while the code is held:
+        // the code is never up for its hold.
+        EXPECT_TRUE(!shown || gone - appeared < c.holdMs * 1000 - HoldShortByUs)
+            << "the known limit is gone: the code stayed " << (gone - appeared) / 1000 << " ms";
+        SayKnownLimit("on the primary with no window bound, Wine puts the screen's earlier pixels back "
+                      "during the hold; the code shows for a few milliseconds at most");
+        return;
+    }
+    ASSERT_TRUE(shown) << SeenCodeName(c.code) << " never came and went on the screen";
     EXPECT_LE(appeared - watched.callStart, AppearsWithinUs);
     EXPECT_GE(gone - appeared, c.holdMs * 1000 - HoldShortByUs);
 

@@ -78,8 +78,13 @@ void ExpectSameHoldings(const Holdings& settled, const Holdings& end)
     EXPECT_EQ(end.handles.blocks, 0);
     EXPECT_EQ(end.committedBytes, settled.committedBytes)
         << "committed memory grew by " << (long long)(end.committedBytes - settled.committedBytes) << " bytes";
-    EXPECT_EQ(end.pagefileBytes, settled.pagefileBytes)
-        << "the commit charge grew by " << (long long)(end.pagefileBytes - settled.pagefileBytes) << " bytes";
+    // Wine 10's own commit charge moves by a page or two over a run of
+    // windows while every private region stays the same; a block kept per
+    // signal, even the smallest a heap hands out (8 bytes), would add more
+    // than a page every thousand signals.
+    const long long chargeGrowth = (long long)end.pagefileBytes - (long long)settled.pagefileBytes;
+    EXPECT_LT(chargeGrowth, (Signals - Settled) / 1000 * 4096LL)
+        << "the commit charge grew by " << chargeGrowth << " bytes";
     const std::string gui = settled.gdiObjects + settled.userObjects == 0 ? "not reported" : "reported";
     printf("GetGuiResources %s (GDI %lu, USER %lu); %ld handles and blocks handed out; %lu bytes committed\n",
            gui.c_str(), end.gdiObjects, end.userObjects, end.handles.handedOut, (unsigned long)end.committedBytes);

@@ -120,6 +120,24 @@ const JudgeCase JudgeCases[] = {
          s->seen.colours = "red red green green yellow yellow yellow yellow blue blue";
      },
      "showed an unknown code (red red green green yellow yellow yellow yellow blue blue), expected StartCode"},
+    // What the system made of the code in a host that is not DPI aware.
+    {"StretchedCode",
+     [](Observation* s) {
+         s->onScreen = true;
+         s->seen.code = SeenStretched;
+         s->seen.stretchedCode = SeenStartCode;
+         s->seen.scalePercent = 150;
+     },
+     "StartCode stretched 1.5x: the host's window is scaled for DPI"},
+    {"StretchedOtherCode",
+     [](Observation* s) {
+         s->onScreen = true;
+         s->seen.code = SeenStretched;
+         s->seen.stretchedCode = SeenStopCode;
+         s->seen.scalePercent = 200;
+         s->restored = false;
+     },
+     "expected StartCode, showed StopCode stretched 2x: the host's window is scaled for DPI; band not restored"},
     {"HeldTooShort", [](Observation* s) { s->holdMs = 500; }, "held the code 500 ms, expected 1500 ms"},
     {"HeldTooLong", [](Observation* s) { s->holdMs = 2100; }, "held the code 2100 ms, expected 1500 ms"},
     {"ReturnedBeforeTheHold", [](Observation* s) { s->callMs = 1400; },

@@ -8,7 +8,10 @@
 #                 the interlace popup does
 #   in-host       the default scenario judged on the host's own reads, as on a Windows desktop
 #   scenario-file a scenario file, then one with a bad line
+#   dpi-unaware   a short lifecycle with --dpi-unaware, judged on the screen: at the test bed's
+#                 96 DPI nothing is scaled, every verdict ok
 #   decode        k2vhost decode IMAGE names the start code
+#   decode-stretched  k2vhost decode IMAGE names the start code stretched 1.5 times
 # The screen is watched by script/with-screen-watch, on $DISPLAY.
 set -uo pipefail
 wine=$1 host=$2 mode=$3 input=$4 work=$5
@@ -68,6 +71,8 @@ passes)
     fail "Wine 10 has no XInput2: the root lacks wine32's X libraries (script/wine10-root)"
   fi
   grep -q "target fullscreen, .* judged on the screen" table.txt || fail "not judged on the screen in full screen"
+  grep -qE "^k2vhost: DPI aware (by SetProcessDpiAwarenessContext|already); the desktop at 96 DPI$" table.txt ||
+    fail "not DPI aware per monitor"
   [ "$(rows | wc -l)" -eq 27 ] || fail "expected 27 rows"
   [ "$(rows | grep -cv ' ok$')" -eq 0 ] || fail "a verdict is not ok"
   [ "$(codes_seen)" = "$default_codes" ] || fail "codes seen: $(codes_seen)"
@@ -133,10 +138,24 @@ scenario-file)
   grep -q "bad.txt: line 2: slot 'zero' is not a number" errors.txt || fail "the bad line is not named"
   [ "$(rows | wc -l)" -eq 0 ] || fail "calls were made from a bad scenario"
   ;;
+dpi-unaware)
+  printf 'K2V_DDPostInitialize 0\nK2V_DDPostStart 0\nK2V_DDInterlaceStart 0\n' >short.txt
+  run_host_watched --dll "$input" --dpi-unaware --scenario short.txt --picture timeline.png
+  [ "$status" -eq 0 ] || fail "exit status $status"
+  grep -q "^k2vhost: not DPI aware (--dpi-unaware)" table.txt || fail "--dpi-unaware not taken"
+  [ "$(rows | grep -cv ' ok$')" -eq 0 ] || fail "a verdict is not ok"
+  [ "$(codes_seen)" = "StartCode InterlaceCode " ] || fail "codes seen: $(codes_seen)"
+  ;;
 decode)
   run_host decode "$input"
   [ "$status" -eq 0 ] || fail "exit status $status"
   grep -qE ': StartCode$' table.txt || fail "the start code was not named"
+  ;;
+decode-stretched)
+  run_host decode "$input"
+  [ "$status" -eq 0 ] || fail "exit status $status"
+  grep -qE ": StartCode stretched 1.5x: the host's window is scaled for DPI$" table.txt ||
+    fail "the stretched start code was not named"
   ;;
 *)
   fail "unknown mode $mode"

@@ -30,14 +30,15 @@ TEST(ScreenLogText, ReadsHeaderLinesAndCodesAcrossPiecesOfText)
         Header,
         "1766431334123456 3f2a9c01d4e5b677 nothing\r\n1766431334200012 91ab00ff000",
         "00000 StartCode\n1766431336000000 0011223344556677 unknown red red green green yellow",
-        " yellow yellow yellow blue blue\n# samples 5123 seconds 5.00 rate 1024.6/s worst_gap_ms 8.7\n",
+        " yellow yellow yellow blue blue\n1766431337000000 0011223344556688 stretched StartCode 1.",
+        "5x\n# samples 5123 seconds 5.00 rate 1024.6/s worst_gap_ms 8.7\n",
     };
     for (const std::string& piece : pieces)
         ASSERT_TRUE(AddScreenLogText(&log, piece, &error)) << error;
 
     EXPECT_EQ(log.width, 1280u);
     EXPECT_EQ(log.rows, 20u);
-    ASSERT_EQ(log.lines.size(), 3u);
+    ASSERT_EQ(log.lines.size(), 4u);
     EXPECT_EQ(log.lines[0].atUs, 1766431334123456LL);
     EXPECT_EQ(log.lines[0].hash, 0x3f2a9c01d4e5b677ULL);
     EXPECT_EQ(log.lines[0].decoded.code, SeenNothing);
@@ -46,6 +47,9 @@ TEST(ScreenLogText, ReadsHeaderLinesAndCodesAcrossPiecesOfText)
     EXPECT_EQ(log.lines[2].decoded.code, SeenUnknown);
     EXPECT_EQ(log.lines[2].decoded.colours, "red red green green yellow yellow yellow yellow blue blue");
     EXPECT_EQ(log.lines[2].snapshot, 2u);
+    EXPECT_EQ(log.lines[3].decoded.code, SeenStretched);
+    EXPECT_EQ(log.lines[3].decoded.stretchedCode, SeenStartCode);
+    EXPECT_EQ(log.lines[3].decoded.scalePercent, 150u);
     EXPECT_TRUE(log.unfinished.empty());
 }
 
@@ -63,6 +67,9 @@ TEST(ScreenLogText, NamesALineOutOfTheFormat)
     }
     const char* const badLines[] = {
         "1766431334123456 3f2a9c01d4e5b677 PauseCode\n",
+        // A stretched code is never read as the code, nor with a scale the decoder does not name.
+        "1766431334123456 3f2a9c01d4e5b677 stretched StartCode\n",
+        "1766431334123456 3f2a9c01d4e5b677 stretched StartCode 1.4x\n",
         "17664x1334123456 3f2a9c01d4e5b677 nothing\n",
         "1766431334123456 3f2a9c01 nothing\n",
         "1766431334123456\n",
@@ -114,6 +121,11 @@ const ScreenCase ScreenCases[] = {
      "2503 000000000000000a nothing\n",
      SeenStartCode, 3, 1500, false, true},
     // What happened before the call and after the screen settled is not the call's.
+    // On a scaled desktop: the code the host painted, stretched by the system.
+    {"StretchedCodeIsWhatTheScreenShowed",
+     "0 000000000000000a nothing\n1004 000000000000000b stretched StartCode 1.5x\n"
+     "2505 000000000000000a nothing\n",
+     SeenStretched, 4, 1501, false, true},
     {"OnlyTheCallsWindowCounts",
      "500 000000000000000b StartCode\n900 000000000000000a nothing\n3100 000000000000000b StopCode\n",
      SeenNothing, 0, 0, false, true},

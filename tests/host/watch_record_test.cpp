@@ -155,6 +155,33 @@ TEST(WatchRecord, UnknownCodesWithOtherColoursAreOtherCodes)
     EXPECT_EQ(watched.record.codes[1].count, 1u);
 }
 
+// A code the system stretched is a code of its own, apart from the code, and
+// the summary says what it means.
+TEST(WatchRecord, AStretchedCodeIsNamedApartAndExplained)
+{
+    Decoded stretched;
+    stretched.code = SeenStretched;
+    stretched.stretchedCode = SeenStartCode;
+    stretched.scalePercent = 150;
+    std::vector<Sample> samples;
+    Repeat(&samples, 0, 10000, Nothing);
+    Repeat(&samples, 10000, 1510000, stretched);
+    Repeat(&samples, 1510000, 1600000, Start);
+    Repeat(&samples, 1600000, 1700000, Nothing);
+    const Watched watched = Watch(samples);
+
+    ASSERT_EQ(watched.changes.size(), 4u);
+    EXPECT_EQ(ChangeLine(watched.changes[1], 0),
+              "    0.010 s  stretched StartCode 1.5x  after nothing for 10.0 ms (since the start)\n");
+    EXPECT_EQ(ChangeCsv(watched.changes[2], 0),
+              "1510000,1.510000,StartCode,stretched StartCode 1.5x,1500.000,no,1.000\n");
+    EXPECT_EQ(SummaryText(watched.record),
+              "code              count     shortest      longest\n"
+              "stretched StartCode 1.5x      1    1500.0 ms    1500.0 ms\n"
+              "StartCode             1      90.0 ms      90.0 ms\n"
+              "StartCode stretched 1.5x: the host's window is scaled for DPI, and the equipment cannot read it.\n");
+}
+
 TEST(WatchRecord, NothingAtAllIsOneLineAndNoCode)
 {
     std::vector<Sample> samples;

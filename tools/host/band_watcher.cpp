@@ -68,11 +68,6 @@ bool CopyPopupBand(const PopupCapture& capture, std::vector<Rgb>* pixels)
     return true;
 }
 
-bool SameCode(const Decoded& a, const Decoded& b)
-{
-    return a.code == b.code && a.colours == b.colours;
-}
-
 // The run of the current code has ended: keep it if it lasted longest.
 void EndRun(BandWatch* watch)
 {
@@ -87,7 +82,7 @@ void Record(BandWatch* watch, double atMs, std::vector<Rgb>* pixels, uint32_t wi
 {
     ++watch->samples;
     const Decoded decoded = DecodeBand(pixels->data(), width, BandRows);
-    if (watch->current.decoded.code != SeenNothing && SameCode(decoded, watch->current.decoded)) {
+    if (watch->current.decoded.code != SeenNothing && SameDecoded(decoded, watch->current.decoded)) {
         watch->current.lastMs = atMs;
         return;
     }

@@ -1,5 +1,6 @@
 #include "code_decoder.h"
 
+#include <math.h>
 #include <stdio.h>
 #include <stdlib.h>
 
@@ -22,9 +23,17 @@ const KnownCode KnownCodes[] = {
     {SeenStopCode, {Red, Red, Green, Green, Yellow, Yellow, Yellow, Yellow, Black, Black}},
 };
 
+// What a desktop is scaled to, in percent, in the steps the system offers.
+const uint32_t ScalePercents[] = {125, 150, 175, 200};
+
 // A screenshot from a 16-bit display or a lossy path shifts levels a little;
 // anything in the outer quarters of a channel counts as off or on.
 enum : int { OffBelow = 64, OnAbove = 191, SameWithin = 24 };
+
+// A stretched window is its width at 96 DPI times the scale, rounded: it may
+// end up to two pixels short of the screen's right edge (measured on Wine 10
+// at 150 %: 533 pixels drawn 799 wide on a screen 800 wide).
+enum : uint32_t { StretchedShortBy = 2 };
 
 int ChannelBit(uint8_t level)
 {
@@ -49,12 +58,18 @@ bool Near(Rgb a, Rgb b)
            abs(a.blue - b.blue) <= SameWithin;
 }
 
-bool RowIsSolid(const Rgb* row, uint32_t width)
+// How many pixels from the left the row keeps its first pixel's colour.
+uint32_t SolidFor(const Rgb* row, uint32_t width)
 {
     for (uint32_t x = 1; x < width; ++x)
         if (!Near(row[x], row[0]))
-            return false;
-    return true;
+            return x;
+    return width;
+}
+
+bool SolidButForTheEdge(const Rgb* row, uint32_t width)
+{
+    return SolidFor(row, width) + StretchedShortBy >= width;
 }
 
 std::string NameOf(Rgb pixel)
@@ -67,6 +82,146 @@ std::string NameOf(Rgb pixel)
     return hex;
 }
 
+// A stretched code, in hundredths of a band row: band row y spans
+// [100 y, 100 y + 100), and code row i, stretched to `percent` hundredths,
+// spans [percent i, percent i + percent). A smoothing filter mixes the two
+// code rows around an edge into the band rows near it; a band row of one of
+// the colours the equipment tells apart shows a code row it covers.
+
+// The band rows a code stretched by `percent` is judged on: those that begin
+// no lower than its last row does. A filter mixes no more than the rows
+// about where a band row begins and about its centre, so none of them holds
+// what lies below the code.
+uint32_t JudgedRows(uint32_t percent)
+{
+    return (EquipmentCodeRows - 1) * percent / 100 + 1;
+}
+
+bool CoversRowOf(const KnownCode& known, uint32_t percent, uint32_t y, Colour colour)
+{
+    for (uint32_t i = 0; i < EquipmentCodeRows; ++i)
+        if (known.rows[i] == colour && percent * i < 100 * (y + 1) && percent * (i + 1) > 100 * y)
+            return true;
+    return false;
+}
+
+uint8_t Channel(Rgb pixel, int channel)
+{
+    return channel == 0 ? pixel.red : channel == 1 ? pixel.green : pixel.blue;
+}
+
+Rgb FullLevels(Colour colour)
+{
+    return {uint8_t(colour & Red ? 255 : 0), uint8_t(colour & Green ? 255 : 0), uint8_t(colour & Blue ? 255 : 0)};
+}
+
+// The pixel lies between a and b by the same share on every channel where
+// they differ, and on a's level where they do not.
+bool IsBlendOf(Rgb pixel, Colour a, Colour b)
+{
+    const Rgb from = FullLevels(a), to = FullLevels(b);
+    int share = -1;  // of b, in 255ths
+    for (int channel = 0; channel < 3; ++channel) {
+        const int level = Channel(pixel, channel), fromLevel = Channel(from, channel);
+        if (fromLevel == Channel(to, channel)) {
+            if (abs(level - fromLevel) > SameWithin)
+                return false;
+            continue;
+        }
+        const int towards = fromLevel == 0 ? level : 255 - level;
+        if (share >= 0 && abs(towards - share) > SameWithin)
+            return false;
+        share = towards;
+    }
+    return share >= 0;
+}
+
+// Blends the two code rows of an edge within half a code row of it.
+bool BlendsAnEdge(const KnownCode& known, uint32_t percent, uint32_t y, Rgb pixel)
+{
+    for (uint32_t i = 1; i < EquipmentCodeRows; ++i) {
+        const uint32_t edge = percent * i;
+        if (known.rows[i - 1] != known.rows[i] && edge + percent / 2 >= 100 * y &&
+            edge <= 100 * (y + 1) + percent / 2 && IsBlendOf(pixel, known.rows[i - 1], known.rows[i]))
+            return true;
+    }
+    return false;
+}
+
+struct BandRow {
+    bool solid;
+    Rgb colour;  // of its first pixel
+};
+
+bool ShowsStretched(const KnownCode& known, uint32_t percent, const BandRow* band, uint32_t rows)
+{
+    const uint32_t judged = JudgedRows(percent);
+    if (judged > rows)
+        return false;
+    for (uint32_t y = 0; y < judged; ++y) {
+        if (!band[y].solid)
+            return false;
+        const Colour colour = ColourOf(band[y].colour);
+        if (colour != NotPure ? !CoversRowOf(known, percent, y, colour)
+                              : !BlendsAnEdge(known, percent, y, band[y].colour))
+            return false;
+    }
+    return true;
+}
+
+// Rows 0 to 9 are solid already, but for the edge.
+bool FindStretchedCode(const Rgb* pixels, uint32_t width, uint32_t rows, Decoded* decoded)
+{
+    BandRow band[StretchedCodeRows];
+    const uint32_t read = rows < StretchedCodeRows ? rows : StretchedCodeRows;
+    for (uint32_t y = 0; y < read; ++y) {
+        const Rgb* row = pixels + size_t(y) * width;
+        band[y] = {y < EquipmentCodeRows || SolidButForTheEdge(row, width), row[0]};
+    }
+    for (uint32_t percent : ScalePercents) {
+        for (const KnownCode& known : KnownCodes) {
+            if (ShowsStretched(known, percent, band, read)) {
+                decoded->code = SeenStretched;
+                decoded->stretchedCode = known.code;
+                decoded->scalePercent = percent;
+                return true;
+            }
+        }
+    }
+    return false;
+}
+
+std::string ScaleText(uint32_t percent)
+{
+    char text[16];
+    snprintf(text, sizeof(text), "%gx", percent / 100.0);
+    return text;
+}
+
+// "StartCode 1.5x"
+bool ReadStretched(const std::string& text, Decoded* decoded)
+{
+    const size_t space = text.find(' ');
+    if (space == std::string::npos)
+        return false;
+    const std::string name = text.substr(0, space), scale = text.substr(space + 1);
+    char* end = nullptr;
+    const double factor = strtod(scale.c_str(), &end);
+    if (end == scale.c_str() || end[0] != 'x' || end[1] != '\0')
+        return false;
+    for (const KnownCode& known : KnownCodes) {
+        for (uint32_t percent : ScalePercents) {
+            if (name == SeenCodeName(known.code) && lround(factor * 100) == long(percent)) {
+                decoded->code = SeenStretched;
+                decoded->stretchedCode = known.code;
+                decoded->scalePercent = percent;
+                return true;
+            }
+        }
+    }
+    return false;
+}
+
 }  // namespace
 
 Decoded DecodeBand(const Rgb* pixels, uint32_t width, uint32_t rows)
@@ -76,11 +231,13 @@ Decoded DecodeBand(const Rgb* pixels, uint32_t width, uint32_t rows)
         return decoded;
 
     Rgb first[EquipmentCodeRows];
-    bool oneColour = true;
+    bool oneColour = true, wholeWidth = true;
     for (uint32_t y = 0; y < EquipmentCodeRows; ++y) {
         const Rgb* row = pixels + size_t(y) * width;
-        if (!RowIsSolid(row, width))
+        const uint32_t solid = SolidFor(row, width);
+        if (solid + StretchedShortBy < width)
             return decoded;
+        wholeWidth = wholeWidth && solid == width;
         first[y] = row[0];
         oneColour = oneColour && Near(first[y], first[0]);
     }
@@ -91,11 +248,14 @@ Decoded DecodeBand(const Rgb* pixels, uint32_t width, uint32_t rows)
         uint32_t y = 0;
         while (y < EquipmentCodeRows && ColourOf(first[y]) == known.rows[y])
             ++y;
-        if (y == EquipmentCodeRows) {
+        if (y == EquipmentCodeRows && wholeWidth) {
             decoded.code = known.code;
             return decoded;
         }
     }
+    // Rows that fall short of the edge are a stretched code or none.
+    if (FindStretchedCode(pixels, width, rows, &decoded) || !wholeWidth)
+        return decoded;
     decoded.code = SeenUnknown;
     for (uint32_t y = 0; y < EquipmentCodeRows; ++y)
         decoded.colours += (y ? " " : "") + NameOf(first[y]);
@@ -109,6 +269,48 @@ const char* SeenCodeName(SeenCode code)
     case SeenInterlaceCode: return "InterlaceCode";
     case SeenStopCode: return "StopCode";
     case SeenUnknown: return "unknown";
+    case SeenStretched: return "stretched";
     default: return "nothing";
     }
+}
+
+bool SameDecoded(const Decoded& a, const Decoded& b)
+{
+    return a.code == b.code && a.colours == b.colours && a.stretchedCode == b.stretchedCode &&
+           a.scalePercent == b.scalePercent;
+}
+
+std::string DecodedText(const Decoded& decoded)
+{
+    std::string text = SeenCodeName(decoded.code);
+    if (decoded.code == SeenStretched)
+        return text + " " + SeenCodeName(decoded.stretchedCode) + " " + ScaleText(decoded.scalePercent);
+    if (!decoded.colours.empty())
+        text += " " + decoded.colours;
+    return text;
+}
+
+bool ReadDecodedText(const std::string& text, Decoded* decoded)
+{
+    const size_t space = text.find(' ');
+    const std::string name = text.substr(0, space);
+    const std::string rest = space == std::string::npos ? "" : text.substr(space + 1);
+    *decoded = Decoded();
+    if (name == SeenCodeName(SeenStretched))
+        return ReadStretched(rest, decoded);
+    const SeenCode codes[] = {SeenNothing, SeenStartCode, SeenInterlaceCode, SeenStopCode, SeenUnknown};
+    for (SeenCode code : codes) {
+        if (name == SeenCodeName(code)) {
+            decoded->code = code;
+            decoded->colours = code == SeenUnknown ? rest : "";
+            return true;
+        }
+    }
+    return false;
+}
+
+std::string StretchDiagnosis(const Decoded& decoded)
+{
+    return std::string(SeenCodeName(decoded.stretchedCode)) + " stretched " + ScaleText(decoded.scalePercent) +
+           ": the host's window is scaled for DPI";
 }

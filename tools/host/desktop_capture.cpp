@@ -3,20 +3,9 @@
 #include <string.h>
 
 #include "desktop_duplication.h"
+#include "dpi_awareness.h"
 
 namespace {
-
-typedef BOOL(WINAPI* SetDpiAwareFunction)();
-
-// A program that is not DPI aware gets a scaled copy of a scaled screen, in
-// which one-pixel rows blur into each other.
-void ReadTheScreenUnscaled()
-{
-    const SetDpiAwareFunction setDpiAware = reinterpret_cast<SetDpiAwareFunction>(
-        reinterpret_cast<void*>(GetProcAddress(GetModuleHandleA("user32.dll"), "SetProcessDPIAware")));
-    if (setDpiAware != nullptr)
-        setDpiAware();
-}
 
 bool OpenBitBlt(DesktopCapture* capture)
 {
@@ -90,7 +79,9 @@ bool Differs(const std::vector<Rgb>& a, const std::vector<Rgb>& b)
 
 bool OpenDesktopCapture(DesktopCapture* capture, uint32_t rows)
 {
-    ReadTheScreenUnscaled();
+    // A program that is not DPI aware gets a scaled copy of a scaled screen,
+    // in which one-pixel rows blur into each other.
+    DeclareDpiAware();
     capture->rows = rows;
     capture->duplication = OpenDesktopDuplication(rows, &capture->width, &capture->pixels);
     if (capture->duplication != nullptr) {

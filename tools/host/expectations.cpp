@@ -113,6 +113,11 @@ std::string Judge(const Expectation& expected, const Observation& seen)
     if (seen.seen.code != expected.code) {
         if (seen.onScreen && seen.seen.code == SeenNothing)
             Add(&shown, std::string(SeenCodeName(expected.code)) + " never reached the screen");
+        else if (seen.seen.code == SeenStretched && seen.seen.stretchedCode == expected.code)
+            Add(&shown, StretchDiagnosis(seen.seen));
+        else if (seen.seen.code == SeenStretched)
+            Add(&shown, "expected " + std::string(SeenCodeName(expected.code)) + ", showed " +
+                            StretchDiagnosis(seen.seen));
         else
             Add(&shown, "showed " + Described(seen.seen) + ", expected " + SeenCodeName(expected.code));
     } else if (expected.code != SeenNothing) {

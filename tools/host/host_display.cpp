@@ -194,20 +194,24 @@ void PutFrame(HostDisplay* display, uint32_t fromRow)
 }
 
 // The display's own mode, set again in exclusive mode: a full-screen host
-// that changes nothing of the picture's size or depth.
+// that changes nothing of the picture's size or depth. The mode is
+// DirectDraw's: to a process that is not DPI aware the system's metrics give
+// the desktop's size at 96 DPI, which is no mode of the display (Wine 10
+// refuses it with E_NOTIMPL).
 bool EnterFullScreen(HostDisplay* display, std::string* error)
 {
-    const int width = GetSystemMetrics(SM_CXSCREEN), height = GetSystemMetrics(SM_CYSCREEN);
-    HDC screen = GetDC(nullptr);
-    const int depth = GetDeviceCaps(screen, BITSPIXEL);
-    ReleaseDC(nullptr, screen);
-    display->window = CreateHostWindow({0, 0, width, height});
+    DDSURFACEDESC mode = {};
+    mode.dwSize = sizeof(mode);
+    HRESULT result = display->directDraw->GetDisplayMode(&mode);
+    if (result != DD_OK)
+        return Fail(error, "GetDisplayMode", result);
+    display->window = CreateHostWindow({0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)});
     if (display->window == nullptr)
         return Fail(error, "CreateWindowExA", HRESULT(GetLastError()));
-    HRESULT result = display->directDraw->SetCooperativeLevel(display->window, DDSCL_EXCLUSIVE | DDSCL_FULLSCREEN);
+    result = display->directDraw->SetCooperativeLevel(display->window, DDSCL_EXCLUSIVE | DDSCL_FULLSCREEN);
     if (result != DD_OK)
         return Fail(error, "SetCooperativeLevel (exclusive, full screen)", result);
-    result = display->directDraw->SetDisplayMode(DWORD(width), DWORD(height), DWORD(depth));
+    result = display->directDraw->SetDisplayMode(mode.dwWidth, mode.dwHeight, mode.ddpfPixelFormat.dwRGBBitCount);
     if (result != DD_OK)
         return Fail(error, "SetDisplayMode", result);
 

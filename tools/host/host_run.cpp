@@ -51,15 +51,21 @@ void PrintRow(double atMs, const ScenarioCall& call, const Observation& seen, co
     fflush(stdout);
 }
 
+// A stretched code with what it stretches; an unknown one without its colours.
+std::string ShownCode(const Decoded& seen)
+{
+    return seen.code == SeenStretched ? DecodedText(seen) : SeenCodeName(seen.code);
+}
+
 std::string LabelFor(double atMs, const ScenarioCall& call, const Expectation& expected, const Observation& seen,
                      const std::string& problems)
 {
     char shown[96];
     if (seen.seen.code != SeenNothing && seen.onScreen)
         snprintf(shown, sizeof(shown), "%s on the screen %.0f ms, from %.0f ms into the call",
-                 SeenCodeName(seen.seen.code), seen.holdMs, seen.afterMs);
+                 ShownCode(seen.seen).c_str(), seen.holdMs, seen.afterMs);
     else if (seen.seen.code != SeenNothing)
-        snprintf(shown, sizeof(shown), "%s held %.0f ms", SeenCodeName(seen.seen.code), seen.holdMs);
+        snprintf(shown, sizeof(shown), "%s held %.0f ms", ShownCode(seen.seen).c_str(), seen.holdMs);
     else if (seen.onScreen)
         snprintf(shown, sizeof(shown), "%s never reached the screen", SeenCodeName(expected.code));
     else

@@ -2,7 +2,7 @@
 // display equipment, reading back which code each call put on the screen.
 //
 //   k2vhost [--dll PATH] [--scenario FILE] [--picture PATH] [--target KIND]
-//           [--screen-log FILE [--screen-snapshots FILE]]
+//           [--screen-log FILE [--screen-snapshots FILE]] [--dpi-unaware]
 //   k2vhost decode IMAGE
 //   k2vhost --version [--dll PATH]
 #include <windows.h>
@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "code_decoder.h"
+#include "dpi_awareness.h"
 #include "host_plugin.h"
 #include "host_run.h"
 #include "image_file.h"
@@ -26,7 +27,7 @@ namespace {
 
 const char Usage[] =
     "usage: k2vhost [--dll PATH] [--scenario FILE] [--picture PATH] [--target KIND]\n"
-    "               [--screen-log FILE [--screen-snapshots FILE]]\n"
+    "               [--screen-log FILE [--screen-snapshots FILE]] [--dpi-unaware]\n"
     "       k2vhost decode IMAGE\n"
     "       k2vhost --version [--dll PATH]\n"
     "Plays a scenario of calls on K2VXJQ_DD.dll (by default the one beside k2vhost.exe,\n"
@@ -38,6 +39,8 @@ const char Usage[] =
     "or offscreen (a video surface the screen never shows during a call).\n"
     "--screen-log: the screen watcher's log; each call is judged on what the screen showed,\n"
     "and the picture drawn from the watcher's --screen-snapshots file.\n"
+    "--dpi-unaware: runs as a legacy host, not DPI aware: on a desktop scaled above 100 %\n"
+    "the system stretches its window, and the codes painted on its surfaces with it.\n"
     "decode: prints which code the top rows of a PNG or BMP screenshot carry.\n"
     "--version: prints k2vhost's version and that of the DLL it would load.\n";
 
@@ -48,6 +51,7 @@ struct Options {
     HostTarget target = TargetFullscreen;
     std::string screenLog;
     std::string screenSnapshots;
+    bool dpiUnaware = false;
 };
 
 std::string DefaultDll()
@@ -76,6 +80,8 @@ bool ReadOptions(int argc, char** argv, Options* options)
             options->screenLog = argv[++i];
         else if (strcmp(argv[i], "--screen-snapshots") == 0 && hasValue)
             options->screenSnapshots = argv[++i];
+        else if (strcmp(argv[i], "--dpi-unaware") == 0)
+            options->dpiUnaware = true;
         else
             return false;
     }
@@ -104,9 +110,26 @@ int Decode(const char* path)
         return 2;
     }
     const Decoded decoded = DecodeBand(image.pixels.data(), image.width, image.height);
-    printf("%s: %s%s%s\n", path, SeenCodeName(decoded.code), decoded.colours.empty() ? "" : ": ",
-           decoded.colours.c_str());
+    if (decoded.code == SeenStretched)
+        printf("%s: %s\n", path, StretchDiagnosis(decoded).c_str());
+    else
+        printf("%s: %s%s%s\n", path, SeenCodeName(decoded.code), decoded.colours.empty() ? "" : ": ",
+               decoded.colours.c_str());
     return 0;
+}
+
+// Before the host's first window: the system decides then how to draw it.
+void ChooseDpiAwareness(bool unaware)
+{
+    if (unaware) {
+        printf("k2vhost: not DPI aware (--dpi-unaware): on a scaled desktop the system stretches its window\n");
+        return;
+    }
+    const char* declared = DeclareDpiAware();
+    if (declared != nullptr)
+        printf("k2vhost: DPI aware %s; the desktop at %u DPI\n", declared, DesktopDpi());
+    else
+        printf("k2vhost: not DPI aware: the system has no call for it\n");
 }
 
 int Play(const Options& options)
@@ -128,6 +151,7 @@ int Play(const Options& options)
         return 2;
     }
     printf("k2vhost: %s, %u calls\n", options.dll.c_str(), unsigned(calls.size()));
+    ChooseDpiAwareness(options.dpiUnaware);
     const RunOptions run = {options.dll, options.picture, options.target, options.screenLog, options.screenSnapshots};
     const int status = RunScenario(plugin, calls, run);
     UnloadHostPlugin(&plugin);

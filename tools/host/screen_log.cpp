@@ -22,27 +22,14 @@ bool ReadHeader(const std::string& line, ScreenLog* log)
     return log->width != 0 && log->rows != 0;
 }
 
-bool ReadCode(const std::string& name, const std::string& colours, Decoded* decoded)
-{
-    const SeenCode codes[] = {SeenNothing, SeenStartCode, SeenInterlaceCode, SeenStopCode, SeenUnknown};
-    for (SeenCode code : codes) {
-        if (name == SeenCodeName(code)) {
-            decoded->code = code;
-            decoded->colours = code == SeenUnknown ? colours : "";
-            return true;
-        }
-    }
-    return false;
-}
-
 bool ReadDataLine(const std::string& line, ScreenLine* read)
 {
     std::istringstream words(line);
-    std::string time, hash, name, colours, colour;
-    if (!(words >> time >> hash >> name))
+    std::string time, hash, word, code;
+    if (!(words >> time >> hash))
         return false;
-    while (words >> colour)
-        colours += (colours.empty() ? "" : " ") + colour;
+    while (words >> word)
+        code += (code.empty() ? "" : " ") + word;
     char* end = nullptr;
     read->atUs = strtoll(time.c_str(), &end, 10);
     if (*end != '\0' || time.empty())
@@ -50,7 +37,7 @@ bool ReadDataLine(const std::string& line, ScreenLine* read)
     read->hash = strtoull(hash.c_str(), &end, 16);
     if (*end != '\0' || hash.size() != 16)
         return false;
-    return ReadCode(name, colours, &read->decoded);
+    return ReadDecodedText(code, &read->decoded);
 }
 
 bool AddLine(ScreenLog* log, std::string line, std::string* error)
@@ -75,11 +62,6 @@ bool AddLine(ScreenLog* log, std::string line, std::string* error)
     read.snapshot = log->lines.size();
     log->lines.push_back(read);
     return true;
-}
-
-bool SameCode(const Decoded& a, const Decoded& b)
-{
-    return a.code == b.code && a.colours == b.colours;
 }
 
 // The last line at or before `atUs`, or -1.
@@ -159,7 +141,7 @@ ScreenCall JudgeScreen(const ScreenLog& log, int64_t callStartUs, int64_t settle
     // does not end a code's time on the screen.
     for (long run = first; run <= last;) {
         long next = run + 1;
-        while (next <= last && SameCode(log.lines[size_t(next)].decoded, log.lines[size_t(run)].decoded))
+        while (next <= last && SameDecoded(log.lines[size_t(next)].decoded, log.lines[size_t(run)].decoded))
             ++next;
         const ScreenLine& shown = log.lines[size_t(run)];
         const int64_t endUs = next <= last ? log.lines[size_t(next)].atUs : settledUs;

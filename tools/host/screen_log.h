@@ -7,9 +7,10 @@
 //     1766431334123456 3f2a9c01d4e5b677 nothing
 //     1766431334200012 91ab00ff00000000 StartCode
 //     1766431336000000 0011223344556677 unknown red red green ...
+//     1766431338000000 8899aabbccddeeff stretched StartCode 1.5x
 //
 // (Unix microseconds of the first sample that showed the new state, the hash
-// of the captured rows, the code that rows 0 to 9 decode to), and the verdict
+// of the captured rows, the code that they decode to), and the verdict
 // on one call drawn from those lines alone.
 #include <stdint.h>
 

@@ -16,8 +16,9 @@ namespace {
 
 const char Usage[] =
     "usage: k2vhost watch [--seconds N] [--log FILE]\n"
-    "Watches rows 0 to 9 of the primary screen and prints a line whenever the code there\n"
-    "changes, and at the end how long each code stayed; --log also writes it all as CSV.\n"
+    "Watches the top 20 rows of the primary screen (a code, or one stretched for a scaled\n"
+    "desktop) and prints a line whenever the code there changes, and at the end how long each\n"
+    "code stayed; --log also writes it all as CSV.\n"
     "Without --seconds it runs until Ctrl+C.\n";
 
 struct WatchOptions {
@@ -101,10 +102,10 @@ void PrintHeading(const DesktopCapture& capture)
 {
     SYSTEMTIME local;
     GetLocalTime(&local);
-    printf("k2vhost watch: rows 0 to 9 of the primary screen, %u pixels wide, by %s; Ctrl+C ends it.\n"
+    printf("k2vhost watch: rows 0 to %u of the primary screen, %u pixels wide, by %s; Ctrl+C ends it.\n"
            "Started %04u-%02u-%02u %02u:%02u:%02u.%03u local time.\n\n",
-           capture.width, CaptureMethodName(capture.method), local.wYear, local.wMonth, local.wDay, local.wHour,
-           local.wMinute, local.wSecond, local.wMilliseconds);
+           capture.rows - 1, capture.width, CaptureMethodName(capture.method), local.wYear, local.wMonth,
+           local.wDay, local.wHour, local.wMinute, local.wSecond, local.wMilliseconds);
     fflush(stdout);
 }
 
@@ -159,7 +160,7 @@ int RunScreenWatch(int argc, char** argv)
         return 2;
     }
     DesktopCapture capture;
-    if (!OpenDesktopCapture(&capture, EquipmentCodeRows)) {
+    if (!OpenDesktopCapture(&capture, StretchedCodeRows)) {
         fprintf(stderr, "k2vhost: cannot read the screen (error %lu)\n", GetLastError());
         if (log != nullptr)
             fclose(log);

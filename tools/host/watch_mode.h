@@ -3,7 +3,7 @@
 // the primary screen, for an integrator who runs the real host with the
 // plug-in on their own machine. It loads no DLL and calls no export: it reads
 // the top rows of the screen from its own process as often as it can,
-// decodes rows 0 to 9 and prints a line whenever the code there changes, and
+// decodes them and prints a line whenever the code there changes, and
 // at the end a summary per code and how many samples a second it reached.
 // Ctrl+C ends it with the summary.
 

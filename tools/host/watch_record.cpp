@@ -66,19 +66,6 @@ double PerSecond(const WatchRecord& record)
 
 }  // namespace
 
-bool SameDecoded(const Decoded& a, const Decoded& b)
-{
-    return a.code == b.code && a.colours == b.colours;
-}
-
-std::string DecodedText(const Decoded& decoded)
-{
-    std::string text = SeenCodeName(decoded.code);
-    if (!decoded.colours.empty())
-        text += " " + decoded.colours;
-    return text;
-}
-
 bool RecordSample(WatchRecord* record, int64_t atUs, const Decoded& seen, WatchChange* change)
 {
     const bool first = record->samples == 0;
@@ -146,6 +133,9 @@ std::string SummaryText(const WatchRecord& record)
             text += Format("  (%u not timed: on the screen at the start or the end of the watch)", summary.untimed);
         text += "\n";
     }
+    for (const CodeSummary& summary : record.codes)
+        if (summary.code.code == SeenStretched)
+            text += StretchDiagnosis(summary.code) + ", and the equipment cannot read it.\n";
     return text;
 }
 

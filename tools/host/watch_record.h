@@ -50,10 +50,6 @@ bool RecordSample(WatchRecord* record, int64_t atUs, const Decoded& seen, WatchC
 // but not timed.
 void FinishRecord(WatchRecord* record);
 
-bool SameDecoded(const Decoded& a, const Decoded& b);
-// "StartCode", "nothing", or "unknown" followed by the colours.
-std::string DecodedText(const Decoded& decoded);
-
 // The console's lines. Times are given from the watch's first sample.
 std::string ChangeLine(const WatchChange& change, int64_t startUs);
 std::string SummaryText(const WatchRecord& record);

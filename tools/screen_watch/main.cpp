@@ -22,9 +22,10 @@ const char Usage[] =
     "usage: k2v_screen_watch [--display NAME] [--rows N] [--seconds S] [--out FILE] [--ready FILE]\n"
     "                        [--snapshots FILE]\n"
     "Logs every change of the top rows of the X screen (default 20 rows, $DISPLAY): the time in\n"
-    "microseconds on the Unix clock, a hash of the rows and the code rows 0 to 9 carry. Runs for\n"
-    "S seconds, or until SIGINT or SIGTERM. --ready FILE is made once the first sample is logged;\n"
-    "--snapshots FILE receives the rows of every logged sample as raw RGB.\n";
+    "microseconds on the Unix clock, a hash of the rows and the code they carry (rows 0 to 9; a\n"
+    "code stretched for a scaled desktop, up to 20). Runs for S seconds, or until SIGINT or\n"
+    "SIGTERM. --ready FILE is made once the first sample is logged; --snapshots FILE receives the\n"
+    "rows of every logged sample as raw RGB.\n";
 
 // A sample every half millisecond at most: far more than a 60 Hz display
 // needs, and the X server is left room to draw.
@@ -129,7 +130,7 @@ bool Run(ScreenCapture* capture, const Options& options, Watch* watch)
         const uint64_t hash = CapturedHash(capture);
         if (watch->samples == 0 || hash != lastHash) {
             CapturedRgb(capture, &pixels);
-            const BandState state = {hash, DecodeBand(pixels.data(), width, EquipmentCodeRows)};
+            const BandState state = {hash, DecodeBand(pixels.data(), width, options.rows)};
             LogChange(watch, at, state, pixels);
         }
         if (watch->samples++ == 0 && !options.ready.empty() && !Touch(options.ready))

@@ -1,0 +1,20 @@
+#pragma once
+// On a desktop scaled above 100 %, the system draws the windows of a process
+// that has not declared itself DPI aware at 96 DPI and stretches them
+// afterwards, with a smoothing filter: a ten-row code painted there reaches
+// the screen taller and blurred, and the screen read by such a process is a
+// scaled copy. k2vhost declares itself aware before its first window, as a
+// host should, unless it is asked to run as a legacy host does.
+#include <windows.h>
+
+// Declares the process per-monitor DPI aware with the newest call the system
+// has: SetProcessDpiAwarenessContext (Windows 10 1703 and later), then
+// SetProcessDpiAwareness from shcore.dll (8.1), then SetProcessDPIAware
+// (Vista and 7, aware of the system's DPI only). Says how: "by" the call that
+// took it, or "already" when the awareness was set before; null when
+// no call took it.
+const char* DeclareDpiAware();
+
+// The desktop's DPI as this process sees it: the real one once it is aware,
+// 96 when the system scales it.
+UINT DesktopDpi();

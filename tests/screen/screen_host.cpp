@@ -16,6 +16,7 @@
 
 #include <stdint.h>
 #include <stdio.h>
+#include <stdlib.h>
 #include <string.h>
 
 #include "inline_signals.h"
@@ -118,11 +119,14 @@ bool OpenFullScreen(Display* display, bool flip)
     HRESULT status = display->directDraw->SetCooperativeLevel(display->window, DDSCL_EXCLUSIVE | DDSCL_FULLSCREEN);
     if (status != DD_OK)
         return Fail("SetCooperativeLevel", status);
-    HDC screen = GetDC(nullptr);
-    const DWORD depth = GetDeviceCaps(screen, BITSPIXEL);
-    ReleaseDC(nullptr, screen);
-    status = display->directDraw->SetDisplayMode(GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN),
-                                                 depth);
+    // DirectDraw's mode is the display's in pixels; the system's metrics are
+    // smaller for a host that is not DPI aware on a scaled desktop.
+    DDSURFACEDESC mode = {};
+    mode.dwSize = sizeof(mode);
+    status = display->directDraw->GetDisplayMode(&mode);
+    if (status != DD_OK)
+        return Fail("GetDisplayMode", status);
+    status = display->directDraw->SetDisplayMode(mode.dwWidth, mode.dwHeight, mode.ddpfPixelFormat.dwRGBBitCount);
     if (status != DD_OK)
         return Fail("SetDisplayMode", status);
     DDSURFACEDESC desc = {};
@@ -319,6 +323,12 @@ int main(int argc, char** argv)
         fprintf(stderr, "usage: k2v_screen_host TARGET CALL [CALL...]\n");
         return 2;
     }
+    // A legacy host declares nothing about DPI; K2V_HOST_DPI_AWARE=1 makes
+    // this one declare itself aware before its first window, as a host's
+    // manifest would.
+    const char* aware = getenv("K2V_HOST_DPI_AWARE");
+    if (aware != nullptr && strcmp(aware, "1") == 0)
+        SetProcessDPIAware();
     PluginLibrary plugin;
     Display display;
     if (!LoadPlugin(&plugin) || !OpenDisplay(argv[1], &display)) {

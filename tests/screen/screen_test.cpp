@@ -94,6 +94,8 @@ void ExpectLimitShows(WineLimit limit, const ScreenCase& c, const WatchedRun& ru
         << "the known limit is gone: the code stayed " << (gone - appeared) / 1000 << " ms";
 }
 
+void ExpectShownForItsHold(const ScreenCase& c, const WatchedRun& watched);
+
 class OnTheScreen : public testing::TestWithParam<ScreenCase> {};
 
 // The code's ten rows across the whole width soon after the call starts, for
@@ -111,6 +113,12 @@ TEST_P(OnTheScreen, CodeShowsForItsHoldAndThePictureComesBack)
         RecordProperty("known_wine_limit", LimitText(limit));
         return;
     }
+    ExpectShownForItsHold(c, watched);
+}
+
+// The code exact on the screen for its hold, then the host's picture again.
+void ExpectShownForItsHold(const ScreenCase& c, const WatchedRun& watched)
+{
     ASSERT_EQ(watched.hostExit, 0) << watched.hostOut << watched.wineLog;
     ASSERT_EQ(watched.result, 0) << watched.hostOut;
     ExpectRendererRan(c.target, watched.wineLog);
@@ -128,8 +136,8 @@ TEST_P(OnTheScreen, CodeShowsForItsHoldAndThePictureComesBack)
     const ScreenLine* after = ShownAt(watched.screen, watched.callEnd + BackWithinUs);
     ASSERT_NE(after, nullptr);
     EXPECT_EQ(after->hash, before->hash) << "the band did not show the host's picture again";
-    RecordProperty("appeared_after_ms", std::to_string((appeared - watched.callStart) / 1000));
-    RecordProperty("on_screen_ms", std::to_string((gone - appeared) / 1000));
+    testing::Test::RecordProperty("appeared_after_ms", std::to_string((appeared - watched.callStart) / 1000));
+    testing::Test::RecordProperty("on_screen_ms", std::to_string((gone - appeared) / 1000));
 }
 
 const ScreenCase PaintingCalls[] = {
@@ -150,6 +158,108 @@ const ScreenCase PaintingCalls[] = {
     {"window", "K2V_DDInterlaceReversed", SeenInterlaceCode, 1500},
 };
 INSTANTIATE_TEST_SUITE_P(Calls, OnTheScreen, testing::ValuesIn(PaintingCalls), CaseName);
+
+// A desktop scaled for DPI, with a host that is not DPI aware, as every
+// legacy host is, and with one that declares itself aware. The popup is the
+// plug-in's own window and carries its ten exact rows whatever the host
+// declared. A surface code is painted on the host's own pixels: where the
+// system stretches an unaware host's picture, the watcher must name the
+// code stretched, and it must never pass for the code. Wine 8 scales
+// nothing, so there every code is exact at any DPI.
+struct DpiCase {
+    int dpi;
+    bool hostAware;
+    ScreenCase call;
+};
+
+void PrintTo(const DpiCase& c, std::ostream* out)
+{
+    *out << c.dpi << " DPI, " << (c.hostAware ? "aware" : "unaware") << " host, " << c.call.target << " "
+         << c.call.call;
+}
+
+std::string DpiCaseName(const testing::TestParamInfo<DpiCase>& info)
+{
+    return std::to_string(info.param.dpi) + (info.param.hostAware ? "_aware_" : "_unaware_") +
+           (info.param.call.call + 6);
+}
+
+// The cases come in order of their DPI, and the desktop is scaled anew only
+// when it changes: each change starts a new Wine session. The prefix is at
+// 96 DPI again after the last case.
+class OnAScaledDesktop : public testing::TestWithParam<DpiCase> {
+protected:
+    static int desktopDpi;
+
+    void SetUp() override
+    {
+        if (GetParam().dpi != desktopDpi) {
+            ASSERT_TRUE(SetDesktopDpi(GetParam().dpi));
+            desktopDpi = GetParam().dpi;
+        }
+        if (GetParam().hostAware)
+            setenv("K2V_HOST_DPI_AWARE", "1", 1);
+    }
+    void TearDown() override { unsetenv("K2V_HOST_DPI_AWARE"); }
+    static void TearDownTestSuite()
+    {
+        if (desktopDpi != 96)
+            EXPECT_TRUE(SetDesktopDpi(96)) << "the desktop's scale could not be put back";
+        desktopDpi = 0;
+    }
+};
+int OnAScaledDesktop::desktopDpi = 0;
+
+bool SystemStretchesUnawareHosts(int dpi)
+{
+    return dpi != 96 && EnvOr("K2V_WINE", "8") == "10";
+}
+
+// Rows stretched by the system during the call, named as the code they are.
+void ExpectStretchedCode(const DpiCase& c, const WatchedRun& watched)
+{
+    ASSERT_EQ(watched.hostExit, 0) << watched.hostOut << watched.wineLog;
+    const uint32_t scalePercent = uint32_t(c.dpi * 100 / 96);
+    bool stretched = false;
+    for (const ScreenLine& line : watched.screen.lines) {
+        if (line.atUs < watched.callStart || line.atUs > watched.callEnd)
+            continue;
+        EXPECT_NE(line.decoded.code, c.call.code) << "a stretched band passed for the code";
+        if (line.decoded.code == SeenStretched) {
+            stretched = true;
+            EXPECT_EQ(line.decoded.stretchedCode, c.call.code);
+            EXPECT_EQ(line.decoded.scalePercent, scalePercent);
+        }
+    }
+    EXPECT_TRUE(stretched) << "the watcher named no stretched " << SeenCodeName(c.call.code);
+}
+
+TEST_P(OnAScaledDesktop, ThePopupIsExactAndAStretchedSurfaceCodeIsNamed)
+{
+    const DpiCase& c = GetParam();
+    const WatchedRun watched = RunWatched(c.call.target, c.call.call);
+    const bool inPopup = strcmp(c.call.target, "window") == 0;
+    if (inPopup || c.hostAware || !SystemStretchesUnawareHosts(c.dpi))
+        ExpectShownForItsHold(c.call, watched);
+    else
+        ExpectStretchedCode(c, watched);
+}
+
+std::vector<DpiCase> ScaledDesktopCases()
+{
+    const ScreenCase calls[] = {
+        {"fullscreen", "K2V_DDPostStart", SeenStartCode, 1500},
+        {"window", "K2V_DDInterlaceStart", SeenInterlaceCode, 1500},
+        {"window", "K2V_DDInterlaceStop", SeenStopCode, 1500},
+    };
+    std::vector<DpiCase> cases;
+    for (int dpi : {96, 144, 192})
+        for (bool aware : {false, true})
+            for (const ScreenCase& call : calls)
+                cases.push_back({dpi, aware, call});
+    return cases;
+}
+INSTANTIATE_TEST_SUITE_P(Dpi, OnAScaledDesktop, testing::ValuesIn(ScaledDesktopCases()), DpiCaseName);
 
 // The watcher itself, on rows the test host paints with GDI at known times:
 // each pattern is read as the equipment's table says, at the time the host

@@ -6,13 +6,14 @@
 #include <stdint.h>
 
 // Opaque to everything above this layer: a host's IDirectDrawSurface, an HDC,
-// an HBRUSH, an HWND, an HINSTANCE, an HCURSOR.
+// an HBRUSH, an HWND, an HINSTANCE, an HCURSOR, a thread's DPI context.
 struct HostSurface;
 typedef struct PlatformDc* DcHandle;
 typedef struct PlatformBrush* BrushHandle;
 typedef struct PlatformWindow* WindowHandle;
 typedef struct PlatformModule* ModuleHandle;
 typedef struct PlatformCursor* CursorHandle;
+typedef struct PlatformDpiContext* DpiContext;  // DPI_AWARENESS_CONTEXT
 
 typedef intptr_t MessageResult;  // LRESULT
 typedef uintptr_t MessageWParam;
@@ -117,3 +118,15 @@ int32_t PlatformEndPaint(WindowHandle window, const PaintRecord* paint);
 DcHandle PlatformGetDC(WindowHandle window);
 int32_t PlatformReleaseDC(WindowHandle window, DcHandle dc);
 int32_t PlatformGetSystemMetrics(int32_t index);
+
+// The calling thread's DPI awareness. A window the system scales for DPI
+// stretches what is drawn in it and blends the rows where one colour meets
+// the next. In a per-monitor-aware context the screen's metrics are physical
+// pixels and the windows the thread makes are not scaled. Entering tries
+// per-monitor aware v2, then per-monitor aware, then system aware, the first
+// the system accepts, and returns the thread's previous context; it returns
+// nothing (nullptr) where the system has no context per thread or refuses
+// all three, and the thread then runs as it did. Restoring puts a previous
+// context back, and with nothing does nothing.
+DpiContext PlatformEnterPerMonitorDpiContext();
+void PlatformRestoreDpiContext(DpiContext previous);

@@ -40,9 +40,13 @@ int32_t SignalInWindow(uint32_t slot, const uint32_t* code, uint32_t lineCount, 
     if (slot != 0)
         return ErrTargetUnavailable;
 
+    // The popup is measured, made and painted in physical pixels whatever
+    // the host declared about DPI: a popup the system scaled would carry no
+    // code, only its rows stretched and blended.
+    const DpiContext hostContext = PlatformEnterPerMonitorDpiContext();
     const uint32_t height = 2 * lineCount;
-    // Without a window (no class, no window made) the context is the whole
-    // screen's, and the rows go straight onto it in the same place.
+    // Without a window (no class, no window made) the device context is the
+    // whole screen's, and the rows go straight onto it in the same place.
     WindowHandle window = CreateInterlaceWindow(PlatformGetModuleHandle(nullptr), ShowCommand,
                                                 static_cast<int32_t>(height));
     DcHandle dc = PlatformGetDC(window);
@@ -55,5 +59,6 @@ int32_t SignalInWindow(uint32_t slot, const uint32_t* code, uint32_t lineCount, 
 
     PlatformReleaseDC(window, dc);
     PlatformSendMessage(window, MessageClose, 0, 0);
+    PlatformRestoreDpiContext(hostContext);
     return result;
 }

@@ -28,12 +28,13 @@ struct FakeClass {
 int executableModule;
 int arrowCursor;
 int whiteBrush;
+int dpiHandles[4];  // by FakeDpi
 
 struct FakeState {
     std::vector<Call> calls;
     std::map<Op, std::set<int>> failOn;
     std::set<Op> failAlways;
-    int seen[int(Op::GetSystemMetrics) + 1] = {};  // by Op, of which GetSystemMetrics is the last
+    int seen[int(Op::RestoreDpiContext) + 1] = {};  // by Op, of which RestoreDpiContext is the last
     std::set<FakeBrush*> brushes;
     std::set<FakeDc*> dcs;
     std::set<void*> blocks;
@@ -45,6 +46,9 @@ struct FakeState {
     uint32_t screenBitsPerPixel = 32;
     uint16_t nextAtom = 0xC000;
     int staleCalls = 0;
+    FakeDpi threadDpi = FakeDpi::Unaware;
+    bool hasThreadDpiCall = true;
+    bool dpiRefused[4] = {};  // by FakeDpi
 };
 
 FakeState& State()
@@ -63,6 +67,7 @@ bool Record(Call call)
 {
     FakeState& state = State();
     const int occurrence = ++state.seen[int(call.op)];
+    call.threadDpi = state.threadDpi;
     const auto armed = state.failOn.find(call.op);
     call.failed = state.failAlways.count(call.op) != 0 ||
                   (armed != state.failOn.end() && armed->second.count(occurrence) != 0);
@@ -155,6 +160,8 @@ const char* OpName(Op op)
     case Op::GetDC: return "GetDC";
     case Op::ReleaseDC: return "ReleaseDC";
     case Op::GetSystemMetrics: return "GetSystemMetrics";
+    case Op::EnterDpiContext: return "EnterDpiContext";
+    case Op::RestoreDpiContext: return "RestoreDpiContext";
     }
     return "?";
 }
@@ -208,8 +215,11 @@ void FakeFailNext(Op op, int nth)
 
 void FakeFailNothing()
 {
-    State().failOn.clear();
-    State().failAlways.clear();
+    FakeState& state = State();
+    state.failOn.clear();
+    state.failAlways.clear();
+    state.hasThreadDpiCall = true;
+    memset(state.dpiRefused, 0, sizeof state.dpiRefused);
 }
 
 int FakeSeen(Op op)
@@ -630,4 +640,46 @@ int32_t PlatformGetSystemMetrics(int32_t index)
 {
     Record({Op::GetSystemMetrics, nullptr, nullptr, uint64_t(index)});
     return index == 0 ? int32_t(State().screenWidth) : 0;  // SM_CXSCREEN
+}
+
+FakeDpi FakeThreadDpi() { return State().threadDpi; }
+void FakeSetThreadDpi(FakeDpi context) { State().threadDpi = context; }
+DpiContext FakeDpiHandle(FakeDpi context) { return reinterpret_cast<DpiContext>(&dpiHandles[int(context)]); }
+void FakeLackThreadDpiCall() { State().hasThreadDpiCall = false; }
+void FakeRefuseDpi(FakeDpi context) { State().dpiRefused[int(context)] = true; }
+
+// The aware contexts newest first, as the real layer tries them. A failure
+// armed on the call refuses them all.
+DpiContext PlatformEnterPerMonitorDpiContext()
+{
+    FakeState& state = State();
+    const bool refusesAll = Record({Op::EnterDpiContext});
+    Call& call = state.calls.back();
+    call.failed = true;
+    if (refusesAll || !state.hasThreadDpiCall)
+        return nullptr;
+    for (FakeDpi aware : {FakeDpi::PerMonitorAwareV2, FakeDpi::PerMonitorAware, FakeDpi::SystemAware}) {
+        if (state.dpiRefused[int(aware)])
+            continue;
+        DpiContext previous = FakeDpiHandle(state.threadDpi);
+        state.threadDpi = aware;
+        call.object = previous;
+        call.value = uint64_t(aware);
+        call.failed = false;
+        return previous;
+    }
+    return nullptr;
+}
+
+// Nothing, a handle the system never handed out, or any handle where the
+// system has no such call, changes nothing.
+void PlatformRestoreDpiContext(DpiContext previous)
+{
+    FakeState& state = State();
+    Record({Op::RestoreDpiContext, previous});
+    if (previous == nullptr || !state.hasThreadDpiCall)
+        return;
+    for (int context = 0; context < 4; ++context)
+        if (previous == FakeDpiHandle(FakeDpi(context)))
+            state.threadDpi = FakeDpi(context);
 }

@@ -41,6 +41,8 @@ enum class Op {
     GetDC,
     ReleaseDC,
     GetSystemMetrics,
+    EnterDpiContext,
+    RestoreDpiContext,
 };
 
 const char* OpName(Op op);
@@ -57,6 +59,9 @@ struct FakeSurface {
     int lockCount = 0;
 };
 
+// The thread DPI contexts of the fake system. A thread starts unaware.
+enum class FakeDpi : uint8_t { Unaware, SystemAware, PerMonitorAware, PerMonitorAwareV2 };
+
 struct Call {
     Op op;
     const void* object = nullptr;      // the surface, device context, brush, block or window
@@ -67,6 +72,10 @@ struct Call {
     // FillRect: what the device context draws on (a FakeSurface, a
     // FakeWindow, or nullptr for the screen). GetDC: the context handed out.
     const void* owner = nullptr;
+    FakeDpi threadDpi = FakeDpi::Unaware;  // the calling thread's DPI context when the call was made
+    // EnterDpiContext: the handle of the previous context it returned, in
+    // object, and the context entered, in value; failed when it entered none.
+    // RestoreDpiContext: the handle it was given, in object.
 };
 
 // A window made through the fake, kept after it is destroyed so that tests
@@ -93,7 +102,8 @@ void FakeReset();
 void FakeFail(Op op, int occurrence = 1);
 // Fails the nth call of an operation from now on (1 = the next one).
 void FakeFailNext(Op op, int nth);
-// Disarms every failure not yet reached.
+// Disarms every failure not yet reached, and gives the system back every
+// thread DPI call and context it was made to lack or refuse.
 void FakeFailNothing();
 // How many calls of an operation were made since the last reset.
 int FakeSeen(Op op);
@@ -115,6 +125,16 @@ const std::vector<FakeWindow*>& FakeWindows();
 ModuleHandle FakeExecutableModule();
 CursorHandle FakeArrowCursor();
 BrushHandle FakeWhiteBrush();
+
+// The calling thread's DPI context, and the system's thread DPI calls: the
+// handle a context is handed out as, a system without
+// SetThreadDpiAwarenessContext, one that refuses a context. A failure armed
+// on EnterDpiContext refuses every context for that call.
+FakeDpi FakeThreadDpi();
+void FakeSetThreadDpi(FakeDpi context);
+DpiContext FakeDpiHandle(FakeDpi context);
+void FakeLackThreadDpiCall();
+void FakeRefuseDpi(FakeDpi context);
 
 // What is still held when a test ends: each should be zero.
 int FakeLiveBrushes();

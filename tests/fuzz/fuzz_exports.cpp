@@ -13,7 +13,8 @@
 //   0 to 15  call the export with that ordinal minus one (see Export), then
 //            slot, first and third argument, then what the export takes:
 //            surfaces and failures for a lifecycle hook, the eighth argument
-//            for K2V_DDPreQueue, failures for an interlace command
+//            for K2V_DDPreQueue, failures and the system's thread DPI calls
+//            for an interlace command
 //   16       the host unloads and reloads the library: the flags and the class
 //            atom start at zero again, a registered class is left behind
 //   17       the screen changes width and depth
@@ -347,6 +348,36 @@ bool ClassRegistered()
     return record != nullptr && record->windowProcedure == InterlaceWndProc;
 }
 
+// Which thread DPI context the system lets a signal enter, by two bits of
+// the command's plan; the host's thread is unaware. Returns the context the
+// signal runs in.
+FakeDpi ArmDpiSystem(uint8_t choice)
+{
+    switch (choice) {
+    case 0: return FakeDpi::PerMonitorAwareV2;
+    case 1: FakeRefuseDpi(FakeDpi::PerMonitorAwareV2); return FakeDpi::PerMonitorAware;  // Windows 10 1607
+    case 2: FakeLackThreadDpiCall(); return FakeDpi::Unaware;                              // Windows 7 and 8.1
+    default: FakeFailNext(Op::EnterDpiContext, 1); return FakeDpi::Unaware;               // refuses every one
+    }
+}
+
+// A signal enters its context first and puts the host's back last; every
+// call between is made in the one it entered.
+void CheckDpiContext(const CallSpan& calls, FakeDpi during)
+{
+    Check(FakeThreadDpi() == FakeDpi::Unaware, "the host's thread DPI context was not put back");
+    if (calls.empty())
+        return;
+    const Call& enter = *calls.begin();
+    const Call& restore = *(calls.end() - 1);
+    Check(enter.op == Op::EnterDpiContext, "a call before the DPI context was entered");
+    Check(restore.op == Op::RestoreDpiContext, "a call after the DPI context was put back");
+    Check(restore.object == enter.object, "put back another DPI context than the host's");
+    for (const Call* call = calls.begin() + 1; call + 1 < calls.end(); ++call)
+        Check(call->threadDpi == during && call->op != Op::EnterDpiContext && call->op != Op::RestoreDpiContext,
+              "a call outside the signal's DPI context");
+}
+
 // One of the three interlace commands.
 void RunInterlaceCommand(FuzzInput& in, Export e, uint32_t first, uint32_t slot, uint32_t third)
 {
@@ -366,6 +397,7 @@ void RunInterlaceCommand(FuzzInput& in, Export e, uint32_t first, uint32_t slot,
         FakeFailNext(Op::CreateBrush, 1 + brushNth % 24);
     if (plan & 32)
         FakeFailNext(Op::FillRect, 1 + fillNth % 24);
+    const FakeDpi during = ArmDpiSystem(plan >> 6);
 
     // Whether the class is there after the call, and so the window.
     bool registered = ClassAtom != 0;
@@ -400,6 +432,7 @@ void RunInterlaceCommand(FuzzInput& in, Export e, uint32_t first, uint32_t slot,
     if (slot != 0)
         Check(calls.empty(), "a slot other than 0 reached the platform");
     CheckHold(calls, expected.holds, LongHold);
+    CheckDpiContext(calls, during);
     Check(memcmp(&slotsBefore, &world.slots, sizeof slotsBefore) == 0, "model moved by a command");
 
     if (slot == 0) {

@@ -79,11 +79,12 @@ TEST_P(WindowRows, ShowTheCodeAboveAsManyBlackRowsThenBlackOut)
     EXPECT_EQ(FakeCount(Op::CreateBrush), 21);
     EXPECT_EQ(FakeCount(Op::DeleteObject), 21);
 
-    std::vector<Op> expected = {Op::GetModuleHandle, Op::LoadCursor,    Op::GetStockObject, Op::RegisterClass,
-                                Op::GetSystemMetrics, Op::CreateWindow, Op::ShowWindow,     Op::UpdateWindow,
-                                Op::BeginPaint,       Op::DefWindowProc, Op::EndPaint,      Op::GetDC,
-                                Op::GetDeviceCaps,    Op::GetSystemMetrics, Op::Sleep,      Op::ReleaseDC,
-                                Op::SendMessage,      Op::DestroyWindow, Op::DefWindowProc};
+    std::vector<Op> expected = {Op::EnterDpiContext, Op::GetModuleHandle,  Op::LoadCursor,    Op::GetStockObject,
+                                Op::RegisterClass,   Op::GetSystemMetrics, Op::CreateWindow,  Op::ShowWindow,
+                                Op::UpdateWindow,    Op::BeginPaint,       Op::DefWindowProc, Op::EndPaint,
+                                Op::GetDC,           Op::GetDeviceCaps,    Op::GetSystemMetrics, Op::Sleep,
+                                Op::ReleaseDC,       Op::SendMessage,      Op::DestroyWindow, Op::DefWindowProc,
+                                Op::RestoreDpiContext};
     EXPECT_EQ(Without(FakeOps(), {Op::CreateBrush, Op::FillRect, Op::DeleteObject}), expected);
     const std::vector<SeenSignal> seen = SignalsSeen();
     ASSERT_EQ(seen.size(), 1u);
@@ -202,6 +203,104 @@ TEST_F(WindowSignaller, ReplacesAClassLeftBehind)
     ASSERT_EQ(FakeWindows().size(), 1u);
     EXPECT_EQ(FillsOn(FakeWindows()[0]).size(), 21u);
     EXPECT_TRUE(FillsOn(nullptr).empty());
+}
+
+// The signal runs in the DPI context entered first, and the last call puts
+// back the one the host's thread was in: every call in between, from the
+// first read of the screen's width to the close, is made in the entered one.
+// With nothing entered, nothing goes back and the calls run in the host's.
+void ExpectRunIn(bool entersContext, FakeDpi during, FakeDpi host)
+{
+    const std::vector<Call>& calls = FakeCalls();
+    ASSERT_GE(calls.size(), 3u);
+    const Call& enter = calls.front();
+    const Call& restore = calls.back();
+    ASSERT_EQ(enter.op, Op::EnterDpiContext);
+    ASSERT_EQ(restore.op, Op::RestoreDpiContext);
+    EXPECT_EQ(FakeCount(Op::EnterDpiContext), 1);
+    EXPECT_EQ(FakeCount(Op::RestoreDpiContext), 1);
+    EXPECT_EQ(enter.object, entersContext ? FakeDpiHandle(host) : nullptr);
+    EXPECT_EQ(restore.object, enter.object) << "the previous context, or nothing, is what goes back";
+    for (size_t i = 1; i + 1 < calls.size(); ++i)
+        EXPECT_EQ(calls[i].threadDpi, during) << i << ": " << OpName(calls[i].op);
+    EXPECT_EQ(restore.threadDpi, during);
+    EXPECT_EQ(FakeThreadDpi(), host);
+}
+
+// On every path: the popup made, no class, no window, no device context, a
+// screen of 4 bits per pixel.
+TEST_F(WindowSignaller, RunsInThePerMonitorContextAndPutsTheHostsBackOnEveryPath)
+{
+    const struct {
+        const char* path;
+        std::vector<Op> failing;
+        uint32_t screenBits;
+        FakeDpi host;
+        int32_t result;
+    } cases[] = {
+        {"popup", {}, 32, FakeDpi::Unaware, ResultOk},
+        {"popup, host system aware", {}, 32, FakeDpi::SystemAware, ResultOk},
+        {"popup, host per-monitor aware", {}, 32, FakeDpi::PerMonitorAwareV2, ResultOk},
+        {"no class", {Op::RegisterClass}, 32, FakeDpi::Unaware, ResultOk},
+        {"no window", {Op::CreateWindow}, 32, FakeDpi::Unaware, ResultOk},
+        {"no device context", {Op::GetDC}, 32, FakeDpi::SystemAware, ResultOk},
+        {"no brush, no fill", {Op::CreateBrush, Op::FillRect}, 32, FakeDpi::Unaware, ResultOk},
+        {"4 bits per pixel", {}, 4, FakeDpi::Unaware, ErrFourBitDepth},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path);
+        FakeReset();
+        ClassAtom = 0;
+        FakeSetScreen(ScreenWidth, c.screenBits);
+        FakeSetThreadDpi(c.host);
+        for (Op failing : c.failing)
+            FakeFailAlways(failing);
+
+        EXPECT_EQ(SignalInWindow(0, InterlaceCode, CodeLineCount, LongHold), c.result);
+        ExpectRunIn(true, FakeDpi::PerMonitorAwareV2, c.host);
+        EXPECT_EQ(FakeCount(Op::GetSystemMetrics), FakeCount(Op::CreateWindow) + 1);
+        EXPECT_EQ(SignalsSeen().size(), 1u);
+    }
+}
+
+// The newest aware context the system accepts; none where it has no call
+// for a thread's context or refuses every one, and then nothing goes back.
+TEST_F(WindowSignaller, EntersTheNewestAwareContextTheSystemHas)
+{
+    const FakeDpi V2 = FakeDpi::PerMonitorAwareV2, V1 = FakeDpi::PerMonitorAware, System = FakeDpi::SystemAware,
+                  Unaware = FakeDpi::Unaware;
+    const struct {
+        const char* system;
+        bool lacksCall;
+        std::vector<FakeDpi> refused;
+        FakeDpi host;
+        bool entersContext;
+        FakeDpi during;
+    } cases[] = {
+        {"Windows 10 from 1703", false, {}, Unaware, true, V2},
+        {"Windows 10 1607: no v2", false, {V2}, Unaware, true, V1},
+        {"system aware alone", false, {V2, V1}, Unaware, true, System},
+        {"refuses every aware context", false, {V2, V1, System}, Unaware, false, Unaware},
+        {"refuses every aware context, host system aware", false, {V2, V1, System}, System, false, System},
+        {"Windows 7 and 8.1: no call", true, {}, Unaware, false, Unaware},
+        {"Windows 7 and 8.1: no call, host system aware", true, {}, System, false, System},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.system);
+        FakeReset();
+        ClassAtom = 0;
+        FakeSetScreen(ScreenWidth, 32);
+        FakeSetThreadDpi(c.host);
+        if (c.lacksCall)
+            FakeLackThreadDpiCall();
+        for (FakeDpi refused : c.refused)
+            FakeRefuseDpi(refused);
+
+        EXPECT_EQ(SignalInWindow(0, InterlaceCode, CodeLineCount, LongHold), ResultOk);
+        ExpectRunIn(c.entersContext, c.during, c.host);
+        ASSERT_EQ(FakeWindows().size(), 1u);
+        EXPECT_EQ(FillsOn(FakeWindows()[0]).size(), 21u) << "the signal itself is the same";
+    }
 }
 
 TEST_F(WindowSignaller, ReadsOnlyLineCountEntriesOfTheCode)

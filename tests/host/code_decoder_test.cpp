@@ -68,6 +68,17 @@ TEST(DecodeScreenshot, NamesAStretchedCodeWithItsScale)
     EXPECT_EQ(DecodedText(decoded), "stretched StartCode 1.5x");
 }
 
+// The same as Wine 10's OpenGL renderer draws it: the first row and the first
+// column also mixed with the black beyond the window's edge.
+TEST(DecodeScreenshot, NamesAStretchedCodeWhoseEdgesAreFiltered)
+{
+    RgbImage image;
+    std::string error;
+    ASSERT_TRUE(LoadRgbImage(K2V_HOST_FIXTURES "/start_stretched_150_gl.png", &image, &error)) << error;
+    const Decoded decoded = DecodeBand(image.pixels.data(), image.width, image.height);
+    EXPECT_EQ(DecodedText(decoded), "stretched StartCode 1.5x");
+}
+
 TEST(DecodeScreenshot, ReportsAFileItCannotRead)
 {
     RgbImage image;

@@ -94,7 +94,8 @@ void ExpectLimitShows(WineLimit limit, const ScreenCase& c, const WatchedRun& ru
         << "the known limit is gone: the code stayed " << (gone - appeared) / 1000 << " ms";
 }
 
-void ExpectShownForItsHold(const ScreenCase& c, const WatchedRun& watched);
+enum PictureAfter { SamePicture, HostRedrawsStretched };
+void ExpectShownForItsHold(const ScreenCase& c, const WatchedRun& watched, PictureAfter picture = SamePicture);
 
 class OnTheScreen : public testing::TestWithParam<ScreenCase> {};
 
@@ -117,7 +118,10 @@ TEST_P(OnTheScreen, CodeShowsForItsHoldAndThePictureComesBack)
 }
 
 // The code exact on the screen for its hold, then the host's picture again.
-void ExpectShownForItsHold(const ScreenCase& c, const WatchedRun& watched)
+// With HostRedrawsStretched the host's own window is one the system
+// stretches, and once the popup is gone it may draw the host's picture with
+// other blends than before: the picture is back when no code is left.
+void ExpectShownForItsHold(const ScreenCase& c, const WatchedRun& watched, PictureAfter picture)
 {
     ASSERT_EQ(watched.hostExit, 0) << watched.hostOut << watched.wineLog;
     ASSERT_EQ(watched.result, 0) << watched.hostOut;
@@ -135,7 +139,10 @@ void ExpectShownForItsHold(const ScreenCase& c, const WatchedRun& watched)
 
     const ScreenLine* after = ShownAt(watched.screen, watched.callEnd + BackWithinUs);
     ASSERT_NE(after, nullptr);
-    EXPECT_EQ(after->hash, before->hash) << "the band did not show the host's picture again";
+    if (picture == SamePicture)
+        EXPECT_EQ(after->hash, before->hash) << "the band did not show the host's picture again";
+    else
+        EXPECT_EQ(after->decoded.code, SeenNothing) << "the code stayed on the screen";
     testing::Test::RecordProperty("appeared_after_ms", std::to_string((appeared - watched.callStart) / 1000));
     testing::Test::RecordProperty("on_screen_ms", std::to_string((gone - appeared) / 1000));
 }
@@ -238,8 +245,10 @@ TEST_P(OnAScaledDesktop, ThePopupIsExactAndAStretchedSurfaceCodeIsNamed)
 {
     const DpiCase& c = GetParam();
     const WatchedRun watched = RunWatched(c.call.target, c.call.call);
-    const bool inPopup = strcmp(c.call.target, "window") == 0;
-    if (inPopup || c.hostAware || !SystemStretchesUnawareHosts(c.dpi))
+    const bool stretchesHost = !c.hostAware && SystemStretchesUnawareHosts(c.dpi);
+    if (strcmp(c.call.target, "window") == 0)
+        ExpectShownForItsHold(c.call, watched, stretchesHost ? HostRedrawsStretched : SamePicture);
+    else if (!stretchesHost)
         ExpectShownForItsHold(c.call, watched);
     else
         ExpectStretchedCode(c, watched);

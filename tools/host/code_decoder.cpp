@@ -32,7 +32,9 @@ enum : int { OffBelow = 64, OnAbove = 191, SameWithin = 24 };
 
 // A stretched window is its width at 96 DPI times the scale, rounded: it may
 // end up to two pixels short of the screen's right edge (measured on Wine 10
-// at 150 %: 533 pixels drawn 799 wide on a screen 800 wide).
+// at 150 %: 533 pixels drawn 799 wide on a screen 800 wide). Wine's OpenGL
+// renderer filters the left edge too, mixing the first column with the black
+// beyond it (174 where the row is 211).
 enum : uint32_t { StretchedShortBy = 2 };
 
 int ChannelBit(uint8_t level)
@@ -67,9 +69,20 @@ uint32_t SolidFor(const Rgb* row, uint32_t width)
     return width;
 }
 
-bool SolidButForTheEdge(const Rgb* row, uint32_t width)
+// The colour a stretched row is read by: past the pixels an edge may blend.
+const Rgb& InnerPixel(const Rgb* row, uint32_t width)
 {
-    return SolidFor(row, width) + StretchedShortBy >= width;
+    return row[width > 2 * StretchedShortBy ? StretchedShortBy : 0];
+}
+
+bool SolidButForTheEdges(const Rgb* row, uint32_t width)
+{
+    if (width <= 2 * StretchedShortBy)
+        return SolidFor(row, width) == width;
+    for (uint32_t x = StretchedShortBy; x + StretchedShortBy < width; ++x)
+        if (!Near(row[x], InnerPixel(row, width)))
+            return false;
+    return true;
 }
 
 std::string NameOf(Rgb pixel)
@@ -169,14 +182,14 @@ bool ShowsStretched(const KnownCode& known, uint32_t percent, const BandRow* ban
     return true;
 }
 
-// Rows 0 to 9 are solid already, but for the edge.
+// Rows 0 to 9 are solid already, but for the edges.
 bool FindStretchedCode(const Rgb* pixels, uint32_t width, uint32_t rows, Decoded* decoded)
 {
     BandRow band[StretchedCodeRows];
     const uint32_t read = rows < StretchedCodeRows ? rows : StretchedCodeRows;
     for (uint32_t y = 0; y < read; ++y) {
         const Rgb* row = pixels + size_t(y) * width;
-        band[y] = {y < EquipmentCodeRows || SolidButForTheEdge(row, width), row[0]};
+        band[y] = {y < EquipmentCodeRows || SolidButForTheEdges(row, width), InnerPixel(row, width)};
     }
     for (uint32_t percent : ScalePercents) {
         for (const KnownCode& known : KnownCodes) {
@@ -234,10 +247,9 @@ Decoded DecodeBand(const Rgb* pixels, uint32_t width, uint32_t rows)
     bool oneColour = true, wholeWidth = true;
     for (uint32_t y = 0; y < EquipmentCodeRows; ++y) {
         const Rgb* row = pixels + size_t(y) * width;
-        const uint32_t solid = SolidFor(row, width);
-        if (solid + StretchedShortBy < width)
+        if (!SolidButForTheEdges(row, width))
             return decoded;
-        wholeWidth = wholeWidth && solid == width;
+        wholeWidth = wholeWidth && SolidFor(row, width) == width;
         first[y] = row[0];
         oneColour = oneColour && Near(first[y], first[0]);
     }

@@ -243,23 +243,26 @@ TEST(StretchedCode, NeedsTheRowsItCovers)
 }
 
 // The stretched window may end a pixel or two short of the screen's right
-// edge; the code itself is across the whole width or no code.
-TEST(StretchedCode, MayFallShortOfTheRightEdgeByTwoPixels)
+// edge, or blend with what lies beside it at either end; the code itself is
+// across the whole width or no code.
+std::vector<Rgb> WithColumn(std::vector<Rgb> band, uint32_t x, Rgb colour)
 {
-    std::vector<Rgb> band = Stretch(Unscaled(Codes[0].rows, Picture), 150, FromTop);
-    std::vector<Rgb> exact = Unscaled(Codes[0].rows, Picture);
-    for (uint32_t y = 0; y < BandRows; ++y) {
-        band[y * BandWidth + BandWidth - 1] = Blue;
-        exact[y * BandWidth + BandWidth - 1] = Blue;
-    }
-    EXPECT_EQ(Decode(band).code, SeenStretched);
-    EXPECT_EQ(Decode(exact).code, SeenNothing);
     for (uint32_t y = 0; y < BandRows; ++y)
-        band[y * BandWidth + BandWidth - 2] = Blue;
-    EXPECT_EQ(Decode(band).code, SeenStretched);
-    for (uint32_t y = 0; y < BandRows; ++y)
-        band[y * BandWidth + BandWidth - 3] = Blue;
-    EXPECT_EQ(Decode(band).code, SeenNothing);
+        band[y * BandWidth + x] = colour;
+    return band;
+}
+
+TEST(StretchedCode, MayDifferInTwoPixelsAtEachEnd)
+{
+    const Rgb dim = {90, 90, 90};
+    const std::vector<Rgb> band = Stretch(Unscaled(Codes[0].rows, Picture), 150, FromTop);
+    const std::vector<Rgb> edges = WithColumn(WithColumn(WithColumn(WithColumn(band, 0, dim), 1, dim),
+                                                         BandWidth - 2, Blue), BandWidth - 1, Blue);
+    EXPECT_EQ(DecodedText(Decode(edges)), "stretched StartCode 1.5x");
+    EXPECT_EQ(Decode(WithColumn(edges, 2, dim)).code, SeenNothing);
+    EXPECT_EQ(Decode(WithColumn(edges, BandWidth - 3, Blue)).code, SeenNothing);
+    EXPECT_EQ(Decode(WithColumn(Unscaled(Codes[0].rows, Picture), 0, dim)).code, SeenNothing);
+    EXPECT_EQ(Decode(WithColumn(Unscaled(Codes[0].rows, Picture), BandWidth - 1, Blue)).code, SeenNothing);
 }
 
 TEST(StretchedCode, ExactCodesAreStillExactWithTwentyRows)

@@ -30,12 +30,12 @@ const uint32_t ScalePercents[] = {125, 150, 175, 200};
 // anything in the outer quarters of a channel counts as off or on.
 enum : int { OffBelow = 64, OnAbove = 191, SameWithin = 24 };
 
-// A stretched window is its width at 96 DPI times the scale, rounded: it may
-// end up to two pixels short of the screen's right edge (measured on Wine 10
-// at 150 %: 533 pixels drawn 799 wide on a screen 800 wide). Wine's OpenGL
-// renderer filters the left edge too, mixing the first column with the black
-// beyond it (174 where the row is 211).
-enum : uint32_t { StretchedShortBy = 2 };
+// A stretched window's rows may differ from their colour in up to two pixels
+// at each end: its width at 96 DPI times the scale, rounded, may fall short
+// of the screen's (measured on Wine 10 without 3D at 150 %: 533 pixels drawn
+// 799 wide on a screen 800 wide), and its edge may blend with what lies
+// beside it (Wine 10 with OpenGL: the first column at 83 %).
+enum : uint32_t { StretchedEdge = 2 };
 
 int ChannelBit(uint8_t level)
 {
@@ -60,29 +60,23 @@ bool Near(Rgb a, Rgb b)
            abs(a.blue - b.blue) <= SameWithin;
 }
 
-// How many pixels from the left the row keeps its first pixel's colour.
-uint32_t SolidFor(const Rgb* row, uint32_t width)
+bool RowIsSolid(const Rgb* row, uint32_t width)
 {
     for (uint32_t x = 1; x < width; ++x)
         if (!Near(row[x], row[0]))
-            return x;
-    return width;
-}
-
-// The colour a stretched row is read by: past the pixels an edge may blend.
-const Rgb& InnerPixel(const Rgb* row, uint32_t width)
-{
-    return row[width > 2 * StretchedShortBy ? StretchedShortBy : 0];
-}
-
-bool SolidButForTheEdges(const Rgb* row, uint32_t width)
-{
-    if (width <= 2 * StretchedShortBy)
-        return SolidFor(row, width) == width;
-    for (uint32_t x = StretchedShortBy; x + StretchedShortBy < width; ++x)
-        if (!Near(row[x], InnerPixel(row, width)))
             return false;
     return true;
+}
+
+// Where a stretched window's row is read: inside the pixels its ends may blur.
+uint32_t InnerFrom(uint32_t width)
+{
+    return width > 2 * StretchedEdge ? uint32_t(StretchedEdge) : 0;
+}
+
+bool SolidInside(const Rgb* row, uint32_t width)
+{
+    return RowIsSolid(row + InnerFrom(width), width - 2 * InnerFrom(width));
 }
 
 std::string NameOf(Rgb pixel)
@@ -162,8 +156,8 @@ bool BlendsAnEdge(const KnownCode& known, uint32_t percent, uint32_t y, Rgb pixe
 }
 
 struct BandRow {
-    bool solid;
-    Rgb colour;  // of its first pixel
+    bool solid;  // inside its ends
+    Rgb colour;
 };
 
 bool ShowsStretched(const KnownCode& known, uint32_t percent, const BandRow* band, uint32_t rows)
@@ -182,14 +176,14 @@ bool ShowsStretched(const KnownCode& known, uint32_t percent, const BandRow* ban
     return true;
 }
 
-// Rows 0 to 9 are solid already, but for the edges.
+// Rows 0 to 9 are solid already, inside their ends at least.
 bool FindStretchedCode(const Rgb* pixels, uint32_t width, uint32_t rows, Decoded* decoded)
 {
     BandRow band[StretchedCodeRows];
     const uint32_t read = rows < StretchedCodeRows ? rows : StretchedCodeRows;
     for (uint32_t y = 0; y < read; ++y) {
         const Rgb* row = pixels + size_t(y) * width;
-        band[y] = {y < EquipmentCodeRows || SolidButForTheEdges(row, width), InnerPixel(row, width)};
+        band[y] = {y < EquipmentCodeRows || SolidInside(row, width), row[InnerFrom(width)]};
     }
     for (uint32_t percent : ScalePercents) {
         for (const KnownCode& known : KnownCodes) {
@@ -247,10 +241,11 @@ Decoded DecodeBand(const Rgb* pixels, uint32_t width, uint32_t rows)
     bool oneColour = true, wholeWidth = true;
     for (uint32_t y = 0; y < EquipmentCodeRows; ++y) {
         const Rgb* row = pixels + size_t(y) * width;
-        if (!SolidButForTheEdges(row, width))
+        const bool solid = RowIsSolid(row, width);
+        if (!solid && !SolidInside(row, width))
             return decoded;
-        wholeWidth = wholeWidth && SolidFor(row, width) == width;
-        first[y] = row[0];
+        wholeWidth = wholeWidth && solid;
+        first[y] = row[solid ? 0 : InnerFrom(width)];
         oneColour = oneColour && Near(first[y], first[0]);
     }
     if (oneColour)
@@ -265,7 +260,7 @@ Decoded DecodeBand(const Rgb* pixels, uint32_t width, uint32_t rows)
             return decoded;
         }
     }
-    // Rows that fall short of the edge are a stretched code or none.
+    // Rows solid only inside their ends are a stretched code or none.
     if (FindStretchedCode(pixels, width, rows, &decoded) || !wholeWidth)
         return decoded;
     decoded.code = SeenUnknown;

@@ -37,8 +37,8 @@ struct Decoded {
 // of the codes are a stretched code when they and the rows below them, up to
 // StretchedCodeRows where there are so many, show a code stretched by one of
 // the scale factors of a scaled desktop (125, 150, 175 or 200 %), solid but
-// for up to two pixels at the right edge, where a stretched window may fall
-// short of the screen's; otherwise they are an unknown code.
+// for up to two pixels at each end, where a stretched window's edge may blur
+// or fall short of the screen's; otherwise they are an unknown code.
 Decoded DecodeBand(const Rgb* pixels, uint32_t width, uint32_t rows);
 
 const char* SeenCodeName(SeenCode code);

@@ -24,8 +24,9 @@ void* Resolve(const char* module, const char* name)
 
 const char* DeclareDpiAware()
 {
-    // Refused as denied: the process's awareness was set before, by its
-    // manifest or by the system's default (Wine 8 makes every process aware).
+    // A call refused as denied finds the awareness set before, by the
+    // program's manifest or by the system (Wine 8 makes every process aware
+    // at 96 DPI).
     const SetContextFunction setContext =
         reinterpret_cast<SetContextFunction>(Resolve("user32.dll", "SetProcessDpiAwarenessContext"));
     if (setContext != nullptr) {

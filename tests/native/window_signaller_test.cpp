@@ -278,7 +278,7 @@ TEST_F(WindowSignaller, EntersTheNewestAwareContextTheSystemHas)
         FakeDpi during;
     } cases[] = {
         {"Windows 10 from 1703", false, {}, Unaware, true, V2},
-        {"Windows 10 1607: no v2", false, {V2}, Unaware, true, V1},
+        {"Windows 10 1607 and Wine 8: no v2", false, {V2}, Unaware, true, V1},
         {"system aware alone", false, {V2, V1}, Unaware, true, System},
         {"refuses every aware context", false, {V2, V1, System}, Unaware, false, Unaware},
         {"refuses every aware context, host system aware", false, {V2, V1, System}, System, false, System},

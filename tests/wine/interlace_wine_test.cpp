@@ -2,7 +2,10 @@
 // screen. While a command holds, a watching thread finds its popup, reads its
 // place and styles, and reads the rows through the window's own device
 // context and through the screen's; the painting thread handles no messages
-// during the hold, so nothing else would show them.
+// during the hold, so nothing else would show them. The test program declares
+// no DPI awareness, as a legacy host does; the watcher looks in physical
+// pixels, so that on a desktop scaled for DPI it sees the popup as the screen
+// shows it.
 #include <gtest/gtest.h>
 
 #include <windows.h>
@@ -41,6 +44,27 @@ std::vector<COLORREF> ReadRows(HDC dc, int width)
     return rows;
 }
 
+// The display mode's width: physical pixels, which no DPI context scales.
+int PhysicalScreenWidth()
+{
+    DEVMODEA mode = {};
+    mode.dmSize = sizeof mode;
+    return EnumDisplaySettingsA(nullptr, ENUM_CURRENT_SETTINGS, &mode) ? int(mode.dmPelsWidth) : 0;
+}
+
+// Per-monitor aware v2 where the system knows it (Wine 8 does not), else
+// per-monitor aware.
+DPI_AWARENESS_CONTEXT EnterPerMonitorAware()
+{
+    DPI_AWARENESS_CONTEXT previous = SetThreadDpiAwarenessContext(DPI_AWARENESS_CONTEXT_PER_MONITOR_AWARE_V2);
+    return previous != nullptr ? previous : SetThreadDpiAwarenessContext(DPI_AWARENESS_CONTEXT_PER_MONITOR_AWARE);
+}
+
+DPI_AWARENESS AwarenessOf(DPI_AWARENESS_CONTEXT context)
+{
+    return GetAwarenessFromDpiAwarenessContext(context);
+}
+
 HWND FindOwnPopup()
 {
     HWND window = FindWindowA(ClassName, WindowTitle);
@@ -53,8 +77,9 @@ HWND FindOwnPopup()
 // What the watching thread saw of the popup while the command held.
 struct Sighting {
     HWND window = nullptr;
-    RECT rect = {};
+    RECT rect = {};  // in physical pixels
     LONG style = 0, exStyle = 0;
+    DPI_AWARENESS awareness = DPI_AWARENESS_INVALID;  // the popup's
     std::vector<COLORREF> windowRows, screenRows;
 };
 
@@ -69,22 +94,27 @@ struct Watch {
 DWORD WINAPI WatchForPopup(void* parameter)
 {
     Watch* watch = static_cast<Watch*>(parameter);
-    const int width = GetSystemMetrics(SM_CXSCREEN);
+    EnterPerMonitorAware();
+    const int width = PhysicalScreenWidth();
     while (WaitForSingleObject(watch->done, 1) == WAIT_TIMEOUT) {
         HWND window = FindOwnPopup();
         if (window == nullptr)
             continue;
+        // The rows first: the popup is made hidden and shown before its
+        // rows are painted, so once they are there its styles are the ones
+        // it holds with.
         Sighting seen;
         seen.window = window;
-        GetWindowRect(window, &seen.rect);
-        seen.style = GetWindowLongA(window, GWL_STYLE);
-        seen.exStyle = GetWindowLongA(window, GWL_EXSTYLE);
         HDC windowDc = GetDC(window);
         seen.windowRows = ReadRows(windowDc, width);
         ReleaseDC(window, windowDc);
         HDC screenDc = GetDC(nullptr);
         seen.screenRows = ReadRows(screenDc, width);
         ReleaseDC(nullptr, screenDc);
+        GetWindowRect(window, &seen.rect);
+        seen.style = GetWindowLongA(window, GWL_STYLE);
+        seen.exStyle = GetWindowLongA(window, GWL_EXSTYLE);
+        seen.awareness = AwarenessOf(GetWindowDpiAwarenessContext(window));
         if (!IsWindow(window))
             continue;  // read while it was going: not a reading of the hold
         watch->seen = seen;
@@ -113,6 +143,7 @@ struct Outcome {
     double elapsedMs;
     int popups;
     Sighting seen;
+    DPI_AWARENESS_CONTEXT contextBefore, contextAfter;  // the calling thread's
 };
 
 // Runs one command on this thread while another watches the screen.
@@ -125,16 +156,18 @@ Outcome RunWatched(const std::function<int32_t()>& command, const std::vector<CO
     HHOOK hook = SetWindowsHookExA(WH_CBT, CountPopups, nullptr, GetCurrentThreadId());
     HANDLE watcher = CreateThread(nullptr, 0, WatchForPopup, &watch, 0, nullptr);
 
+    const DPI_AWARENESS_CONTEXT contextBefore = GetThreadDpiAwarenessContext();
     Stopwatch clock;
     const int32_t result = command();
     const double elapsed = clock.ElapsedMs();
+    const DPI_AWARENESS_CONTEXT contextAfter = GetThreadDpiAwarenessContext();
 
     SetEvent(watch.done);
     WaitForSingleObject(watcher, INFINITE);
     CloseHandle(watcher);
     CloseHandle(watch.done);
     UnhookWindowsHookEx(hook);
-    return {result, elapsed, popupsCreated, watch.seen};
+    return {result, elapsed, popupsCreated, watch.seen, contextBefore, contextAfter};
 }
 
 std::string Describe(const std::vector<COLORREF>& rows)
@@ -156,7 +189,10 @@ void ExpectPopupHeld(const Outcome& outcome, const std::vector<COLORREF>& expect
     const Sighting& seen = outcome.seen;
     ASSERT_NE(seen.window, nullptr) << "no popup was seen during the hold";
 
-    const RECT across = {0, 0, GetSystemMetrics(SM_CXSCREEN), WindowRows};
+    // Made per-monitor aware, so that the system never scales it: its rows
+    // are the screen's rows, its width the screen's.
+    EXPECT_EQ(seen.awareness, DPI_AWARENESS_PER_MONITOR_AWARE);
+    const RECT across = {0, 0, PhysicalScreenWidth(), WindowRows};
     EXPECT_TRUE(EqualRect(&seen.rect, &across)) << seen.rect.left << "," << seen.rect.top << " "
                                                 << seen.rect.right << "x" << seen.rect.bottom;
     EXPECT_EQ(seen.style & (WS_POPUP | WS_VISIBLE), WS_POPUP | WS_VISIBLE);
@@ -167,6 +203,8 @@ void ExpectPopupHeld(const Outcome& outcome, const std::vector<COLORREF>& expect
     EXPECT_EQ(Describe(seen.screenRows), Describe(expected)) << "rows through the screen's device context";
     EXPECT_FALSE(IsWindow(seen.window)) << "the popup outlived its command";
     EXPECT_EQ(FindOwnPopup(), nullptr);
+    EXPECT_TRUE(AreDpiAwarenessContextsEqual(outcome.contextAfter, outcome.contextBefore))
+        << "the calling thread's DPI context was not put back";
 }
 
 class InterlaceCommands : public ::testing::Test {
@@ -219,6 +257,22 @@ TEST_F(InterlaceCommands, OtherSlotsReturnAtOnceWithoutAWindow)
             EXPECT_EQ(outcome.popups, 0);
             EXPECT_EQ(outcome.seen.window, nullptr);
         }
+    }
+}
+
+// A host whose thread runs in a DPI context of its own gets that one back,
+// whichever it is.
+TEST_F(InterlaceCommands, PutsBackTheCallingThreadsOwnDpiContext)
+{
+    const std::vector<COLORREF> band = WindowBand(InterlaceRows);
+    for (DPI_AWARENESS_CONTEXT own : {DPI_AWARENESS_CONTEXT_UNAWARE, DPI_AWARENESS_CONTEXT_SYSTEM_AWARE}) {
+        SCOPED_TRACE(AwarenessOf(own));
+        const DPI_AWARENESS_CONTEXT previous = SetThreadDpiAwarenessContext(own);
+        ASSERT_NE(previous, nullptr);
+        const Outcome outcome = RunWatched(Command("InterlaceStart", 0), band);
+        EXPECT_EQ(AwarenessOf(GetThreadDpiAwarenessContext()), AwarenessOf(own));
+        SetThreadDpiAwarenessContext(previous);
+        ExpectPopupHeld(outcome, band);
     }
 }
 

@@ -36,7 +36,8 @@ SetThreadContextProc DecideSetThreadContext()
 
 DpiContext PlatformEnterPerMonitorDpiContext()
 {
-    // Newest first: Windows 10 before 1703 refuses v2, which came with it.
+    // Newest first: Windows 10 before 1703 refuses v2, which came with it,
+    // and so does Wine 8.
     const DPI_AWARENESS_CONTEXT aware[] = {DPI_AWARENESS_CONTEXT_PER_MONITOR_AWARE_V2,
                                            DPI_AWARENESS_CONTEXT_PER_MONITOR_AWARE,
                                            DPI_AWARENESS_CONTEXT_SYSTEM_AWARE};

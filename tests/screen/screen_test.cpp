@@ -172,7 +172,7 @@ INSTANTIATE_TEST_SUITE_P(Calls, OnTheScreen, testing::ValuesIn(PaintingCalls), C
 // declared. A surface code is painted on the host's own pixels: where the
 // system stretches an unaware host's picture, the watcher must name the
 // code stretched, and it must never pass for the code. Wine 8 scales
-// nothing, so there every code is exact at any DPI.
+// nothing: there the popup must be as exact at 144 and 192 DPI as at 96.
 struct DpiCase {
     int dpi;
     bool hostAware;
@@ -244,9 +244,15 @@ void ExpectStretchedCode(const DpiCase& c, const WatchedRun& watched)
 TEST_P(OnAScaledDesktop, ThePopupIsExactAndAStretchedSurfaceCodeIsNamed)
 {
     const DpiCase& c = GetParam();
+    const bool inPopup = strcmp(c.call.target, "window") == 0;
+    if (!inPopup && c.dpi != 96 && EnvOr("K2V_WINE", "8") == "8")
+        GTEST_SKIP() << "Wine 8 scales no window, but with a scaled desktop's settings it draws an exclusive "
+                        "host's picture in the host's smaller metrics under its OpenGL renderer (533 of 800 "
+                        "pixels at 144 DPI, the plug-in's rows too): surface codes on a scaled desktop are "
+                        "judged on Wine 10";
     const WatchedRun watched = RunWatched(c.call.target, c.call.call);
     const bool stretchesHost = !c.hostAware && SystemStretchesUnawareHosts(c.dpi);
-    if (strcmp(c.call.target, "window") == 0)
+    if (inPopup)
         ExpectShownForItsHold(c.call, watched, stretchesHost ? HostRedrawsStretched : SamePicture);
     else if (!stretchesHost)
         ExpectShownForItsHold(c.call, watched);

@@ -31,6 +31,7 @@
 
 #include "counted_imports.h"
 #include "ddraw_surfaces.h"
+#include "mode_changer_process.h"
 #include "plugin_library.h"
 #include "stopwatch.h"
 #include "wrapped_surface.h"
@@ -39,7 +40,6 @@ namespace {
 
 enum : DWORD {
     CallBoundMs = 10000,  // a call still running after this has hung
-    ChangerBoundMs = 20000,
     LoopBoundMs = 2000,
     SettleMs = 200,
 };
@@ -61,12 +61,6 @@ std::string ModeName(const DEVMODEA& mode)
 {
     return std::to_string(mode.dmPelsWidth) + "x" + std::to_string(mode.dmPelsHeight) + "x" +
            std::to_string(mode.dmBitsPerPel);
-}
-
-// The last resort on every path: the display's own mode, from the registry.
-void PutDisplayModeBack()
-{
-    ChangeDisplaySettingsExA(nullptr, nullptr, nullptr, 0, nullptr);
 }
 
 volatile LONG LoopChecked = 0;
@@ -110,19 +104,6 @@ void HandleMessagesFor(DWORD milliseconds)
         HandleMessages();
         MsgWaitForMultipleObjects(0, nullptr, FALSE, 5, QS_ALLINPUT);
     } while (GetTickCount() - start < milliseconds);
-}
-
-// Waits for `handle` while handling the window's messages; false if it was
-// not signalled within `bound`.
-bool WaitHandlingMessages(HANDLE handle, DWORD bound)
-{
-    const DWORD start = GetTickCount();
-    while (MsgWaitForMultipleObjects(1, &handle, FALSE, 5, QS_ALLINPUT) != WAIT_OBJECT_0) {
-        if (GetTickCount() - start > bound)
-            return false;
-        HandleMessages();
-    }
-    return true;
 }
 
 // What the process holds, seen from inside the DLL (its counted imports) and
@@ -221,57 +202,6 @@ std::string CallsAndResults(const WrappedSurface& surface)
         text += (text.empty() ? "" : ", ") + call.method + " " + result;
     }
     return text;
-}
-
-// The second program, started ready to change the mode when told to go.
-struct ModeChanger {
-    PROCESS_INFORMATION process = {};
-    HANDLE ready = nullptr, go = nullptr;
-};
-
-bool StartModeChanger(const char* how, ModeChanger* changer)
-{
-    const std::string suffix = std::to_string(GetCurrentProcessId());
-    const std::string readyName = "K2VModeChangerReady" + suffix, goName = "K2VModeChangerGo" + suffix;
-    changer->ready = CreateEventA(nullptr, TRUE, FALSE, readyName.c_str());
-    changer->go = CreateEventA(nullptr, TRUE, FALSE, goName.c_str());
-    char path[MAX_PATH];
-    GetModuleFileNameA(nullptr, path, MAX_PATH);
-    *strrchr(path, '\\') = '\0';
-    std::string command = std::string("\"") + path + "\\k2v_mode_changer.exe\" " + how + " " + readyName + " " + goName;
-    STARTUPINFOA startup = {};
-    startup.cb = sizeof(startup);
-    if (!CreateProcessA(nullptr, &command[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup,
-                        &changer->process))
-        return false;
-    const HANDLE readyOrGone[] = {changer->ready, changer->process.hProcess};
-    const DWORD start = GetTickCount();
-    DWORD waited;
-    while ((waited = MsgWaitForMultipleObjects(2, readyOrGone, FALSE, 5, QS_ALLINPUT)) != WAIT_OBJECT_0) {
-        if (waited == WAIT_OBJECT_0 + 1 || GetTickCount() - start > ChangerBoundMs)
-            return false;
-        HandleMessages();
-    }
-    return true;
-}
-
-// Its exit code, once it has ended; -1 if it has not ended within its bound.
-long FinishModeChanger(ModeChanger* changer)
-{
-    DWORD exitCode = DWORD(-1);
-    if (changer->process.hProcess != nullptr) {
-        if (WaitHandlingMessages(changer->process.hProcess, ChangerBoundMs))
-            GetExitCodeProcess(changer->process.hProcess, &exitCode);
-        else
-            TerminateProcess(changer->process.hProcess, 3);
-        CloseHandle(changer->process.hProcess);
-        CloseHandle(changer->process.hThread);
-    }
-    for (HANDLE event : {changer->ready, changer->go})
-        if (event != nullptr)
-            CloseHandle(event);
-    *changer = ModeChanger();
-    return long(exitCode);
 }
 
 // One call of a hook on the host's drawing thread, the surface as format and target.
@@ -429,7 +359,7 @@ TEST_P(SurfaceLossDuringHold, TheCallFailsItsRestoreAtItsTimeAndTheHostPaintsAga
     // The start code, and the mode change 300 ms into its hold.
     WrappedSurface lostTarget(primary);
     const Holdings beforeLoss = Now();
-    SetEvent(changer.go);
+    TellModeChangerToGo(changer);
     const DrawingCall lost = Call(plugin.postStart, lostTarget.AsInterface());
     const Holdings afterLoss = Now();
     const HRESULT lostOnReturn = primary.surface->IsLost();

@@ -10,8 +10,9 @@
 // The mode is the first one the display offers that differs from the current
 // one in size or depth, or the current one itself where the display offers no
 // other (Wine 8 on an 800x600x24 Xvfb offers 800x600x32 alone). It keeps the
-// mode for a while, puts the display's own mode back on every path and exits
-// with 0 when the change and the putting back both succeeded.
+// mode for a while, puts the display's own mode back on every path, says on
+// standard error what it did and exits with 0 when the change and the putting
+// back both succeeded.
 //
 //   k2v_mode_changer settings|directdraw READY_EVENT GO_EVENT
 #include <windows.h>
@@ -86,9 +87,9 @@ bool ChangeBySettings(const DEVMODEA& current, DEVMODEA mode)
     const LONG changed = ChangeDisplaySettingsExA(nullptr, &mode, nullptr, CDS_FULLSCREEN, nullptr);
     HandleMessagesFor(KeepMs);
     const LONG back = ChangeDisplaySettingsExA(nullptr, nullptr, nullptr, 0, nullptr);
-    printf("k2v_mode_changer: ChangeDisplaySettingsEx from %lux%lux%lu to %lux%lux%lu: %ld; back: %ld\n",
-           current.dmPelsWidth, current.dmPelsHeight, current.dmBitsPerPel, mode.dmPelsWidth, mode.dmPelsHeight,
-           mode.dmBitsPerPel, changed, back);
+    fprintf(stderr, "k2v_mode_changer: ChangeDisplaySettingsEx from %lux%lux%lu to %lux%lux%lu: %ld; back: %ld\n",
+            current.dmPelsWidth, current.dmPelsHeight, current.dmBitsPerPel, mode.dmPelsWidth, mode.dmPelsHeight,
+            mode.dmBitsPerPel, changed, back);
     return changed == DISP_CHANGE_SUCCESSFUL && back == DISP_CHANGE_SUCCESSFUL;
 }
 
@@ -116,11 +117,12 @@ bool ChangeByDirectDraw(ExclusiveProgram* program, const DEVMODEA& current, cons
     HandleMessagesFor(KeepMs);
     const HRESULT back = directDraw->RestoreDisplayMode();
     directDraw->SetCooperativeLevel(program->window, DDSCL_NORMAL);
-    printf("k2v_mode_changer: exclusive mode 0x%08lx, SetDisplayMode from %lux%lux%lu to %lux%lux%lu: 0x%08lx; "
-           "RestoreDisplayMode: 0x%08lx\n",
-           static_cast<unsigned long>(exclusive), current.dmPelsWidth, current.dmPelsHeight, current.dmBitsPerPel,
-           mode.dmPelsWidth, mode.dmPelsHeight, mode.dmBitsPerPel, static_cast<unsigned long>(changed),
-           static_cast<unsigned long>(back));
+    fprintf(stderr,
+            "k2v_mode_changer: exclusive mode 0x%08lx, SetDisplayMode from %lux%lux%lu to %lux%lux%lu: 0x%08lx; "
+            "RestoreDisplayMode: 0x%08lx\n",
+            static_cast<unsigned long>(exclusive), current.dmPelsWidth, current.dmPelsHeight, current.dmBitsPerPel,
+            mode.dmPelsWidth, mode.dmPelsHeight, mode.dmBitsPerPel, static_cast<unsigned long>(changed),
+            static_cast<unsigned long>(back));
     return exclusive == DD_OK && changed == DD_OK && back == DD_OK;
 }
 
@@ -161,6 +163,5 @@ int main(int argc, char** argv)
     Sleep(ChangeAfterMs);
     const bool changed = bySettings ? ChangeBySettings(current, mode) : ChangeByDirectDraw(&program, current, mode);
     CloseExclusive(&program);
-    fflush(stdout);
     return changed ? 0 : 1;
 }

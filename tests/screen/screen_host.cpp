@@ -7,10 +7,20 @@
 //
 //   k2v_screen_host TARGET CALL [CALL...]
 //   TARGET: fullscreen | fullscreen-flip | windowed | nowindow | window
+//           | fullscreen-lost (below)
 //   CALL: one of the four painting hooks or three interlace commands, by name,
 //         or inline:NAME: the steps of NAME's signal, with its code and hold,
 //         made inline with no plug-in call (the benchmark's floor),
 //         or paint-known-rows: the host paints rows of its own, for the watcher
+//
+// fullscreen-lost is the one host with a second thread: exclusive full screen
+// as fullscreen, with the window's messages handled on this thread while a
+// drawing thread makes the call, and a second program (k2v_mode_changer)
+// changing the display mode 300 ms into the hold, which loses the host's
+// surfaces there (Wine marks them lost on the thread that handles the
+// window's WM_DISPLAYCHANGE). Then the host sets its mode again, restores its
+// surfaces and its picture and makes the same call once more, printed as
+// next_call_start and next_call_end.
 #include <windows.h>
 #include <ddraw.h>
 
@@ -20,17 +30,19 @@
 #include <string.h>
 
 #include "inline_signals.h"
+#include "mode_changer_process.h"
 #include "plugin_library.h"
 
 namespace {
 
-enum : uint32_t { PictureRows = 40, SettleMs = 400, AfterCallMs = 400 };
+enum : uint32_t { PictureRows = 40, SettleMs = 400, AfterCallMs = 400, CallBoundMs = 10000 };
 
 struct Display {
     HWND window = nullptr;
     IDirectDraw* directDraw = nullptr;
     IDirectDrawSurface* primary = nullptr;
     IDirectDrawSurface* back = nullptr;
+    DWORD width = 0, height = 0, depth = 0;  // the exclusive mode, as set
 };
 
 long long UnixMicroseconds()
@@ -93,15 +105,20 @@ HWND CreateHostWindow(bool paintsPicture)
     return window;
 }
 
+void HandleMessages()
+{
+    MSG message;
+    while (PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE)) {
+        TranslateMessage(&message);
+        DispatchMessageA(&message);
+    }
+}
+
 void HandleMessagesFor(DWORD milliseconds)
 {
     const DWORD start = GetTickCount();
     do {
-        MSG message;
-        while (PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE)) {
-            TranslateMessage(&message);
-            DispatchMessageA(&message);
-        }
+        HandleMessages();
         MsgWaitForMultipleObjects(0, nullptr, FALSE, 5, QS_ALLINPUT);
     } while (GetTickCount() - start < milliseconds);
 }
@@ -126,7 +143,10 @@ bool OpenFullScreen(Display* display, bool flip)
     status = display->directDraw->GetDisplayMode(&mode);
     if (status != DD_OK)
         return Fail("GetDisplayMode", status);
-    status = display->directDraw->SetDisplayMode(mode.dwWidth, mode.dwHeight, mode.ddpfPixelFormat.dwRGBBitCount);
+    display->width = mode.dwWidth;
+    display->height = mode.dwHeight;
+    display->depth = mode.ddpfPixelFormat.dwRGBBitCount;
+    status = display->directDraw->SetDisplayMode(display->width, display->height, display->depth);
     if (status != DD_OK)
         return Fail("SetDisplayMode", status);
     DDSURFACEDESC desc = {};
@@ -192,7 +212,8 @@ bool OpenDisplay(const char* target, Display* display)
     const HRESULT status = DirectDrawCreate(nullptr, &display->directDraw, nullptr);
     if (status != DD_OK)
         return Fail("DirectDrawCreate", status);
-    if (strcmp(target, "fullscreen") == 0 || strcmp(target, "fullscreen-flip") == 0)
+    if (strcmp(target, "fullscreen") == 0 || strcmp(target, "fullscreen-lost") == 0 ||
+        strcmp(target, "fullscreen-flip") == 0)
         return OpenFullScreen(display, strcmp(target, "fullscreen-flip") == 0);
     if (strcmp(target, "windowed") == 0)
         return OpenWindowed(display);
@@ -285,6 +306,83 @@ int32_t CallInline(const char* name, IDirectDrawSurface* primary)
     return -1;
 }
 
+struct DrawingCall {
+    const PluginLibrary* plugin;
+    const char* name;
+    IDirectDrawSurface* primary;
+    int32_t result;
+};
+
+DWORD WINAPI MakeCall(void* context)
+{
+    DrawingCall* call = static_cast<DrawingCall*>(context);
+    call->result = Call(*call->plugin, call->name, call->primary);
+    return 0;
+}
+
+// The call on a drawing thread while this thread handles the window's
+// messages. A call that has not returned within its bound may still be using
+// the surfaces: the display's mode goes back and the host ends there.
+int32_t CallOnDrawingThread(const PluginLibrary& plugin, const char* name, IDirectDrawSurface* primary)
+{
+    DrawingCall call = {&plugin, name, primary, -1};
+    HANDLE thread = CreateThread(nullptr, 0, MakeCall, &call, 0, nullptr);
+    if (thread == nullptr)
+        return -1;
+    const DWORD start = GetTickCount();
+    while (MsgWaitForMultipleObjects(1, &thread, FALSE, 5, QS_ALLINPUT) != WAIT_OBJECT_0) {
+        if (GetTickCount() - start > CallBoundMs) {
+            fprintf(stderr, "k2v_screen_host: the call has not returned within %u ms\n", unsigned(CallBoundMs));
+            PutDisplayModeBack();
+            TerminateProcess(GetCurrentProcess(), 3);
+        }
+        HandleMessages();
+    }
+    CloseHandle(thread);
+    return call.result;
+}
+
+bool RestoreSurfaces(Display* display)
+{
+    IDirectDraw7* directDraw7 = nullptr;
+    if (display->directDraw->SetDisplayMode(display->width, display->height, display->depth) != DD_OK ||
+        display->directDraw->QueryInterface(IID_IDirectDraw7, reinterpret_cast<void**>(&directDraw7)) != DD_OK)
+        return false;
+    const HRESULT status = directDraw7->RestoreAllSurfaces();
+    directDraw7->Release();
+    return status == DD_OK;
+}
+
+// fullscreen-lost: the call while another program changes the mode, then the
+// restore and the same call again.
+int RunWithModeChange(const PluginLibrary& plugin, Display* display, const char* name)
+{
+    ModeChanger changer;
+    if (!StartModeChanger("settings", &changer)) {
+        fprintf(stderr, "k2v_screen_host: k2v_mode_changer did not get ready\n");
+        FinishModeChanger(&changer);
+        return 2;
+    }
+    TellModeChangerToGo(changer);
+    printf("call_start %lld\n", UnixMicroseconds());
+    const int32_t result = CallOnDrawingThread(plugin, name, display->primary);
+    printf("call_end %lld result %ld\n", UnixMicroseconds(), static_cast<long>(result));
+    const bool lost = display->primary->IsLost() == DDERR_SURFACELOST;
+    HandleMessagesFor(AfterCallMs);
+    const long changed = FinishModeChanger(&changer);
+    const bool restored = RestoreSurfaces(display);
+    ShowPicture(display);
+    HandleMessagesFor(SettleMs);
+
+    printf("next_call_start %lld\n", UnixMicroseconds());
+    const int32_t next = CallOnDrawingThread(plugin, name, display->primary);
+    printf("next_call_end %lld result %ld\n", UnixMicroseconds(), static_cast<long>(next));
+    printf("lost %s, mode changer %ld, restored %s\n", lost ? "yes" : "no", changed, restored ? "yes" : "no");
+    fflush(stdout);
+    HandleMessagesFor(AfterCallMs);
+    return lost && changed == 0 && restored ? 0 : 2;
+}
+
 // Ten rows in the given colours across the host's window, painted with GDI
 // and delivered by handling messages, each pattern stamped with its time.
 void PaintKnownRows(HWND window)
@@ -344,6 +442,14 @@ int main(int argc, char** argv)
         CloseDisplay(&display);
         UnloadPlugin(&plugin);
         return 0;
+    }
+
+    if (strcmp(argv[1], "fullscreen-lost") == 0) {
+        const int exitCode = RunWithModeChange(plugin, &display, argv[2]);
+        CloseDisplay(&display);
+        PutDisplayModeBack();
+        UnloadPlugin(&plugin);
+        return exitCode;
     }
 
     const char inlinePrefix[] = "inline:";

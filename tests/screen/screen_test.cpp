@@ -10,6 +10,7 @@
 #include <ostream>
 #include <string>
 
+#include "K2VXJQ_DD.h"
 #include "watched_run.h"
 
 namespace {
@@ -275,6 +276,54 @@ std::vector<DpiCase> ScaledDesktopCases()
     return cases;
 }
 INSTANTIATE_TEST_SUITE_P(Dpi, OnAScaledDesktop, testing::ValuesIn(ScaledDesktopCases()), DpiCaseName);
+
+// A mode change by another program during the start code's hold loses the
+// surfaces of a host whose window thread goes on handling its messages
+// (fullscreen-lost): the code reached the screen; at the call's end it is
+// gone, but the host's picture is not back, as the call's result says, until
+// the host restores. (Under Wine 10 the mode change itself repaints the
+// screen, 300 ms into the hold.) Then the host's next call shows its code for
+// its hold and gets its picture back.
+TEST(SurfaceLoss, TheHostsNextCallShowsItsCodeOnceItHasRestoredItsSurfaces)
+{
+    const WatchedRun watched = RunWatched("fullscreen-lost", "K2V_DDPostStart");
+    ASSERT_EQ(watched.hostExit, 0) << watched.hostOut << watched.wineLog;
+    EXPECT_EQ(watched.result, long(ErrTargetUnavailable)) << watched.hostOut;
+    ExpectRendererRan("fullscreen", watched.wineLog);
+    // The host's second call, on the same screen log.
+    WatchedRun next = watched;
+    long long nextStart = 0, nextEnd = 0;
+    long nextResult = -1;
+    const size_t at = watched.hostOut.find("next_call_start");
+    ASSERT_NE(at, std::string::npos) << watched.hostOut;
+    ASSERT_EQ(sscanf(watched.hostOut.c_str() + at, "next_call_start %lld next_call_end %lld result %ld", &nextStart,
+                     &nextEnd, &nextResult),
+              3)
+        << watched.hostOut;
+    next.callStart = nextStart;
+    next.callEnd = nextEnd;
+    EXPECT_EQ(nextResult, long(ResultOk));
+
+    const ScreenLine* before = ShownAt(watched.screen, watched.callStart);
+    ASSERT_NE(before, nullptr) << "the watcher saw nothing before the call";
+    int64_t appeared = 0, gone = 0;
+    ASSERT_TRUE(FindCodeOnScreen(watched, SeenStartCode, &appeared, &gone)) << "the first call's code";
+    EXPECT_LE(appeared - watched.callStart, AppearsWithinUs);
+    const ScreenLine* left = ShownAt(watched.screen, watched.callEnd + BackWithinUs);
+    ASSERT_NE(left, nullptr);
+    EXPECT_EQ(left->decoded.code, SeenNothing) << "the code was not taken away";
+    EXPECT_NE(left->hash, before->hash) << "the host's picture came back, which the call said it could not bring";
+
+    const ScreenLine* restored = ShownAt(watched.screen, next.callStart);
+    ASSERT_NE(restored, nullptr);
+    EXPECT_EQ(restored->hash, before->hash) << "the host's picture after its restore";
+    ASSERT_TRUE(FindCodeOnScreen(next, SeenStartCode, &appeared, &gone)) << "the next call's code";
+    EXPECT_LE(appeared - next.callStart, AppearsWithinUs);
+    EXPECT_GE(gone - appeared, 1500 * 1000 - HoldShortByUs);
+    const ScreenLine* after = ShownAt(watched.screen, next.callEnd + BackWithinUs);
+    ASSERT_NE(after, nullptr);
+    EXPECT_EQ(after->hash, before->hash) << "the band did not show the host's picture again";
+}
 
 // The watcher itself, on rows the test host paints with GDI at known times:
 // each pattern is read as the equipment's table says, at the time the host

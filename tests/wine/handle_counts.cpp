@@ -1,4 +1,4 @@
-#define K2V_HANDLE_COUNTS_IMPLEMENTATION
+#define K2V_HANDLE_COUNTS_ONLY
 #include "handle_counts.h"
 
 LiveHandleCounts LiveHandles;

@@ -3,6 +3,9 @@
 // kernel.cpp, window.cpp), so that each Win32 call there that hands out or
 // takes back a handle or a block goes through a counter. Wine reports no GDI
 // or USER object counts, so these counters are how the soak sees a leak.
+// counted_imports.h puts them between a loaded DLL and these functions.
+// With K2V_HANDLE_COUNTS_ONLY defined this header declares the counters
+// without renaming the includer's own calls.
 #include <windows.h>
 
 struct LiveHandleCounts {
@@ -26,7 +29,7 @@ BOOL WINAPI CountedDestroyWindow(HWND window);
 HGLOBAL WINAPI CountedGlobalAlloc(UINT flags, SIZE_T bytes);
 HGLOBAL WINAPI CountedGlobalFree(HGLOBAL block);
 
-#ifndef K2V_HANDLE_COUNTS_IMPLEMENTATION
+#ifndef K2V_HANDLE_COUNTS_ONLY
 #define CreateBrushIndirect CountedCreateBrushIndirect
 #define DeleteObject CountedDeleteObject
 #define GetDC CountedGetDC

@@ -58,25 +58,19 @@ INSTANTIATE_TEST_SUITE_P(Fixtures, DecodeScreenshot, ::testing::ValuesIn(Screens
                          });
 
 // The start code over the picture, stretched and smoothed as Wine 10 draws a
-// host that is not DPI aware at 150 %.
+// host that is not DPI aware at 150 %: without 3D, and with its OpenGL
+// renderer, which also mixes the first row and the first column with the
+// black beyond the window's edge.
 TEST(DecodeScreenshot, NamesAStretchedCodeWithItsScale)
 {
-    RgbImage image;
-    std::string error;
-    ASSERT_TRUE(LoadRgbImage(K2V_HOST_FIXTURES "/start_stretched_150.png", &image, &error)) << error;
-    const Decoded decoded = DecodeBand(image.pixels.data(), image.width, image.height);
-    EXPECT_EQ(DecodedText(decoded), "stretched StartCode 1.5x");
-}
-
-// The same as Wine 10's OpenGL renderer draws it: the first row and the first
-// column also mixed with the black beyond the window's edge.
-TEST(DecodeScreenshot, NamesAStretchedCodeWhoseEdgesAreFiltered)
-{
-    RgbImage image;
-    std::string error;
-    ASSERT_TRUE(LoadRgbImage(K2V_HOST_FIXTURES "/start_stretched_150_gl.png", &image, &error)) << error;
-    const Decoded decoded = DecodeBand(image.pixels.data(), image.width, image.height);
-    EXPECT_EQ(DecodedText(decoded), "stretched StartCode 1.5x");
+    for (const char* file : {"/start_stretched_150.png", "/start_stretched_150_gl.png"}) {
+        SCOPED_TRACE(file);
+        RgbImage image;
+        std::string error;
+        ASSERT_TRUE(LoadRgbImage(std::string(K2V_HOST_FIXTURES) + file, &image, &error)) << error;
+        const Decoded decoded = DecodeBand(image.pixels.data(), image.width, image.height);
+        EXPECT_EQ(DecodedText(decoded), "stretched StartCode 1.5x");
+    }
 }
 
 TEST(DecodeScreenshot, ReportsAFileItCannotRead)

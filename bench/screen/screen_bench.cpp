@@ -6,8 +6,12 @@
 // the plug-in's call and the inline steps in turn, and prints one JSON line
 // a row, with the medians, for bench/report.py.
 //
-//   k2v_screen_bench [--smoke]
+//   k2v_screen_bench [--smoke | --runs N]
+//
+// --smoke makes one pair of calls a signaller; --runs N runs the host N
+// times a row instead of two, for a closer look at a row.
 #include <stdio.h>
+#include <stdlib.h>
 #include <string.h>
 
 #include <algorithm>
@@ -158,9 +162,15 @@ bool MeasureSignaller(const Signaller& signaller, const std::string& renderer, i
 int main(int argc, char** argv)
 {
     const bool smoke = argc == 2 && strcmp(argv[1], "--smoke") == 0;
+    const bool runsGiven = argc == 3 && strcmp(argv[1], "--runs") == 0;
+    const int runs = runsGiven ? atoi(argv[2]) : smoke ? 1 : Runs;
+    if (!(argc == 1 || smoke || runsGiven) || runs < 1) {
+        fprintf(stderr, "usage: k2v_screen_bench [--smoke | --runs N]\n");
+        return 2;
+    }
     const std::string renderer = EnvOr("K2V_RENDERER", "no3d");
     bool ok = true;
     for (const Signaller& signaller : Signallers)
-        ok = MeasureSignaller(signaller, renderer, smoke ? 1 : Runs, smoke ? 1 : PairsPerRun) && ok;
+        ok = MeasureSignaller(signaller, renderer, runs, smoke ? 1 : PairsPerRun) && ok;
     return ok ? 0 : 1;
 }

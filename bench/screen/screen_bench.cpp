@@ -6,8 +6,12 @@
 // the plug-in's call and the inline steps in turn, and prints one JSON line
 // a row, with the medians, for bench/report.py.
 //
-//   k2v_screen_bench [--smoke]
+//   k2v_screen_bench [--smoke | --runs N]
+//
+// --smoke makes one pair of calls a signaller; --runs N runs the host N
+// times a row instead of two, for a closer look at a row.
 #include <stdio.h>
+#include <stdlib.h>
 #include <string.h>
 
 #include <algorithm>
@@ -31,23 +35,23 @@ struct Signaller {
     const char* call;
     SeenCode code;
     double holdMs;
-    bool onPrimary;
 };
 
 const Signaller Signallers[] = {
-    {"SignalOnSurface (K2V_DDPostStart, exclusive primary)", "fullscreen", "K2V_DDPostStart", SeenStartCode, 1500,
-     true},
-    {"SignalInWindow (K2V_DDInterlaceStart)", "window", "K2V_DDInterlaceStart", SeenInterlaceCode, 1500, false},
+    {"SignalOnSurface (K2V_DDPostStart, exclusive primary)", "fullscreen", "K2V_DDPostStart", SeenStartCode, 1500},
+    {"SignalInWindow (K2V_DDInterlaceStart)", "window", "K2V_DDInterlaceStart", SeenInterlaceCode, 1500},
 };
 
-// A frame at 60 Hz is the target only where the bare steps meet it. Under
-// Wine's OpenGL renderer, unlocking the primary and releasing its device
-// context each present the whole primary through software OpenGL, and the
-// steps alone take longer than a frame to reach the screen: there the time
-// is reported for reference, and the row over the inline steps is the target.
-bool FrameIsTheTarget(const Signaller& signaller, const std::string& renderer)
+// A frame at 60 Hz is the target of the time to the screen only where the
+// bare steps meet it themselves, as measured in the same run. Under Wine's
+// OpenGL renderer, unlocking the primary and releasing its device context
+// each present the whole primary through software OpenGL, whose time grows
+// with the screen and with the machine's load, and can take the steps alone
+// past a frame: then the time is reported for reference (a target of -1),
+// and the row over the inline steps is the target.
+double FrameTargetOrNone(double inlineDelayMs)
 {
-    return !(signaller.onPrimary && renderer == "gl");
+    return inlineDelayMs <= FrameAt60HzMs ? FrameAt60HzMs : -1;
 }
 
 double Median(std::vector<double> values)
@@ -148,8 +152,7 @@ bool MeasureSignaller(const Signaller& signaller, const std::string& renderer, i
     PrintRow({group, name + ": from call to screen over the same steps inline", delay / inlineDelay, 0,
               DelayOverInlineTarget, delay, inlineDelay, "delay_over_inline", delayMs, inlineDelayMs});
     PrintRow({group, name + ": from call to screen (ms)", delay, 0,
-              FrameIsTheTarget(signaller, renderer) ? FrameAt60HzMs : -1, delay, FrameAt60HzMs, "delay_ms", delayMs,
-              {}});
+              FrameTargetOrNone(inlineDelay), delay, FrameAt60HzMs, "delay_ms", delayMs, {}});
     return true;
 }
 
@@ -158,9 +161,15 @@ bool MeasureSignaller(const Signaller& signaller, const std::string& renderer, i
 int main(int argc, char** argv)
 {
     const bool smoke = argc == 2 && strcmp(argv[1], "--smoke") == 0;
+    const bool runsGiven = argc == 3 && strcmp(argv[1], "--runs") == 0;
+    const int runs = runsGiven ? atoi(argv[2]) : smoke ? 1 : Runs;
+    if (!(argc == 1 || smoke || runsGiven) || runs < 1) {
+        fprintf(stderr, "usage: k2v_screen_bench [--smoke | --runs N]\n");
+        return 2;
+    }
     const std::string renderer = EnvOr("K2V_RENDERER", "no3d");
     bool ok = true;
     for (const Signaller& signaller : Signallers)
-        ok = MeasureSignaller(signaller, renderer, smoke ? 1 : Runs, smoke ? 1 : PairsPerRun) && ok;
+        ok = MeasureSignaller(signaller, renderer, runs, smoke ? 1 : PairsPerRun) && ok;
     return ok ? 0 : 1;
 }

@@ -32,13 +32,25 @@ LRESULT CALLBACK InlineWndProc(HWND window, UINT message, WPARAM wParam, LPARAM 
     }
 }
 
+LONGLONG ElapsedMilliseconds(const LARGE_INTEGER& start)
+{
+    LARGE_INTEGER now, frequency;
+    QueryPerformanceCounter(&now);
+    QueryPerformanceFrequency(&frequency);
+    return (now.QuadPart - start.QuadPart) * 1000 / frequency.QuadPart;
+}
+
 // The hold as the plug-in makes it under Wine, where every benchmark runs: a
 // wait for no object and no input, during which the window system delivers
-// what the thread has drawn. The plug-in makes no call for a hold of 0.
+// what the thread has drawn, made again for the rest of the time when it ends
+// early: Wine 10's now and then returns WAIT_OBJECT_0 within 3 ms, with
+// nothing in the queue.
 void Hold(uint32_t milliseconds)
 {
-    if (milliseconds > 0)
-        MsgWaitForMultipleObjects(0, nullptr, FALSE, milliseconds, 0);
+    LARGE_INTEGER start;
+    QueryPerformanceCounter(&start);
+    for (LONGLONG elapsed = 0; elapsed < milliseconds; elapsed = ElapsedMilliseconds(start))
+        MsgWaitForMultipleObjects(0, nullptr, FALSE, static_cast<DWORD>(milliseconds - elapsed), 0);
 }
 
 }  // namespace

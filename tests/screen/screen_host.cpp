@@ -279,16 +279,21 @@ struct InlineCall {
 };
 
 const InlineCall InlineCalls[] = {
-    {"K2V_DDPostStart", false, &StartRows, 1500},       {"K2V_DDPostDisplay", false, &StartRows, 1500},
-    {"K2V_DDPrePause", false, &StopRows, 500},          {"K2V_DDPreDeinitialize", false, &StopRows, 500},
-    {"K2V_DDInterlaceStart", true, &InterlaceRows, 1500}, {"K2V_DDInterlaceStop", true, &StopRows, 1500},
+    {"K2V_DDPostStart", false, &StartRows, 1500},
+    {"K2V_DDPostDisplay", false, &StartRows, 1500},
+    {"K2V_DDPrePause", false, &StopRows, 500},
+    {"K2V_DDPreDeinitialize", false, &StopRows, 500},
+    {"K2V_DDInterlaceStart", true, &InterlaceRows, 1500},
+    {"K2V_DDInterlaceStop", true, &StopRows, 1500},
     {"K2V_DDInterlaceReversed", true, &InterlaceRows, 1500},
 };
 
+bool InlineClassRegistered = false;
+
 // The same steps as the call's signal, on the same surface, with nothing of
 // the plug-in: 0 when they ran, 1 when a step failed, -1 for no such call.
-// The popup's class is registered here, as the plug-in registers its own at
-// its first signal.
+// The popup's class is registered at the first, as the plug-in registers its
+// own at its first signal.
 int32_t CallInline(const char* name, IDirectDrawSurface* primary)
 {
     for (const InlineCall& call : InlineCalls) {
@@ -296,12 +301,11 @@ int32_t CallInline(const char* name, IDirectDrawSurface* primary)
             continue;
         const COLORREF* colors = call.rows->data();
         const uint32_t lines = uint32_t(call.rows->size());
-        static bool classRegistered = false;
-        if (call.inWindow && !classRegistered)
-            classRegistered = RegisterInlineWindowClass();
-        if (call.inWindow)
-            return classRegistered && InlineWindowSignal(colors, lines, call.holdMs) ? 0 : 1;
-        return primary != nullptr && InlineSurfaceSignal(primary, primary, colors, lines, call.holdMs) ? 0 : 1;
+        if (!call.inWindow)
+            return primary != nullptr && InlineSurfaceSignal(primary, primary, colors, lines, call.holdMs) ? 0 : 1;
+        if (!InlineClassRegistered)
+            InlineClassRegistered = RegisterInlineWindowClass();
+        return InlineClassRegistered && InlineWindowSignal(colors, lines, call.holdMs) ? 0 : 1;
     }
     return -1;
 }

@@ -19,5 +19,5 @@ struct BandState {
     Decoded decoded;    // the code the top ten carry
 };
 
-// A data line; tools/host/screen_log.h reads them back.
+// A data line; screen_log.h reads them back.
 std::string FormatLogLine(int64_t unixMicroseconds, const BandState& state);

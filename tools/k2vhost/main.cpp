@@ -20,6 +20,7 @@
 #include "host_plugin.h"
 #include "host_run.h"
 #include "image_file.h"
+#include "report_mode.h"
 #include "scenario.h"
 #include "watch_mode.h"
 
@@ -192,6 +193,8 @@ int main(int argc, char** argv)
         return Decode(argv[2]);
     if (argc >= 2 && strcmp(argv[1], "watch") == 0)
         return RunScreenWatch(argc - 2, argv + 2);
+    if (argc >= 2 && strcmp(argv[1], "report") == 0)
+        return RunReport(argc - 2, argv + 2);
     if (argc >= 2 && strcmp(argv[1], "--version") == 0)
         return PrintVersions(argc, argv);
     Options options;

@@ -56,7 +56,8 @@ std::string TraceText(std::vector<Call> calls)
 }
 
 // "ms code" a line, each with a hash of its own unless it puts the picture
-// back: "picture" is the top rows as the host drew them.
+// back: "picture" is the top rows as the host drew them, "desktop" what was
+// there before it.
 std::string ScreenText(const std::vector<std::pair<double, std::string>>& changes, double endMs = 0)
 {
     std::string text = "# k2v_screen_watch display :5 width 800 rows 20 clock realtime\n";
@@ -65,7 +66,8 @@ std::string ScreenText(const std::vector<std::pair<double, std::string>>& change
         const bool picture = change.second == "picture";
         char digits[17];
         snprintf(digits, sizeof(digits), "%016x", picture ? 0xA : ++hash * 16);
-        text += Us(change.first) + " " + digits + " " + (picture ? "nothing" : change.second) + "\n";
+        const bool noCode = picture || change.second == "desktop";
+        text += Us(change.first) + " " + digits + " " + (noCode ? "nothing" : change.second) + "\n";
     }
     if (endMs != 0) {
         char summary[96];
@@ -99,7 +101,8 @@ const ReportRow& RowOf(const Reported& reported, size_t i)
 
 // The equipment's view of a host that does it right: the start code for its
 // hold on the primary, then the stop code, each soon after its call began
-// and the picture back after it; the calls that paint nothing pass as well.
+// and the picture back after it; the calls that paint nothing pass as well,
+// though the host draws its first picture straight after initialising.
 TEST(TraceReport, AHostThatGetsItsCodesToTheScreenPasses)
 {
     const Reported reported = Report(
@@ -107,7 +110,8 @@ TEST(TraceReport, AHostThatGetsItsCodesToTheScreenPasses)
          {500, 1501, "K2V_DDPostStart", 0},
          {2100, 0.1, "K2V_DDPreQueue", 0},
          {2200, 501, "K2V_DDPrePause", 0}},
-        ScreenText({{-800, "picture"}, {520, "StartCode"}, {2005, "picture"}, {2230, "StopCode"}, {2703, "picture"}},
+        ScreenText({{-800, "desktop"}, {5, "picture"}, {520, "StartCode"}, {2005, "picture"}, {2230, "StopCode"},
+                    {2703, "picture"}},
                    3500));
     ASSERT_EQ(reported.report.rows.size(), 4u);
     EXPECT_EQ(reported.report.failures, 0);

@@ -47,11 +47,16 @@ int64_t WatchEndUs(const std::string& text, const ScreenLog& log)
 // call, but never past the start of the next call that has a code due: a
 // code that call paints must not be taken for this one's. It is never
 // before the call's end either, so that a call that another thread's call
-// overlaps keeps its whole time (and the trace says it overlapped).
+// overlaps keeps its whole time (and the trace says it overlapped). A call
+// due no code has nothing to put back: it is judged while it ran, not after,
+// when the host's own drawing (its first picture after initialising, say)
+// may change the rows.
 int64_t SettledUs(const std::vector<TracedCall>& calls, const std::vector<Expectation>& expected, size_t i,
                   const ScreenWatch& screen)
 {
     const int64_t endUs = calls[i].startUs + calls[i].durationUs;
+    if (expected[i].code == SeenNothing)
+        return endUs;
     int64_t settledUs = endUs + ScreenSettlesUs;
     for (size_t next = i + 1; next < calls.size(); ++next)
         if (expected[next].code != SeenNothing) {
@@ -118,7 +123,7 @@ std::string Causes(const TracedCall& call, const Expectation& expected, const Ob
 
 // A painting hook or interlace command that was due no code: why, from the
 // slots as they stood before it.
-std::string NothingDue(const TracedCall& call, const SlotModel& before, bool everInitialized)
+std::string NothingDue(const TracedCall& call, const SlotModel& before, bool initializedBefore)
 {
     char text[96] = "";
     const unsigned slot = call.slot;
@@ -130,7 +135,7 @@ std::string NothingDue(const TracedCall& call, const SlotModel& before, bool eve
         snprintf(text, sizeof(text), "nothing due: slot %u is outside the table of %u", slot, unsigned(SlotCount));
     else if (call.exportId == PostDisplay && before.codeShown[slot])
         snprintf(text, sizeof(text), "nothing due: slot %u showed its start code at an earlier display", slot);
-    else if (!before.initialized[slot] && everInitialized)
+    else if (!before.initialized[slot] && initializedBefore)
         snprintf(text, sizeof(text), "nothing due: slot %u not initialised again since its deinitialisation", slot);
     else if (!before.initialized[slot])
         snprintf(text, sizeof(text), "nothing due: slot %u never initialised", slot);
@@ -197,18 +202,18 @@ TraceReport ReportOnTrace(const TraceLog& trace, const ScreenWatch& screen)
     // The plug-in's slot table is the process's, whichever thread calls:
     // one account of it for all the calls, in the order they began.
     SlotModel slots;
+    bool everInitialized[SlotCount] = {};
     std::vector<SlotModel> before;
-    std::vector<bool> everInitialized;
+    std::vector<bool> initializedBefore;  // the call's slot, at any time before it
     std::vector<Expectation> expected;
-    bool initialized[SlotCount] = {};
     for (const TracedCall& call : calls) {
         before.push_back(slots);
-        everInitialized.push_back(call.slot < SlotCount && initialized[call.slot]);
+        initializedBefore.push_back(call.slot < SlotCount && everInitialized[call.slot]);
         expected.push_back(ExpectCall(ScenarioCallOf(call), &slots));
         // The trace does not see the queue value after the call.
         expected.back().clearsQueueValue = false;
         for (uint32_t slot = 0; slot < SlotCount; ++slot)
-            initialized[slot] = initialized[slot] || slots.initialized[slot];
+            everInitialized[slot] = everInitialized[slot] || slots.initialized[slot];
     }
 
     TraceReport report;
@@ -230,7 +235,7 @@ TraceReport ReportOnTrace(const TraceLog& trace, const ScreenWatch& screen)
         if (!causes.empty())
             row.problems += " (" + causes + ")";
         if (row.problems.empty() && row.expected.code == SeenNothing)
-            row.note = NothingDue(calls[i], before[i], everInitialized[i]);
+            row.note = NothingDue(calls[i], before[i], initializedBefore[i]);
         report.failures += row.problems.empty() ? 0 : 1;
         report.rows.push_back(row);
     }

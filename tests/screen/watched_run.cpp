@@ -130,12 +130,24 @@ WatchedRun RunWatched(const std::string& target, const std::string& call)
 
 WatchedRun RunWatched(const std::string& target, const std::vector<std::string>& calls)
 {
+    const std::string dir = ScratchDir();
+    const WatchedRun run = RunWatchedIn(dir, EnvOr("K2V_SCREEN_HOST"), target, calls);
+    for (const char* name : {"/screen.log", "/screen.rgb"})
+        unlink((dir + name).c_str());
+    rmdir(dir.c_str());
+    return run;
+}
+
+WatchedRun RunWatchedIn(const std::string& dir, const std::string& hostPath, const std::string& target,
+                        const std::vector<std::string>& calls)
+{
     WatchedRun run;
-    const std::string dir = ScratchDir(), log = dir + "/screen.log", ready = dir + "/ready";
-    const pid_t watcher = Spawn({EnvOr("K2V_SCREEN_WATCH"), "--out", log, "--ready", ready}, {});
+    const std::string log = dir + "/screen.log", ready = dir + "/ready";
+    const pid_t watcher =
+        Spawn({EnvOr("K2V_SCREEN_WATCH"), "--out", log, "--snapshots", dir + "/screen.rgb", "--ready", ready}, {});
     for (int i = 0; i < 500 && access(ready.c_str(), F_OK) != 0; ++i)
         usleep(10000);
-    std::vector<std::string> hostArgs = {"wine", EnvOr("K2V_SCREEN_HOST"), target};
+    std::vector<std::string> hostArgs = {"wine", hostPath, target};
     hostArgs.insert(hostArgs.end(), calls.begin(), calls.end());
     const pid_t host = Spawn(hostArgs,
                              {"WINE_D3D_CONFIG=renderer=" + EnvOr("K2V_RENDERER", "no3d"),
@@ -157,10 +169,15 @@ WatchedRun RunWatched(const std::string& target, const std::vector<std::string>&
     const size_t summary = text.find("# samples");
     if (summary != std::string::npos)
         run.watchSummary = text.substr(summary);
-    for (const char* name : {"/screen.log", "/ready", "/host.out", "/host.err"})
+    for (const char* name : {"/ready", "/host.out", "/host.err"})
         unlink((dir + name).c_str());
-    rmdir(dir.c_str());
     return run;
+}
+
+int RunProgram(const std::vector<std::string>& args, const std::string& outPath, const std::string& errPath)
+{
+    const pid_t program = Spawn(args, {}, outPath, errPath);
+    return program > 0 ? WaitFor(program) : -1;
 }
 
 const ScreenLine* ShownAt(const ScreenLog& screen, int64_t time)

@@ -12,7 +12,7 @@
 
 namespace {
 
-const char SummaryPrefix[] = "# samples ";
+const char SummaryPrefix[] = "# samples ", SummarySeconds[] = " seconds ";
 enum : uint32_t { UnscaledDpi = 96 };
 
 bool IsPaintingHook(int id)
@@ -37,10 +37,11 @@ bool TargetOnTheScreen(SurfaceKind kind)
 int64_t WatchEndUs(const std::string& text, const ScreenLog& log)
 {
     const size_t at = text.rfind(SummaryPrefix);
-    const size_t seconds = at == std::string::npos ? at : text.find(" seconds ", at);
+    const size_t seconds = at == std::string::npos ? at : text.find(SummarySeconds, at);
     if (seconds == std::string::npos || log.lines.empty())
         return 0;
-    return log.lines.front().atUs + int64_t(strtod(text.c_str() + seconds + 9, nullptr) * 1e6);
+    const char* number = text.c_str() + seconds + sizeof(SummarySeconds) - 1;
+    return log.lines.front().atUs + int64_t(strtod(number, nullptr) * 1e6);
 }
 
 // The screen is judged from the call's start until it has settled after the
@@ -50,7 +51,7 @@ int64_t WatchEndUs(const std::string& text, const ScreenLog& log)
 // overlaps keeps its whole time (and the trace says it overlapped). A call
 // due no code has nothing to put back: it is judged while it ran, not after,
 // when the host's own drawing (its first picture after initialising, say)
-// may change the rows.
+// may change the rows. Nor is it past the end of the watch.
 int64_t SettledUs(const std::vector<TracedCall>& calls, const std::vector<Expectation>& expected, size_t i,
                   const ScreenWatch& screen)
 {
@@ -251,8 +252,8 @@ std::string ReportText(const TraceLog& trace, const ScreenWatch& screen, const T
         text += TableRow(row.atMs, row.call->exportId, row.call->slot, row.seen, verdict) + "\n";
         for (const std::string& warning : row.call->warnings) {
             char where[64];
-            snprintf(where, sizeof(where), "%7.2fs  %s %u: ", row.atMs / 1000.0, HostExports[row.call->exportId].name,
-                     unsigned(row.call->slot));
+            snprintf(where, sizeof(where), "%7.2fs  %s, slot %u: ", row.atMs / 1000.0,
+                     HostExports[row.call->exportId].name, unsigned(row.call->slot));
             warnings += where + warning + "\n";
         }
     }

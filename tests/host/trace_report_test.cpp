@@ -254,6 +254,15 @@ TEST(TraceReport, ACallTheScreenLogDoesNotCoverFails)
     EXPECT_EQ(reported.report.failures, 3);
 }
 
+TEST(TraceReport, SaysSoWhenTheHostCalledNothing)
+{
+    const Reported reported = Report({}, ScreenText({{-100, "picture"}}, 3000));
+    EXPECT_EQ(reported.report.failures, 0);
+    EXPECT_EQ(ReportText(reported.trace, reported.screen, reported.report),
+              "k2vhost report: host pid 4242, real plug-in C:\\host\\K2VXJQ_DD.real.dll, 0 calls; screen log 800 "
+              "pixels wide\nThe trace holds no calls: the host called no export of the copy.\n");
+}
+
 // The picture: the band the screen showed for a code that came, and the
 // label alone for one that never did.
 TEST(TraceReport, BandsAreTheScreensSnapshotsOfTheCodes)

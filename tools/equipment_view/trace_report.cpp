@@ -245,7 +245,10 @@ TraceReport ReportOnTrace(const TraceLog& trace, const ScreenWatch& screen)
 
 std::string ReportText(const TraceLog& trace, const ScreenWatch& screen, const TraceReport& report)
 {
-    std::string text = HeaderText(trace, screen) + "\n" + TableHeader() + "\n";
+    std::string text = HeaderText(trace, screen) + "\n";
+    if (trace.calls.empty())
+        return text + "The trace holds no calls: the host called no export of the copy.\n";
+    text += TableHeader() + "\n";
     std::string warnings;
     for (const ReportRow& row : report.rows) {
         const std::string verdict = Verdict(row.problems) + (row.note.empty() ? "" : " (" + row.note + ")");

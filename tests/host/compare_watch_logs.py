@@ -7,21 +7,42 @@ A code's time on the screen runs from the first sample that showed it to the
 first that showed something else; both logs must show every code of the
 calls from its start to its end.
 """
+import re
 import sys
 
 FRAME_MS = 1000 / 60
 
 
+HEADER = re.compile(r"# \S.* display .* width [1-9]\d* rows [1-9]\d* clock realtime")
+DATA = re.compile(r"(\d+) [0-9a-f]{16} (\S.*)")
+SUMMARY = re.compile(r"# samples (\d+) seconds ([\d.]+) rate ([\d.]+)/s worst_gap_ms ([\d.]+)")
+
+
+def read_screen_log(path):
+    """A watcher's log, strictly: (changes as (unix_us, code), summary dict or None).
+
+    The header first, then data lines, then the summary, as the watchers write them.
+    """
+    lines = open(path).read().split("\n")
+    if lines and lines[-1] == "":
+        lines.pop()
+    if not lines or not HEADER.fullmatch(lines[0]):
+        sys.exit(f"FAILED: {path} does not begin with a screen log's header")
+    changes, summary = [], None
+    for number, line in enumerate(lines[1:], 2):
+        data, end = DATA.fullmatch(line), SUMMARY.fullmatch(line)
+        if summary is not None or not (data or end):
+            sys.exit(f"FAILED: {path} line {number} is out of the format: {line!r}")
+        if data:
+            changes.append((int(data[1]), data[2]))
+        else:
+            summary = dict(zip(("samples", "seconds", "per_second", "worst_gap_ms"), end.groups()))
+    return changes, summary
+
+
 def screen_changes(path):
     """(unix_us, code) of every data line."""
-    changes = []
-    for line in open(path):
-        line = line.rstrip("\n")
-        if line.startswith("#") or not line:
-            continue
-        at, _hash, code = line.split(" ", 2)
-        changes.append((int(at), code))
-    return changes
+    return read_screen_log(path)[0]
 
 
 def watch_sections(path):

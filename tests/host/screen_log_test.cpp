@@ -82,6 +82,89 @@ TEST(ScreenLogText, NamesALineOutOfTheFormat)
     }
 }
 
+// What a watcher writes is what k2vhost, the screen tests and the
+// comparison of two watchers read back: every code, an unknown one with its
+// colours, a stretched one with the code and its scale, and the summary.
+TEST(ScreenLogWriter, EachWrittenLineReadsBackAsItWasWritten)
+{
+    const struct {
+        SeenCode code;
+        const char* colours;
+        SeenCode stretchedCode;
+        uint32_t scalePercent;
+    } cases[] = {
+        {SeenNothing, "", SeenNothing, 0},
+        {SeenStartCode, "", SeenNothing, 0},
+        {SeenInterlaceCode, "", SeenNothing, 0},
+        {SeenStopCode, "", SeenNothing, 0},
+        {SeenUnknown, "blue blue green green yellow yellow yellow yellow green green", SeenNothing, 0},
+        {SeenStretched, "", SeenStartCode, 150},
+        {SeenStretched, "", SeenStopCode, 125},
+        {SeenStretched, "", SeenInterlaceCode, 200},
+    };
+    std::string text = ScreenLogHeader("k2vhost watch", "primary", 800, 20);
+    std::vector<Decoded> written;
+    for (const auto& c : cases) {
+        Decoded decoded;
+        decoded.code = c.code;
+        decoded.colours = c.colours;
+        decoded.stretchedCode = c.stretchedCode;
+        decoded.scalePercent = c.scalePercent;
+        text += ScreenLogLine(1797964292481529 + int64_t(written.size()), 0x00ab00cd00ef0012ull, decoded);
+        written.push_back(decoded);
+    }
+    ScreenLogSummary summary;
+    summary.samples = 21548;
+    summary.seconds = 5.56;
+    summary.perSecond = 3875.5;
+    summary.worstGapMs = 37.46;
+    text += ScreenLogSummaryLine(summary);
+
+    const ScreenLog log = Read(text);
+    EXPECT_EQ(log.width, 800u);
+    EXPECT_EQ(log.rows, 20u);
+    ASSERT_EQ(log.lines.size(), written.size());
+    for (size_t i = 0; i < written.size(); ++i) {
+        EXPECT_EQ(log.lines[i].atUs, 1797964292481529 + int64_t(i));
+        EXPECT_EQ(log.lines[i].hash, 0x00ab00cd00ef0012ull);
+        EXPECT_TRUE(SameDecoded(log.lines[i].decoded, written[i])) << DecodedText(log.lines[i].decoded);
+    }
+    ASSERT_TRUE(log.summarised);
+    EXPECT_EQ(log.summary.samples, 21548u);
+    EXPECT_DOUBLE_EQ(log.summary.seconds, 5.56);
+    EXPECT_DOUBLE_EQ(log.summary.perSecond, 3875.5);
+    EXPECT_DOUBLE_EQ(log.summary.worstGapMs, 37.5);
+    // An X display's name may be empty when $DISPLAY is.
+    EXPECT_EQ(Read(ScreenLogHeader("k2v_screen_watch", "", 1024, 20)).width, 1024u);
+}
+
+// The header comes first, the summary last, and nothing else is a comment.
+TEST(ScreenLogText, NamesALineOutOfPlace)
+{
+    const char* const bad[] = {
+        "# k2v_screen_watch display :5 width 1280 rows 20\n",
+        "# samples 5123 seconds 5.00 rate 1024.6/s worst_gap_ms 8.7\n",
+    };
+    for (const char* text : bad) {
+        ScreenLog log;
+        std::string error;
+        EXPECT_FALSE(AddScreenLogText(&log, text, &error)) << text;
+        EXPECT_EQ(error.find("screen log: cannot read the header"), 0u) << error;
+    }
+    const char* const badAfterHeader[] = {
+        "# a comment\n",
+        "# samples 5123 seconds 5.00 rate 1024.6/s\n",
+        "# samples 5123 seconds 5.00 rate 1024.6/s worst_gap_ms 8.7\n1766431334123456 3f2a9c01d4e5b677 nothing\n",
+        "# k2v_screen_watch display :5 width 1280 rows 20 clock realtime\n",
+    };
+    for (const char* text : badAfterHeader) {
+        ScreenLog log = Read(Header);
+        std::string error;
+        EXPECT_FALSE(AddScreenLogText(&log, text, &error)) << text;
+        EXPECT_EQ(error.find("screen log: cannot read '"), 0u) << error;
+    }
+}
+
 TEST(ScreenClock, FileTimeLandsOnTheUnixMicrosecond)
 {
     EXPECT_EQ(UnixMicrosecondsFromFileTime(116444736000000000ULL), 0);

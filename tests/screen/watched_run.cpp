@@ -153,10 +153,6 @@ WatchedRun RunWatched(const std::string& target, const std::vector<std::string>&
     std::string error;
     if (!ReadScreenLogFile(log, &run.screen, &error))
         fprintf(stderr, "%s\n", error.c_str());
-    const std::string text = ReadText(log);
-    const size_t summary = text.find("# samples");
-    if (summary != std::string::npos)
-        run.watchSummary = text.substr(summary);
     for (const char* name : {"/screen.log", "/ready", "/host.out", "/host.err"})
         unlink((dir + name).c_str());
     rmdir(dir.c_str());

@@ -19,8 +19,7 @@ struct HostCall {
 struct WatchedRun {
     int hostExit = -1;
     std::string hostOut, wineLog;  // the host's output, and Wine's log of it
-    ScreenLog screen;              // the watcher's log
-    std::string watchSummary;      // its closing "# samples ..." line
+    ScreenLog screen;              // the watcher's log, with its summary when it ended cleanly
     std::vector<HostCall> calls;   // in the order the host made them
     int64_t callStart = 0, callEnd = 0;  // the first call's
     long result = -1;

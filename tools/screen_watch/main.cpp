@@ -13,8 +13,8 @@
 #include <string>
 #include <vector>
 
-#include "band_log.h"
 #include "screen_capture.h"
+#include "screen_log.h"
 
 namespace {
 
@@ -95,9 +95,9 @@ struct Watch {
     int64_t worstGapUs = 0;
 };
 
-void LogChange(Watch* watch, int64_t at, const BandState& state, const std::vector<Rgb>& pixels)
+void LogChange(Watch* watch, int64_t at, uint64_t hash, const Decoded& decoded, const std::vector<Rgb>& pixels)
 {
-    fprintf(watch->log, "%s\n", FormatLogLine(at, state).c_str());
+    fputs(ScreenLogLine(at, hash, decoded).c_str(), watch->log);
     fflush(watch->log);
     if (watch->snapshots != nullptr) {
         fwrite(pixels.data(), sizeof(Rgb), pixels.size(), watch->snapshots);
@@ -130,17 +130,16 @@ bool Run(ScreenCapture* capture, const Options& options, Watch* watch)
         const uint64_t hash = CapturedHash(capture);
         if (watch->samples == 0 || hash != lastHash) {
             CapturedRgb(capture, &pixels);
-            const BandState state = {hash, DecodeBand(pixels.data(), width, options.rows)};
-            LogChange(watch, at, state, pixels);
+            LogChange(watch, at, hash, DecodeBand(pixels.data(), width, options.rows), pixels);
         }
         if (watch->samples++ == 0 && !options.ready.empty() && !Touch(options.ready))
             return false;
         lastHash = hash;
     }
     const double seconds = double(NowMicroseconds(CLOCK_MONOTONIC) - startMono) / 1e6;
-    fprintf(watch->log, "# samples %llu seconds %.2f rate %.1f/s worst_gap_ms %.1f\n",
-            static_cast<unsigned long long>(watch->samples), seconds, seconds > 0 ? watch->samples / seconds : 0,
-            watch->worstGapUs / 1000.0);
+    const ScreenLogSummary summary = {watch->samples, seconds, seconds > 0 ? watch->samples / seconds : 0,
+                                      watch->worstGapUs / 1000.0};
+    fputs(ScreenLogSummaryLine(summary).c_str(), watch->log);
     fflush(watch->log);
     return true;
 }
@@ -170,8 +169,8 @@ int main(int argc, char** argv)
         return 2;
     }
     const char* display = options.display.empty() ? getenv("DISPLAY") : options.display.c_str();
-    fprintf(watch.log, "# k2v_screen_watch display %s width %u rows %u clock realtime\n", display ? display : "",
-            CaptureWidth(capture), options.rows);
+    fputs(ScreenLogHeader("k2v_screen_watch", display ? display : "", CaptureWidth(capture), options.rows).c_str(),
+          watch.log);
 
     signal(SIGINT, OnStopSignal);
     signal(SIGTERM, OnStopSignal);

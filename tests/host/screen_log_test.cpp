@@ -234,6 +234,18 @@ TEST_P(JudgeScreenCall, ReadsCodeDelayTimeOnScreenAndBand)
     EXPECT_DOUBLE_EQ(call.onScreenMs, GetParam().onScreenMs);
     EXPECT_EQ(call.stillShown, GetParam().stillShown);
     EXPECT_EQ(call.restored, GetParam().restored);
+
+    // The screen tests' search for a code agrees with the judge wherever the
+    // code came and went within the call's window.
+    int64_t appearedUs = 0, goneUs = 0;
+    const bool found = FindCodeOnScreen(log, originUs + 1000000, GetParam().code, &appearedUs, &goneUs);
+    if (GetParam().code != SeenNothing && !GetParam().stillShown) {
+        ASSERT_TRUE(found);
+        EXPECT_DOUBLE_EQ(double(appearedUs - originUs - 1000000) / 1000.0, GetParam().afterMs);
+        EXPECT_DOUBLE_EQ(double(goneUs - appearedUs) / 1000.0, GetParam().onScreenMs);
+    } else if (GetParam().stillShown) {
+        EXPECT_FALSE(found) << "a code that never left was found to go";
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, JudgeScreenCall, ::testing::ValuesIn(ScreenCases),
@@ -257,6 +269,34 @@ TEST(JudgeScreenCall, PointsAtTheLinesOfTheCodeAndOfTheEnd)
     EXPECT_EQ(call.codeLine, 1u);
     EXPECT_EQ(call.endLine, 2u);
     EXPECT_EQ(log.lines[call.endLine].snapshot, 2u);
+}
+
+// A run is one decoded band: another band of the same kind (unknown rows
+// with other colours, a code stretched to another height) ends it, as it
+// ends the judge's.
+TEST(FindCodeOnScreen, AnotherBandOfTheSameKindEndsTheRun)
+{
+    const ScreenLog log = Read(std::string(Header) +
+                               "1000 000000000000000a nothing\n"
+                               "2000 000000000000000b unknown red red green green yellow yellow yellow yellow blue blue\n"
+                               "2400 000000000000000c unknown red red red green green yellow yellow yellow yellow blue\n"
+                               "3000 000000000000000d stretched StartCode 1.5x\n"
+                               "3100 000000000000000e stretched StartCode 1.25x\n"
+                               "4000 000000000000000a nothing\n");
+    int64_t appearedUs = 0, goneUs = 0;
+    ASSERT_TRUE(FindCodeOnScreen(log, 1500, SeenUnknown, &appearedUs, &goneUs));
+    EXPECT_EQ(appearedUs, 2000);
+    EXPECT_EQ(goneUs, 2400);
+    ASSERT_TRUE(FindCodeOnScreen(log, 2500, SeenStretched, &appearedUs, &goneUs));
+    EXPECT_EQ(appearedUs, 3000);
+    EXPECT_EQ(goneUs, 3100);
+    EXPECT_FALSE(FindCodeOnScreen(log, 1500, SeenStartCode, &appearedUs, &goneUs));
+    EXPECT_FALSE(FindCodeOnScreen(log, 3200, SeenStretched, &appearedUs, &goneUs)) << "it came before the start";
+
+    // The judge sees the same runs: the longer unknown band is the one it names.
+    const ScreenCall call = JudgeScreen(log, 1500, 2900);
+    EXPECT_EQ(call.seen.colours, "red red red green green yellow yellow yellow yellow blue");
+    EXPECT_DOUBLE_EQ(call.onScreenMs, 0.5);
 }
 
 // The host reads the log while the watcher writes it, and the snapshots

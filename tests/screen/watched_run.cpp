@@ -173,22 +173,6 @@ bool FindCodeOnScreen(const WatchedRun& run, SeenCode code, int64_t* appeared, i
     return FindCodeOnScreen(run.screen, run.callStart, code, appeared, gone);
 }
 
-bool FindCodeOnScreen(const ScreenLog& screen, int64_t from, SeenCode code, int64_t* appeared, int64_t* gone)
-{
-    // A change in the rows below the code is not the code going.
-    const std::vector<ScreenLine>& lines = screen.lines;
-    size_t first = 0;
-    while (first < lines.size() && (lines[first].atUs < from || lines[first].decoded.code != code))
-        ++first;
-    for (size_t next = first + 1; next < lines.size(); ++next)
-        if (lines[next].decoded.code != code) {
-            *appeared = lines[first].atUs;
-            *gone = lines[next].atUs;
-            return true;
-        }
-    return false;
-}
-
 bool RendererRan(const std::string& renderer, const std::string& wineLog)
 {
     if (renderer == "gl")  // and a context was made: the card's name comes from it

@@ -4,6 +4,7 @@
 #include <stdio.h>
 #include <stdlib.h>
 
+#include <algorithm>
 #include <fstream>
 #include <sstream>
 
@@ -187,23 +188,42 @@ ScreenCall JudgeScreen(const ScreenLog& log, int64_t callStartUs, int64_t settle
     call.endLine = size_t(last);
     call.restored = log.lines[size_t(last)].hash == log.lines[size_t(first)].hash;
 
-    // Runs of lines with one code: a change elsewhere in the captured rows
-    // does not end a code's time on the screen.
-    for (long run = first; run <= last;) {
-        long next = run + 1;
-        while (next <= last && SameDecoded(log.lines[size_t(next)].decoded, log.lines[size_t(run)].decoded))
-            ++next;
-        const ScreenLine& shown = log.lines[size_t(run)];
-        const int64_t endUs = next <= last ? log.lines[size_t(next)].atUs : settledUs;
+    for (size_t run = size_t(first); run <= size_t(last);) {
+        const size_t next = std::min(EndOfRun(log, run), size_t(last) + 1);
+        const ScreenLine& shown = log.lines[run];
+        const int64_t endUs = next <= size_t(last) ? log.lines[next].atUs : settledUs;
         const double spanMs = double(endUs - shown.atUs) / 1000.0;
         if (shown.decoded.code != SeenNothing && (call.seen.code == SeenNothing || spanMs > call.onScreenMs)) {
             call.seen = shown.decoded;
             call.onScreenMs = spanMs;
             call.afterMs = double(shown.atUs - callStartUs) / 1000.0;
-            call.stillShown = next > last;
-            call.codeLine = size_t(run);
+            call.stillShown = next > size_t(last);
+            call.codeLine = run;
         }
         run = next;
     }
     return call;
+}
+
+size_t EndOfRun(const ScreenLog& log, size_t line)
+{
+    size_t next = line + 1;
+    while (next < log.lines.size() && SameDecoded(log.lines[next].decoded, log.lines[line].decoded))
+        ++next;
+    return next;
+}
+
+bool FindCodeOnScreen(const ScreenLog& log, int64_t fromUs, SeenCode code, int64_t* appearedUs, int64_t* goneUs)
+{
+    size_t first = 0;
+    while (first < log.lines.size() && (log.lines[first].atUs < fromUs || log.lines[first].decoded.code != code))
+        ++first;
+    if (first == log.lines.size())
+        return false;
+    const size_t next = EndOfRun(log, first);
+    if (next == log.lines.size())
+        return false;
+    *appearedUs = log.lines[first].atUs;
+    *goneUs = log.lines[next].atUs;
+    return true;
 }

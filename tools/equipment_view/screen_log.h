@@ -82,4 +82,17 @@ struct ScreenCall {
     size_t startLine = 0, codeLine = 0, endLine = 0;
 };
 
+// The one judge of a call on the screen: the code that stayed longest from
+// the call's start until the screen settled.
 ScreenCall JudgeScreen(const ScreenLog& log, int64_t callStartUs, int64_t settledUs);
+
+// The walk both judgements make: the line after the run that `line` begins,
+// that is the first later line whose band decodes otherwise (a change
+// elsewhere in the captured rows does not end a code's time on the screen),
+// or the number of lines when the run lasts to the end of the log.
+size_t EndOfRun(const ScreenLog& log, size_t line);
+
+// The first time `code` appeared at or after `fromUs`, and when the screen
+// next showed another band; false if it never reached the screen or never
+// left it.
+bool FindCodeOnScreen(const ScreenLog& log, int64_t fromUs, SeenCode code, int64_t* appearedUs, int64_t* goneUs);

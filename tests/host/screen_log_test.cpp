@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <string.h>
+#include <time.h>
 
 #include <fstream>
 #include <sstream>
@@ -8,6 +9,7 @@
 #include <vector>
 
 #include "screen_log.h"
+#include "unix_clock.h"
 
 namespace {
 
@@ -167,6 +169,7 @@ TEST(ScreenLogText, NamesALineOutOfPlace)
 
 TEST(ScreenClock, FileTimeLandsOnTheUnixMicrosecond)
 {
+    EXPECT_NEAR(double(UnixMicrosecondsNow()) / 1e6, double(time(nullptr)), 2.0);
     EXPECT_EQ(UnixMicrosecondsFromFileTime(116444736000000000ULL), 0);
     EXPECT_EQ(UnixMicrosecondsFromFileTime(116444736000000000ULL + 17664313341234567ULL), 1766431334123456LL);
 }

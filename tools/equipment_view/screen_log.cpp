@@ -10,8 +10,6 @@
 
 namespace {
 
-const int64_t FileTimeOfUnixEpoch = 116444736000000000LL;
-
 // "# PROGRAM display NAME width W rows R clock realtime"; NAME may be empty.
 bool ReadHeader(const std::string& line, ScreenLog* log)
 {
@@ -169,11 +167,6 @@ bool ReadSnapshot(const std::string& path, const ScreenLog& log, size_t snapshot
     for (size_t i = 0; i < count; ++i)
         (*pixels)[i] = {bytes[i * 3], bytes[i * 3 + 1], bytes[i * 3 + 2]};
     return true;
-}
-
-int64_t UnixMicrosecondsFromFileTime(uint64_t fileTime)
-{
-    return (int64_t(fileTime) - FileTimeOfUnixEpoch) / 10;
 }
 
 ScreenCall JudgeScreen(const ScreenLog& log, int64_t callStartUs, int64_t settledUs)

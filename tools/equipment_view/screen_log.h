@@ -64,9 +64,6 @@ bool ReadScreenLogFile(const std::string& path, ScreenLog* log, std::string* err
 // False when the file does not hold them (yet).
 bool ReadSnapshot(const std::string& path, const ScreenLog& log, size_t snapshot, std::vector<Rgb>* pixels);
 
-// A Windows FILETIME (100 ns since 1601) on the watcher's time line.
-int64_t UnixMicrosecondsFromFileTime(uint64_t fileTime);
-
 // The screen during one call, from its start until the screen had settled
 // after it.
 struct ScreenCall {

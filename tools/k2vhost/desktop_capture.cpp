@@ -4,6 +4,7 @@
 
 #include "desktop_duplication.h"
 #include "dpi_awareness.h"
+#include "top_down_dib.h"
 
 namespace {
 
@@ -15,18 +16,9 @@ bool OpenBitBlt(DesktopCapture* capture)
     capture->memory = CreateCompatibleDC(capture->screen);
     if (capture->width == 0 || capture->screen == nullptr || capture->memory == nullptr)
         return false;
-    BITMAPINFO info = {};
-    info.bmiHeader.biSize = sizeof(info.bmiHeader);
-    info.bmiHeader.biWidth = LONG(capture->width);
-    info.bmiHeader.biHeight = -LONG(capture->rows);  // top row first
-    info.bmiHeader.biPlanes = 1;
-    info.bmiHeader.biBitCount = 32;
-    info.bmiHeader.biCompression = BI_RGB;
-    void* bits = nullptr;
-    capture->bitmap = CreateDIBSection(capture->memory, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+    capture->bitmap = CreateTopDownDib(capture->memory, capture->width, capture->rows, &capture->bits);
     if (capture->bitmap == nullptr)
         return false;
-    capture->bits = static_cast<const uint32_t*>(bits);
     capture->previous = SelectObject(capture->memory, capture->bitmap);
     return true;
 }
@@ -51,11 +43,7 @@ bool ReadByBitBlt(const DesktopCapture& capture, std::vector<Rgb>* pixels)
     if (!BitBlt(capture.memory, 0, 0, int(capture.width), int(capture.rows), capture.screen, 0, 0, SRCCOPY))
         return false;
     GdiFlush();
-    pixels->resize(size_t(capture.width) * capture.rows);
-    for (size_t i = 0; i < pixels->size(); ++i) {
-        const uint32_t pixel = capture.bits[i];  // 0x00RRGGBB
-        (*pixels)[i] = {uint8_t(pixel >> 16), uint8_t(pixel >> 8), uint8_t(pixel)};
-    }
+    DibToRgb(capture.bits, size_t(capture.width) * capture.rows, pixels);
     return true;
 }
 

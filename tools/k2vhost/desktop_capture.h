@@ -23,7 +23,7 @@ struct DesktopCapture {
     HDC memory = nullptr;
     HBITMAP bitmap = nullptr;
     HGDIOBJ previous = nullptr;
-    const uint32_t* bits = nullptr;
+    uint32_t* bits = nullptr;
     std::vector<Rgb> pixels;  // the last capture, `rows` rows of `width`
     std::vector<Rgb> scratch; // the capture before it, overwritten by the next read
 };

@@ -10,6 +10,7 @@
 
 #include "code_decoder.h"
 #include "desktop_capture.h"
+#include "unix_clock.h"
 #include "watch_record.h"
 
 namespace {
@@ -42,39 +43,6 @@ bool ReadWatchOptions(int argc, char** argv, WatchOptions* options)
         }
     }
     return true;
-}
-
-// The same clock as the system's: Unix microseconds. Where the precise
-// system time is missing (before Windows 8), the coarse one is read once and
-// the performance counter carries it on.
-typedef void(WINAPI* SystemTimeFunction)(LPFILETIME);
-
-int64_t UnixUs(const FILETIME& time)
-{
-    const int64_t ticks = int64_t(uint64_t(time.dwHighDateTime) << 32 | time.dwLowDateTime);
-    return (ticks - 116444736000000000LL) / 10;
-}
-
-int64_t NowUs()
-{
-    static const SystemTimeFunction precise = reinterpret_cast<SystemTimeFunction>(reinterpret_cast<void*>(
-        GetProcAddress(GetModuleHandleA("kernel32.dll"), "GetSystemTimePreciseAsFileTime")));
-    FILETIME time;
-    if (precise != nullptr) {
-        precise(&time);
-        return UnixUs(time);
-    }
-    static LARGE_INTEGER frequency, origin;
-    static int64_t originUs = 0;
-    LARGE_INTEGER now;
-    QueryPerformanceCounter(&now);
-    if (originUs == 0) {
-        QueryPerformanceFrequency(&frequency);
-        origin = now;
-        GetSystemTimeAsFileTime(&time);
-        originUs = UnixUs(time);
-    }
-    return originUs + (now.QuadPart - origin.QuadPart) * 1000000 / frequency.QuadPart;
 }
 
 // Ctrl+C, Ctrl+Break or closing the console ends the watch; for a closed
@@ -116,12 +84,12 @@ void Watch(DesktopCapture* capture, const WatchOptions& options, FILE* log, Watc
     Decoded seen;
     if (!capture->pixels.empty())
         seen = DecodeBand(capture->pixels.data(), capture->width, capture->rows);
-    const int64_t startUs = NowUs();
+    const int64_t startUs = UnixMicrosecondsNow();
     int64_t firstUs = 0;
-    for (int64_t nowUs = startUs; !Stopping(options, startUs, nowUs); nowUs = NowUs()) {
+    for (int64_t nowUs = startUs; !Stopping(options, startUs, nowUs); nowUs = UnixMicrosecondsNow()) {
         const CaptureMethod method = capture->method;
         const CaptureResult result = CaptureRows(capture);
-        const int64_t atUs = NowUs();
+        const int64_t atUs = UnixMicrosecondsNow();
         if (capture->method != method)
             printf("(desktop duplication was lost; from here on by %s)\n", CaptureMethodName(capture->method));
         if (result == CaptureFailed) {

@@ -15,6 +15,7 @@
 
 #include "screen_capture.h"
 #include "screen_log.h"
+#include "unix_clock.h"
 
 namespace {
 
@@ -69,13 +70,6 @@ bool ReadOptions(int argc, char** argv, Options* options)
     return options->rows >= 10 && options->seconds >= 0;
 }
 
-int64_t NowMicroseconds(clockid_t clock)
-{
-    timespec now;
-    clock_gettime(clock, &now);
-    return int64_t(now.tv_sec) * 1000000 + now.tv_nsec / 1000;
-}
-
 void SleepMicroseconds(int64_t microseconds)
 {
     const timespec pause = {time_t(microseconds / 1000000), long(microseconds % 1000000) * 1000};
@@ -110,19 +104,19 @@ void LogChange(Watch* watch, int64_t at, uint64_t hash, const Decoded& decoded, 
 bool Run(ScreenCapture* capture, const Options& options, Watch* watch)
 {
     const uint32_t width = CaptureWidth(capture);
-    const int64_t startMono = NowMicroseconds(CLOCK_MONOTONIC);
+    const int64_t startMono = MonotonicMicroseconds();
     const int64_t endMono = options.seconds > 0 ? startMono + int64_t(options.seconds * 1e6) : INT64_MAX;
     std::vector<Rgb> pixels;
     uint64_t lastHash = 0;
     int64_t lastMono = 0;
-    for (int64_t mono = startMono; !Stopping && mono < endMono; mono = NowMicroseconds(CLOCK_MONOTONIC)) {
+    for (int64_t mono = startMono; !Stopping && mono < endMono; mono = MonotonicMicroseconds()) {
         if (lastMono != 0 && mono - lastMono < MinimumSampleGapUs)
             SleepMicroseconds(MinimumSampleGapUs - (mono - lastMono));
-        const int64_t before = NowMicroseconds(CLOCK_REALTIME);
-        const int64_t beforeMono = NowMicroseconds(CLOCK_MONOTONIC);
+        const int64_t before = UnixMicrosecondsNow();
+        const int64_t beforeMono = MonotonicMicroseconds();
         if (!CaptureRows(capture))
             return false;
-        const int64_t at = (before + NowMicroseconds(CLOCK_REALTIME)) / 2;
+        const int64_t at = (before + UnixMicrosecondsNow()) / 2;
         if (lastMono != 0 && beforeMono - lastMono > watch->worstGapUs)
             watch->worstGapUs = beforeMono - lastMono;
         lastMono = beforeMono;
@@ -136,7 +130,7 @@ bool Run(ScreenCapture* capture, const Options& options, Watch* watch)
             return false;
         lastHash = hash;
     }
-    const double seconds = double(NowMicroseconds(CLOCK_MONOTONIC) - startMono) / 1e6;
+    const double seconds = double(MonotonicMicroseconds() - startMono) / 1e6;
     const ScreenLogSummary summary = {watch->samples, seconds, seconds > 0 ? watch->samples / seconds : 0,
                                       watch->worstGapUs / 1000.0};
     fputs(ScreenLogSummaryLine(summary).c_str(), watch->log);

@@ -8,14 +8,11 @@
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
-#include <time.h>
 
 #include <string>
 #include <vector>
 
-#include "screen_capture.h"
-#include "screen_log.h"
-#include "unix_clock.h"
+#include "screen_sampling.h"
 
 namespace {
 
@@ -70,72 +67,9 @@ bool ReadOptions(int argc, char** argv, Options* options)
     return options->rows >= 10 && options->seconds >= 0;
 }
 
-void SleepMicroseconds(int64_t microseconds)
+bool StopRequested()
 {
-    const timespec pause = {time_t(microseconds / 1000000), long(microseconds % 1000000) * 1000};
-    nanosleep(&pause, nullptr);
-}
-
-bool Touch(const std::string& path)
-{
-    FILE* file = fopen(path.c_str(), "w");
-    return file != nullptr && fclose(file) == 0;
-}
-
-struct Watch {
-    FILE* log = nullptr;
-    FILE* snapshots = nullptr;
-    uint64_t samples = 0;
-    int64_t worstGapUs = 0;
-};
-
-void LogChange(Watch* watch, int64_t at, uint64_t hash, const Decoded& decoded, const std::vector<Rgb>& pixels)
-{
-    fputs(ScreenLogLine(at, hash, decoded).c_str(), watch->log);
-    fflush(watch->log);
-    if (watch->snapshots != nullptr) {
-        fwrite(pixels.data(), sizeof(Rgb), pixels.size(), watch->snapshots);
-        fflush(watch->snapshots);
-    }
-}
-
-// Samples until the time is up or a signal comes. A sample's time is the
-// middle of its round trip to the server.
-bool Run(ScreenCapture* capture, const Options& options, Watch* watch)
-{
-    const uint32_t width = CaptureWidth(capture);
-    const int64_t startMono = MonotonicMicroseconds();
-    const int64_t endMono = options.seconds > 0 ? startMono + int64_t(options.seconds * 1e6) : INT64_MAX;
-    std::vector<Rgb> pixels;
-    uint64_t lastHash = 0;
-    int64_t lastMono = 0;
-    for (int64_t mono = startMono; !Stopping && mono < endMono; mono = MonotonicMicroseconds()) {
-        if (lastMono != 0 && mono - lastMono < MinimumSampleGapUs)
-            SleepMicroseconds(MinimumSampleGapUs - (mono - lastMono));
-        const int64_t before = UnixMicrosecondsNow();
-        const int64_t beforeMono = MonotonicMicroseconds();
-        if (!CaptureRows(capture))
-            return false;
-        const int64_t at = (before + UnixMicrosecondsNow()) / 2;
-        if (lastMono != 0 && beforeMono - lastMono > watch->worstGapUs)
-            watch->worstGapUs = beforeMono - lastMono;
-        lastMono = beforeMono;
-
-        const uint64_t hash = CapturedHash(capture);
-        if (watch->samples == 0 || hash != lastHash) {
-            CapturedRgb(capture, &pixels);
-            LogChange(watch, at, hash, DecodeBand(pixels.data(), width, options.rows), pixels);
-        }
-        if (watch->samples++ == 0 && !options.ready.empty() && !Touch(options.ready))
-            return false;
-        lastHash = hash;
-    }
-    const double seconds = double(MonotonicMicroseconds() - startMono) / 1e6;
-    const ScreenLogSummary summary = {watch->samples, seconds, seconds > 0 ? watch->samples / seconds : 0,
-                                      watch->worstGapUs / 1000.0};
-    fputs(ScreenLogSummaryLine(summary).c_str(), watch->log);
-    fflush(watch->log);
-    return true;
+    return Stopping != 0;
 }
 
 }  // namespace
@@ -148,33 +82,40 @@ int main(int argc, char** argv)
         return 2;
     }
     std::string error;
-    ScreenCapture* capture = OpenScreenCapture(options.display, options.rows, &error);
-    if (capture == nullptr) {
+    ScreenSource* source = OpenScreenSource(options.display, options.rows, &error);
+    if (source == nullptr) {
         fprintf(stderr, "k2v_screen_watch: %s\n", error.c_str());
         return 2;
     }
-    Watch watch;
-    watch.log = options.out.empty() ? stdout : fopen(options.out.c_str(), "w");
+    SamplingOptions sampling;
+    sampling.program = "k2v_screen_watch";
+    const char* display = options.display.empty() ? getenv("DISPLAY") : options.display.c_str();
+    sampling.display = display ? display : "";
+    sampling.rows = options.rows;
+    sampling.seconds = options.seconds;
+    sampling.minimumGapUs = MinimumSampleGapUs;
+    sampling.stopRequested = StopRequested;
+    sampling.ready = options.ready;
+    sampling.log = options.out.empty() ? stdout : fopen(options.out.c_str(), "w");
     if (!options.snapshots.empty())
-        watch.snapshots = fopen(options.snapshots.c_str(), "wb");
-    if (watch.log == nullptr || (!options.snapshots.empty() && watch.snapshots == nullptr)) {
+        sampling.snapshots = fopen(options.snapshots.c_str(), "wb");
+    if (sampling.log == nullptr || (!options.snapshots.empty() && sampling.snapshots == nullptr)) {
         fprintf(stderr, "k2v_screen_watch: cannot write the log\n");
-        CloseScreenCapture(capture);
+        CloseScreenSource(source);
         return 2;
     }
-    const char* display = options.display.empty() ? getenv("DISPLAY") : options.display.c_str();
-    fputs(ScreenLogHeader("k2v_screen_watch", display ? display : "", CaptureWidth(capture), options.rows).c_str(),
-          watch.log);
 
     signal(SIGINT, OnStopSignal);
     signal(SIGTERM, OnStopSignal);
-    const bool ok = Run(capture, options, &watch);
-    if (!ok)
+    const SamplingResult result = SampleScreen(source, sampling);
+    if (result.lost)
         fprintf(stderr, "k2v_screen_watch: lost the display\n");
-    CloseScreenCapture(capture);
-    if (watch.snapshots != nullptr)
-        fclose(watch.snapshots);
-    if (watch.log != stdout)
-        fclose(watch.log);
-    return ok ? 0 : 1;
+    if (result.readyFailed)
+        fprintf(stderr, "k2v_screen_watch: cannot make %s\n", options.ready.c_str());
+    CloseScreenSource(source);
+    if (sampling.snapshots != nullptr)
+        fclose(sampling.snapshots);
+    if (sampling.log != stdout)
+        fclose(sampling.log);
+    return result.lost || result.readyFailed ? 1 : 0;
 }

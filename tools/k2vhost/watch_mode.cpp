@@ -1,0 +1,126 @@
+#include "watch_mode.h"
+
+#include <windows.h>
+
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+
+#include <string>
+
+#include "desktop_capture.h"
+#include "screen_sampling.h"
+
+namespace {
+
+const char Usage[] =
+    "usage: k2vhost watch [--seconds N] [--log FILE]\n"
+    "Watches the top 20 rows of the primary screen (a code, or one stretched for a scaled\n"
+    "desktop) and prints a line whenever the code there changes, and at the end how long each\n"
+    "code stayed; --log also writes every change of the rows to FILE as a screen log, the\n"
+    "format the Linux screen watcher writes.\n"
+    "Without --seconds it runs until Ctrl+C.\n";
+
+struct WatchOptions {
+    double seconds = 0;  // 0: until Ctrl+C
+    std::string log;
+};
+
+bool ReadWatchOptions(int argc, char** argv, WatchOptions* options)
+{
+    for (int i = 0; i < argc; ++i) {
+        const bool hasValue = i + 1 < argc;
+        if (strcmp(argv[i], "--seconds") == 0 && hasValue) {
+            char* end = nullptr;
+            options->seconds = strtod(argv[++i], &end);
+            if (*end != '\0' || !(options->seconds > 0))
+                return false;
+        } else if (strcmp(argv[i], "--log") == 0 && hasValue) {
+            options->log = argv[++i];
+        } else {
+            return false;
+        }
+    }
+    return true;
+}
+
+// Ctrl+C, Ctrl+Break or closing the console ends the watch; for a closed
+// console Windows ends the process once the handler returns, so it waits
+// for the summary to be written first.
+volatile LONG StopRequested = 0;
+HANDLE SummaryWritten = nullptr;
+
+BOOL WINAPI OnConsoleControl(DWORD event)
+{
+    InterlockedExchange(&StopRequested, 1);
+    if (event != CTRL_C_EVENT && event != CTRL_BREAK_EVENT && SummaryWritten != nullptr)
+        WaitForSingleObject(SummaryWritten, 5000);
+    return TRUE;
+}
+
+bool StopRequestedByConsole()
+{
+    return InterlockedCompareExchange(&StopRequested, 0, 0) != 0;
+}
+
+void PrintHeading(const ScreenSource* source)
+{
+    SYSTEMTIME local;
+    GetLocalTime(&local);
+    printf("k2vhost watch: rows 0 to %u of the primary screen, %u pixels wide, by %s; Ctrl+C ends it.\n"
+           "Started %04u-%02u-%02u %02u:%02u:%02u.%03u local time.\n\n",
+           StretchedCodeRows - 1, ScreenSourceWidth(source), ScreenSourceMethodName(source), local.wYear,
+           local.wMonth, local.wDay, local.wHour, local.wMinute, local.wSecond, local.wMilliseconds);
+    fflush(stdout);
+}
+
+void PrintChange(const WatchChange& change, int64_t firstUs, void*)
+{
+    fputs(ChangeLine(change, firstUs).c_str(), stdout);
+    fflush(stdout);
+}
+
+}  // namespace
+
+int RunScreenWatch(int argc, char** argv)
+{
+    WatchOptions options;
+    if (!ReadWatchOptions(argc, argv, &options)) {
+        fputs(Usage, stderr);
+        return 2;
+    }
+    SamplingOptions sampling;
+    sampling.program = "k2vhost watch";
+    sampling.display = "primary";
+    sampling.seconds = options.seconds;
+    sampling.stopRequested = StopRequestedByConsole;
+    sampling.onChange = PrintChange;
+    if (!options.log.empty() && (sampling.log = fopen(options.log.c_str(), "w")) == nullptr) {
+        fprintf(stderr, "k2vhost: cannot write %s\n", options.log.c_str());
+        return 2;
+    }
+    std::string error;
+    ScreenSource* source = OpenScreenSource("", sampling.rows, &error);
+    if (source == nullptr) {
+        fprintf(stderr, "k2vhost: %s\n", error.c_str());
+        if (sampling.log != nullptr)
+            fclose(sampling.log);
+        return 2;
+    }
+    SummaryWritten = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+    SetConsoleCtrlHandler(OnConsoleControl, TRUE);
+    PrintHeading(source);
+
+    const SamplingResult result = SampleScreen(source, sampling);
+    CloseScreenSource(source);
+    if (sampling.log != nullptr)
+        fclose(sampling.log);
+
+    printf("\n%s%s", SummaryText(result.record).c_str(), RateVerdict(result.record).c_str());
+    if (result.failedReads > 0)
+        printf("%llu reads of the screen failed and are not counted.\n",
+               static_cast<unsigned long long>(result.failedReads));
+    fflush(stdout);
+    SetEvent(SummaryWritten);
+    return 0;
+}

@@ -1,42 +1,49 @@
-"""Compares what k2vhost watch logged (CSV) with the screen watcher's log.
+"""Compares what k2vhost watch logged with the screen watcher's log: both
+are screen logs in the one format, read strictly.
 
-  compare_watch_logs.py agree SCREEN_LOG WATCH_CSV CALLS
-  compare_watch_logs.py nothing SCREEN_LOG WATCH_CSV
+  compare_watch_logs.py agree SCREEN_LOG WATCH_LOG WATCH_CONSOLE CALLS
+  compare_watch_logs.py nothing SCREEN_LOG WATCH_LOG
 
 A code's time on the screen runs from the first sample that showed it to the
 first that showed something else; both logs must show every code of the
 calls from its start to its end.
 """
+import re
 import sys
 
 FRAME_MS = 1000 / 60
 
 
+HEADER = re.compile(r"# \S.* display .* width [1-9]\d* rows [1-9]\d* clock realtime")
+DATA = re.compile(r"(\d+) [0-9a-f]{16} (\S.*)")
+SUMMARY = re.compile(r"# samples (\d+) seconds ([\d.]+) rate ([\d.]+)/s worst_gap_ms ([\d.]+)")
+
+
+def read_screen_log(path):
+    """A watcher's log, strictly: (changes as (unix_us, code), summary dict or None).
+
+    The header first, then data lines, then the summary, as the watchers write them.
+    """
+    lines = open(path).read().split("\n")
+    if lines and lines[-1] == "":
+        lines.pop()
+    if not lines or not HEADER.fullmatch(lines[0]):
+        sys.exit(f"FAILED: {path} does not begin with a screen log's header")
+    changes, summary = [], None
+    for number, line in enumerate(lines[1:], 2):
+        data, end = DATA.fullmatch(line), SUMMARY.fullmatch(line)
+        if summary is not None or not (data or end):
+            sys.exit(f"FAILED: {path} line {number} is out of the format: {line!r}")
+        if data:
+            changes.append((int(data[1]), data[2]))
+        else:
+            summary = dict(zip(("samples", "seconds", "per_second", "worst_gap_ms"), end.groups()))
+    return changes, summary
+
+
 def screen_changes(path):
     """(unix_us, code) of every data line."""
-    changes = []
-    for line in open(path):
-        line = line.rstrip("\n")
-        if line.startswith("#") or not line:
-            continue
-        at, _hash, code = line.split(" ", 2)
-        changes.append((int(at), code))
-    return changes
-
-
-def watch_sections(path):
-    """The CSV's tables: changes, codes, samples, each a list of dicts."""
-    sections, rows, header = [], [], None
-    for line in open(path).read().split("\n") + [""]:
-        if not line:
-            if header is not None:
-                sections.append(rows)
-            rows, header = [], None
-        elif header is None:
-            header = line.split(",")
-        else:
-            rows.append(dict(zip(header, line.split(","))))
-    return sections
+    return read_screen_log(path)[0]
 
 
 def runs(changes):
@@ -58,21 +65,31 @@ def fail(message):
 
 
 def watch_log(path):
-    """The three tables, or None when the log has no summary (watch did not end cleanly)."""
-    sections = watch_sections(path)
-    return sections if len(sections) == 3 and sections[2] else None
+    """watch's changes and summary, or None when the log has no summary (watch did not end cleanly)."""
+    changes, summary = read_screen_log(path)
+    return (changes, summary) if summary is not None else None
 
 
-def agree(screen_log, watch_csv, calls_file):
+def console_codes(path):
+    """The code table that watch printed: {code: (count, longest_ms)}."""
+    table = {}
+    for line in open(path):
+        found = re.fullmatch(r"(\S+(?: \S+ [\d.]+x)?) +(\d+) +(?:[\d.]+ ms|-) +([\d.]+) ms.*", line.rstrip("\n"))
+        if found:
+            table[found[1]] = (int(found[2]), float(found[3]))
+    return table
+
+
+def agree(screen_log, watch_log_path, console, calls_file):
     calls = [line.split() for line in open(calls_file) if line.startswith("call ")]
-    if watch_log(watch_csv) is None:
+    if watch_log(watch_log_path) is None:
         return fail("watch's log ends without its summary")
-    changes, codes, sampling = watch_log(watch_csv)
+    changes, sampling = watch_log(watch_log_path)
     screen = runs(screen_changes(screen_log))
-    watch = runs([(int(row["unix_us"]), row["code"]) for row in changes])
+    watch = runs(changes)
     for name, began, ended, result in (call[1:] for call in calls):
         print(f"call {name}: {(int(ended) - int(began)) / 1000:.1f} ms, result {result}")
-    print(f"watch sampled {sampling[0]['per_second']} times a second, longest gap {sampling[0]['longest_gap_ms']} ms")
+    print(f"watch sampled {sampling['per_second']} times a second, longest gap {sampling['worst_gap_ms']} ms")
     print(f"{'code':16} {'screen ms':>10} {'watch ms':>10} {'diff':>7}   {'came, diff':>10}")
     failed = 0
     for (code, s_from, s_to), (w_code, w_from, w_to) in zip(screen, watch):
@@ -90,26 +107,26 @@ def agree(screen_log, watch_csv, calls_file):
     seen_codes = [code for code, _, _ in screen], [code for code, _, _ in watch]
     if seen_codes[0] != ["StartCode", "InterlaceCode"] or seen_codes[1] != seen_codes[0]:
         failed |= fail(f"codes for the calls {expected}: on the screen {seen_codes[0]}, in watch {seen_codes[1]}")
-    summary = {row["code"]: row for row in codes}
+    # The console's table times each code as its log does, to the printed tenth of a millisecond.
+    table = console_codes(console)
     for code, w_from, w_to in watch:
-        row = summary.get(code)
-        if w_to is None or row is None or row["count"] != "1" or \
-                abs(float(row["longest_ms"]) - (w_to - w_from) / 1000) > 0.001:
+        row = table.get(code)
+        if w_to is None or row is None or row[0] != 1 or abs(row[1] - (w_to - w_from) / 1000) > 0.051:
             failed |= fail(f"watch's summary does not give {code} once for {(w_to or 0) - w_from} us: {row}")
     return failed
 
 
-def nothing(screen_log, watch_csv):
-    if watch_log(watch_csv) is None:
+def nothing(screen_log, watch_log_path):
+    if watch_log(watch_log_path) is None:
         return fail("watch's log ends without its summary")
-    changes, codes, sampling = watch_log(watch_csv)
+    changes, sampling = watch_log(watch_log_path)
     screen = screen_changes(screen_log)
-    print(f"watch: {len(changes)} change(s), {sampling[0]['samples']} samples in {sampling[0]['seconds']} s; "
+    print(f"watch: {len(changes)} change(s) of the rows, {sampling['samples']} samples in {sampling['seconds']} s; "
           f"screen: {len(screen)} line(s)")
     failed = 0
-    if [row["code"] for row in changes] != ["nothing"] or codes:
-        failed |= fail(f"watch saw {[row['code'] for row in changes]}, codes {codes}")
-    if float(sampling[0]["seconds"]) < 2.9 or int(sampling[0]["samples"]) < 2:
+    if [code for _, code in changes] != ["nothing"]:
+        failed |= fail(f"watch saw {[code for _, code in changes]}")
+    if float(sampling["seconds"]) < 2.9 or int(sampling["samples"]) < 2:
         failed |= fail("watch did not sample for its three seconds")
     if [code for _, code in screen] != ["nothing"]:
         failed |= fail(f"the screen changed while watch ran: {screen}")

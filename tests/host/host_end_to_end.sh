@@ -12,6 +12,9 @@
 #                 96 DPI nothing is scaled, every verdict ok
 #   decode        k2vhost decode IMAGE names the start code
 #   decode-stretched  k2vhost decode IMAGE names the start code stretched 1.5 times
+#   help          k2vhost --help lists every mode
+#   demo          script/demo hands k2vhost's modes (--version, --help, watch, decode IMAGE)
+#                 to it as they are, each to its own output
 # The screen is watched by script/with-screen-watch, on $DISPLAY.
 set -uo pipefail
 wine=$1 host=$2 mode=$3 input=$4 work=$5
@@ -156,6 +159,36 @@ decode-stretched)
   [ "$status" -eq 0 ] || fail "exit status $status"
   grep -qE ": StartCode stretched 1.5x: the host's window is scaled for DPI$" table.txt ||
     fail "the stretched start code was not named"
+  ;;
+help)
+  run_host --help
+  [ "$status" -eq 0 ] || fail "exit status $status"
+  for usage in "usage: k2vhost \[--dll PATH\]" "k2vhost decode IMAGE" "k2vhost watch \[--seconds N\] \[--log FILE\]" \
+    "k2vhost report TRACE SCREENLOG \[--picture PNG\]" "k2vhost --version \[--dll PATH\]" "k2vhost --help"; do
+    grep -qE "^ *$usage" table.txt || fail "the usage lacks '$usage'"
+  done
+  ;;
+demo)
+  # script/demo builds what is missing and runs k2vhost in a Wine session
+  # of its own on the same prefix: nothing else may run meanwhile.
+  demo() {
+    local name=$1
+    shift
+    "$root/script/demo" "$@" >"$name.txt" 2>&1
+    status=$?
+    cat "$name.txt"
+    [ "$status" -eq 0 ] || fail "script/demo $* ended with $status"
+  }
+  demo version --version
+  grep -qE "^k2vhost [0-9]+\.[0-9]+\.[0-9]+$" version.txt || fail "--version printed no version"
+  grep -qE "K2VXJQ_DD\.dll [0-9]+\.[0-9]+\.[0-9]+$" version.txt || fail "--version printed no DLL version"
+  demo help --help
+  grep -qE "^ +k2vhost watch " help.txt || fail "--help printed no usage with watch"
+  demo watch watch --seconds 1
+  grep -qE "^k2vhost watch: rows 0 to 19 of the primary screen" watch.txt || fail "watch did not watch"
+  grep -qE "^[0-9]+ samples in " watch.txt || fail "watch printed no summary"
+  demo decode decode "$input"
+  grep -qE ': StartCode$' decode.txt || fail "decode did not name the start code"
   ;;
 *)
   fail "unknown mode $mode"

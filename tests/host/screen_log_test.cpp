@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <string.h>
+#include <time.h>
 
 #include <fstream>
 #include <sstream>
@@ -8,6 +9,7 @@
 #include <vector>
 
 #include "screen_log.h"
+#include "unix_clock.h"
 
 namespace {
 
@@ -82,8 +84,92 @@ TEST(ScreenLogText, NamesALineOutOfTheFormat)
     }
 }
 
+// What a watcher writes is what k2vhost, the screen tests and the
+// comparison of two watchers read back: every code, an unknown one with its
+// colours, a stretched one with the code and its scale, and the summary.
+TEST(ScreenLogWriter, EachWrittenLineReadsBackAsItWasWritten)
+{
+    const struct {
+        SeenCode code;
+        const char* colours;
+        SeenCode stretchedCode;
+        uint32_t scalePercent;
+    } cases[] = {
+        {SeenNothing, "", SeenNothing, 0},
+        {SeenStartCode, "", SeenNothing, 0},
+        {SeenInterlaceCode, "", SeenNothing, 0},
+        {SeenStopCode, "", SeenNothing, 0},
+        {SeenUnknown, "blue blue green green yellow yellow yellow yellow green green", SeenNothing, 0},
+        {SeenStretched, "", SeenStartCode, 150},
+        {SeenStretched, "", SeenStopCode, 125},
+        {SeenStretched, "", SeenInterlaceCode, 200},
+    };
+    std::string text = ScreenLogHeader("k2vhost watch", "primary", 800, 20);
+    std::vector<Decoded> written;
+    for (const auto& c : cases) {
+        Decoded decoded;
+        decoded.code = c.code;
+        decoded.colours = c.colours;
+        decoded.stretchedCode = c.stretchedCode;
+        decoded.scalePercent = c.scalePercent;
+        text += ScreenLogLine(1797964292481529 + int64_t(written.size()), 0x00ab00cd00ef0012ull, decoded);
+        written.push_back(decoded);
+    }
+    ScreenLogSummary summary;
+    summary.samples = 21548;
+    summary.seconds = 5.56;
+    summary.perSecond = 3875.5;
+    summary.worstGapMs = 37.46;
+    text += ScreenLogSummaryLine(summary);
+
+    const ScreenLog log = Read(text);
+    EXPECT_EQ(log.width, 800u);
+    EXPECT_EQ(log.rows, 20u);
+    ASSERT_EQ(log.lines.size(), written.size());
+    for (size_t i = 0; i < written.size(); ++i) {
+        EXPECT_EQ(log.lines[i].atUs, 1797964292481529 + int64_t(i));
+        EXPECT_EQ(log.lines[i].hash, 0x00ab00cd00ef0012ull);
+        EXPECT_TRUE(SameDecoded(log.lines[i].decoded, written[i])) << DecodedText(log.lines[i].decoded);
+    }
+    ASSERT_TRUE(log.summarised);
+    EXPECT_EQ(log.summary.samples, 21548u);
+    EXPECT_DOUBLE_EQ(log.summary.seconds, 5.56);
+    EXPECT_DOUBLE_EQ(log.summary.perSecond, 3875.5);
+    EXPECT_DOUBLE_EQ(log.summary.worstGapMs, 37.5);
+    // An X display's name may be empty when $DISPLAY is.
+    EXPECT_EQ(Read(ScreenLogHeader("k2v_screen_watch", "", 1024, 20)).width, 1024u);
+}
+
+// The header comes first, the summary last, and nothing else is a comment.
+TEST(ScreenLogText, NamesALineOutOfPlace)
+{
+    const char* const bad[] = {
+        "# k2v_screen_watch display :5 width 1280 rows 20\n",
+        "# samples 5123 seconds 5.00 rate 1024.6/s worst_gap_ms 8.7\n",
+    };
+    for (const char* text : bad) {
+        ScreenLog log;
+        std::string error;
+        EXPECT_FALSE(AddScreenLogText(&log, text, &error)) << text;
+        EXPECT_EQ(error.find("screen log: cannot read the header"), 0u) << error;
+    }
+    const char* const badAfterHeader[] = {
+        "# a comment\n",
+        "# samples 5123 seconds 5.00 rate 1024.6/s\n",
+        "# samples 5123 seconds 5.00 rate 1024.6/s worst_gap_ms 8.7\n1766431334123456 3f2a9c01d4e5b677 nothing\n",
+        "# k2v_screen_watch display :5 width 1280 rows 20 clock realtime\n",
+    };
+    for (const char* text : badAfterHeader) {
+        ScreenLog log = Read(Header);
+        std::string error;
+        EXPECT_FALSE(AddScreenLogText(&log, text, &error)) << text;
+        EXPECT_EQ(error.find("screen log: cannot read '"), 0u) << error;
+    }
+}
+
 TEST(ScreenClock, FileTimeLandsOnTheUnixMicrosecond)
 {
+    EXPECT_NEAR(double(UnixMicrosecondsNow()) / 1e6, double(time(nullptr)), 2.0);
     EXPECT_EQ(UnixMicrosecondsFromFileTime(116444736000000000ULL), 0);
     EXPECT_EQ(UnixMicrosecondsFromFileTime(116444736000000000ULL + 17664313341234567ULL), 1766431334123456LL);
 }
@@ -151,6 +237,18 @@ TEST_P(JudgeScreenCall, ReadsCodeDelayTimeOnScreenAndBand)
     EXPECT_DOUBLE_EQ(call.onScreenMs, GetParam().onScreenMs);
     EXPECT_EQ(call.stillShown, GetParam().stillShown);
     EXPECT_EQ(call.restored, GetParam().restored);
+
+    // The screen tests' search for a code agrees with the judge wherever the
+    // code came and went within the call's window.
+    int64_t appearedUs = 0, goneUs = 0;
+    const bool found = FindCodeOnScreen(log, originUs + 1000000, GetParam().code, &appearedUs, &goneUs);
+    if (GetParam().code != SeenNothing && !GetParam().stillShown) {
+        ASSERT_TRUE(found);
+        EXPECT_DOUBLE_EQ(double(appearedUs - originUs - 1000000) / 1000.0, GetParam().afterMs);
+        EXPECT_DOUBLE_EQ(double(goneUs - appearedUs) / 1000.0, GetParam().onScreenMs);
+    } else if (GetParam().stillShown) {
+        EXPECT_FALSE(found) << "a code that never left was found to go";
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, JudgeScreenCall, ::testing::ValuesIn(ScreenCases),
@@ -174,6 +272,34 @@ TEST(JudgeScreenCall, PointsAtTheLinesOfTheCodeAndOfTheEnd)
     EXPECT_EQ(call.codeLine, 1u);
     EXPECT_EQ(call.endLine, 2u);
     EXPECT_EQ(log.lines[call.endLine].snapshot, 2u);
+}
+
+// A run is one decoded band: another band of the same kind (unknown rows
+// with other colours, a code stretched to another height) ends it, as it
+// ends the judge's.
+TEST(FindCodeOnScreen, AnotherBandOfTheSameKindEndsTheRun)
+{
+    const ScreenLog log = Read(std::string(Header) +
+                               "1000 000000000000000a nothing\n"
+                               "2000 000000000000000b unknown red red green green yellow yellow yellow yellow blue blue\n"
+                               "2400 000000000000000c unknown red red red green green yellow yellow yellow yellow blue\n"
+                               "3000 000000000000000d stretched StartCode 1.5x\n"
+                               "3100 000000000000000e stretched StartCode 1.25x\n"
+                               "4000 000000000000000a nothing\n");
+    int64_t appearedUs = 0, goneUs = 0;
+    ASSERT_TRUE(FindCodeOnScreen(log, 1500, SeenUnknown, &appearedUs, &goneUs));
+    EXPECT_EQ(appearedUs, 2000);
+    EXPECT_EQ(goneUs, 2400);
+    ASSERT_TRUE(FindCodeOnScreen(log, 2500, SeenStretched, &appearedUs, &goneUs));
+    EXPECT_EQ(appearedUs, 3000);
+    EXPECT_EQ(goneUs, 3100);
+    EXPECT_FALSE(FindCodeOnScreen(log, 1500, SeenStartCode, &appearedUs, &goneUs));
+    EXPECT_FALSE(FindCodeOnScreen(log, 3200, SeenStretched, &appearedUs, &goneUs)) << "it came before the start";
+
+    // The judge sees the same runs: the longer unknown band is the one it names.
+    const ScreenCall call = JudgeScreen(log, 1500, 2900);
+    EXPECT_EQ(call.seen.colours, "red red red green green yellow yellow yellow yellow blue");
+    EXPECT_DOUBLE_EQ(call.onScreenMs, 0.5);
 }
 
 // The host reads the log while the watcher writes it, and the snapshots

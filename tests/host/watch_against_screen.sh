@@ -47,8 +47,8 @@ wait_for screen.log '^[0-9]'
 case $mode in
 agree)
   host=$6 renderer=$7
-  start_watch --log watch.csv
-  wait_for watch.csv '^[0-9]'
+  start_watch --log watch.log
+  wait_for watch.log '^[0-9]'
   surface_target=nowindow
   if [ "${K2V_WINE:-8}" = 10 ] && [ "$renderer" = no3d ]; then
     echo "KNOWN LIMIT of Wine 10 without 3D: on the primary with no window bound the code is put back" \
@@ -69,7 +69,7 @@ agree)
   kill -INT "$(pgrep -s "$(pgrep -P "$watch_pid")" -f '^[^ ]*k2vhost\.exe watch')"
   ;;
 nothing)
-  start_watch --seconds 3 --log watch.csv
+  start_watch --seconds 3 --log watch.log
   ;;
 *)
   echo "FAILED: unknown mode $mode"
@@ -83,4 +83,7 @@ wait "$screen_pid"
 # What watch printed, for the reader of a failed test; Wine's console moves
 # the cursor where a plain terminal would print spaces.
 tr -d '\r' <watch.console | perl -pe 's/\e\[(\d*)C/" " x ($1 || 1)/ge; s/\e\[[0-9;?]*[A-Za-z]//g' >watch.txt
-python3 "$here/compare_watch_logs.py" "$mode" screen.log watch.csv calls.txt
+case $mode in
+agree) python3 "$here/compare_watch_logs.py" agree screen.log watch.log watch.txt calls.txt ;;
+nothing) python3 "$here/compare_watch_logs.py" nothing screen.log watch.log ;;
+esac

@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "screen_sampling.h"
 #include "watch_record.h"
 
 namespace {
@@ -173,8 +174,8 @@ TEST(WatchRecord, AStretchedCodeIsNamedApartAndExplained)
     ASSERT_EQ(watched.changes.size(), 4u);
     EXPECT_EQ(ChangeLine(watched.changes[1], 0),
               "    0.010 s  stretched StartCode 1.5x  after nothing for 10.0 ms (since the start)\n");
-    EXPECT_EQ(ChangeCsv(watched.changes[2], 0),
-              "1510000,1.510000,StartCode,stretched StartCode 1.5x,1500.000,no,1.000\n");
+    EXPECT_EQ(ChangeLine(watched.changes[2], 0),
+              "    1.510 s  StartCode         after stretched StartCode 1.5x for 1500.0 ms\n");
     EXPECT_EQ(SummaryText(watched.record),
               "code              count     shortest      longest\n"
               "stretched StartCode 1.5x      1    1500.0 ms    1500.0 ms\n"
@@ -203,28 +204,26 @@ TEST(WatchRecord, ALineSaysWhatCameAfterWhatAndALateSightingIsNamed)
     ASSERT_TRUE(RecordSample(&record, 1101000, Start, &change));
     EXPECT_EQ(ChangeLine(change, 1000000),
               "    0.101 s  StartCode         after nothing for 101.0 ms (since the start); seen up to 100.0 ms late\n");
-    EXPECT_EQ(ChangeCsv(change, 1000000), "1101000,0.101000,StartCode,nothing,101.000,yes,100.000\n");
     ASSERT_TRUE(RecordSample(&record, 1110000, Nothing, &change));
     EXPECT_EQ(ChangeLine(change, 1000000), "    0.110 s  nothing           after StartCode for 9.0 ms\n");
-    EXPECT_EQ(ChangeCsv(change, 1000000), "1110000,0.110000,nothing,StartCode,9.000,no,9.000\n");
 }
 
-TEST(WatchRecord, CsvEndsWithATablePerCodeAndOneOfTheSampling)
+// The screen log's closing line says what the console's last line says.
+TEST(WatchRecord, TheLogsSummaryIsTheRecordsSampling)
 {
     std::vector<Sample> samples;
     Repeat(&samples, 0, 100000, Nothing);
     Repeat(&samples, 100000, 600000, Start);
     Repeat(&samples, 600000, 700000, Nothing);
     Repeat(&samples, 700000, 800000, Interlace);
+    samples.push_back({810000, Interlace});
     const Watched watched = Watch(samples);
 
-    EXPECT_EQ(ChangeCsv(watched.changes[0], 0), "0,0.000000,nothing,,,,\n");
-    EXPECT_EQ(SummaryCsv(watched.record),
-              "\ncode,count,not_timed,shortest_ms,longest_ms\n"
-              "StartCode,1,0,500.000,500.000\n"
-              "InterlaceCode,1,1,,\n"
-              "\nsamples,seconds,per_second,longest_gap_ms,within_a_frame\n"
-              "800,0.799,1000.0,1.000,yes\n");
+    EXPECT_EQ(ScreenLogSummaryLine(SummaryOfRecord(watched.record)),
+              "# samples 801 seconds 0.81 rate 987.7/s worst_gap_ms 11.0\n");
+    EXPECT_EQ(RateVerdict(watched.record),
+              "801 samples in 0.81 s: 988 a second, the longest gap 11.0 ms: enough to time a 500 ms code to "
+              "within a frame (16.7 ms at 60 Hz).\n");
 }
 
 struct RateCase {

@@ -359,10 +359,8 @@ TEST(ScreenWatcher, ReadsKnownRowsAtTheTimeTheyWerePainted)
         EXPECT_GE(seen->atUs, paintedAt - 2000);
         EXPECT_LE(seen->atUs, paintedAt + 40000);
     }
-    double rate = 0;
-    ASSERT_EQ(sscanf(watched.watchSummary.c_str(), "# samples %*u seconds %*f rate %lf", &rate), 1)
-        << watched.watchSummary;
-    EXPECT_GE(rate, 500.0);
+    ASSERT_TRUE(watched.screen.summarised) << "the watcher's log ends without its summary";
+    EXPECT_GE(watched.screen.summary.perSecond, 500.0);
 }
 
 }  // namespace

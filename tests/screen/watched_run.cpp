@@ -165,10 +165,6 @@ WatchedRun RunWatchedIn(const std::string& dir, const std::string& hostPath, con
     std::string error;
     if (!ReadScreenLogFile(log, &run.screen, &error))
         fprintf(stderr, "%s\n", error.c_str());
-    const std::string text = ReadText(log);
-    const size_t summary = text.find("# samples");
-    if (summary != std::string::npos)
-        run.watchSummary = text.substr(summary);
     for (const char* name : {"/ready", "/host.out", "/host.err"})
         unlink((dir + name).c_str());
     return run;
@@ -192,22 +188,6 @@ const ScreenLine* ShownAt(const ScreenLog& screen, int64_t time)
 bool FindCodeOnScreen(const WatchedRun& run, SeenCode code, int64_t* appeared, int64_t* gone)
 {
     return FindCodeOnScreen(run.screen, run.callStart, code, appeared, gone);
-}
-
-bool FindCodeOnScreen(const ScreenLog& screen, int64_t from, SeenCode code, int64_t* appeared, int64_t* gone)
-{
-    // A change in the rows below the code is not the code going.
-    const std::vector<ScreenLine>& lines = screen.lines;
-    size_t first = 0;
-    while (first < lines.size() && (lines[first].atUs < from || lines[first].decoded.code != code))
-        ++first;
-    for (size_t next = first + 1; next < lines.size(); ++next)
-        if (lines[next].decoded.code != code) {
-            *appeared = lines[first].atUs;
-            *gone = lines[next].atUs;
-            return true;
-        }
-    return false;
 }
 
 bool RendererRan(const std::string& renderer, const std::string& wineLog)

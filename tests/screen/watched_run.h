@@ -19,8 +19,7 @@ struct HostCall {
 struct WatchedRun {
     int hostExit = -1;
     std::string hostOut, wineLog;  // the host's output, and Wine's log of it
-    ScreenLog screen;              // the watcher's log
-    std::string watchSummary;      // its closing "# samples ..." line
+    ScreenLog screen;              // the watcher's log, with its summary when it ended cleanly
     std::vector<HostCall> calls;   // in the order the host made them
     int64_t callStart = 0, callEnd = 0;  // the first call's
     long result = -1;
@@ -43,11 +42,7 @@ int RunProgram(const std::vector<std::string>& args, const std::string& outPath,
 // The state the screen was in at `time`: the last change at or before it.
 const ScreenLine* ShownAt(const ScreenLog& screen, int64_t time);
 
-// The first time `code` appeared at or after `from`, and when the screen
-// next showed another code or none; false if it never reached the screen or
-// never left it.
-bool FindCodeOnScreen(const ScreenLog& screen, int64_t from, SeenCode code, int64_t* appeared, int64_t* gone);
-// The same, from the start of the run's first call.
+// FindCodeOnScreen (screen_log.h) from the start of the run's first call.
 bool FindCodeOnScreen(const WatchedRun& run, SeenCode code, int64_t* appeared, int64_t* gone);
 
 // Scales the prefix's desktop as Windows sets up a scale of dpi / 96 (144

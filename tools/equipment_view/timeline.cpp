@@ -3,6 +3,7 @@
 #include <windows.h>
 
 #include "image_file.h"
+#include "top_down_dib.h"
 
 namespace {
 
@@ -54,17 +55,6 @@ void DrawRowNumbers(HDC dc, uint32_t top, uint32_t rows)
         PutText(dc, Margin, int(top + row * RowHeight), std::to_string(row), RGB(160, 160, 160));
 }
 
-RgbImage ToImage(const uint32_t* bits, uint32_t height)
-{
-    RgbImage image;
-    image.width = PictureWidth;
-    image.height = height;
-    image.pixels.resize(size_t(PictureWidth) * height);
-    for (size_t i = 0; i < image.pixels.size(); ++i)
-        image.pixels[i] = {uint8_t(bits[i] >> 16), uint8_t(bits[i] >> 8), uint8_t(bits[i])};
-    return image;
-}
-
 }  // namespace
 
 bool WriteTimeline(const std::string& path, const std::string& title, const std::vector<TimelineBand>& bands)
@@ -73,23 +63,15 @@ bool WriteTimeline(const std::string& path, const std::string& title, const std:
     for (const TimelineBand& band : bands)
         height += HeightOf(band);
 
-    BITMAPINFO info = {};
-    info.bmiHeader.biSize = sizeof(info.bmiHeader);
-    info.bmiHeader.biWidth = LONG(PictureWidth);
-    info.bmiHeader.biHeight = -LONG(height);
-    info.bmiHeader.biPlanes = 1;
-    info.bmiHeader.biBitCount = 32;
-    info.bmiHeader.biCompression = BI_RGB;
-    void* memory = nullptr;
+    uint32_t* bits = nullptr;
     HDC dc = CreateCompatibleDC(nullptr);
-    HBITMAP bitmap = CreateDIBSection(dc, &info, DIB_RGB_COLORS, &memory, nullptr, 0);
+    HBITMAP bitmap = CreateTopDownDib(dc, PictureWidth, height, &bits);
     if (bitmap == nullptr) {
         DeleteDC(dc);
         return false;
     }
     HGDIOBJ previousBitmap = SelectObject(dc, bitmap);
     HGDIOBJ previousFont = SelectObject(dc, GetStockObject(DEFAULT_GUI_FONT));
-    uint32_t* bits = static_cast<uint32_t*>(memory);
     for (size_t i = 0; i < size_t(PictureWidth) * height; ++i)
         bits[i] = Background;  // grey: the same value in either byte order
     SetBkMode(dc, TRANSPARENT);
@@ -104,7 +86,10 @@ bool WriteTimeline(const std::string& path, const std::string& title, const std:
         top += HeightOf(band);
     }
     GdiFlush();
-    const RgbImage image = ToImage(bits, height);
+    RgbImage image;
+    image.width = PictureWidth;
+    image.height = height;
+    DibToRgb(bits, size_t(PictureWidth) * height, &image.pixels);
 
     SelectObject(dc, previousFont);
     SelectObject(dc, previousBitmap);

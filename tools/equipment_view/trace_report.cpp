@@ -1,7 +1,6 @@
 #include "trace_report.h"
 
 #include <stdio.h>
-#include <stdlib.h>
 
 #include <algorithm>
 #include <fstream>
@@ -12,7 +11,6 @@
 
 namespace {
 
-const char SummaryPrefix[] = "# samples ", SummarySeconds[] = " seconds ";
 enum : uint32_t { UnscaledDpi = 96 };
 
 bool IsPaintingHook(int id)
@@ -32,16 +30,12 @@ bool TargetOnTheScreen(SurfaceKind kind)
     return kind != SurfaceBackBuffer && kind != SurfaceOffscreen && kind != SurfaceOther;
 }
 
-// The watcher's summary, "# samples N seconds S rate ...": its watch lasted
-// S seconds from its first sample.
-int64_t WatchEndUs(const std::string& text, const ScreenLog& log)
+// The watcher's summary says how long its watch lasted from its first sample.
+int64_t WatchEndUs(const ScreenLog& log)
 {
-    const size_t at = text.rfind(SummaryPrefix);
-    const size_t seconds = at == std::string::npos ? at : text.find(SummarySeconds, at);
-    if (seconds == std::string::npos || log.lines.empty())
+    if (!log.summarised || log.lines.empty())
         return 0;
-    const char* number = text.c_str() + seconds + sizeof(SummarySeconds) - 1;
-    return log.lines.front().atUs + int64_t(strtod(number, nullptr) * 1e6);
+    return log.lines.front().atUs + int64_t(log.summary.seconds * 1e6);
 }
 
 // The screen is judged from the call's start until it has settled after the
@@ -177,7 +171,7 @@ bool ReadScreenWatch(const std::string& text, ScreenWatch* watch, std::string* e
         *error = "screen log: no header line";
         return false;
     }
-    watch->endUs = WatchEndUs(text, watch->log);
+    watch->endUs = WatchEndUs(watch->log);
     return true;
 }
 

@@ -17,8 +17,8 @@
 // screen, and the watcher has seen it, by then.
 enum : int64_t { ScreenSettlesUs = 100000 };
 
-// The screen log, and the time its watch ended, from its closing summary
-// line; 0 when it has none (the watcher was killed, or still runs).
+// The screen log, and the time its watch ended, from its closing summary;
+// 0 when it has none (the watcher was killed, or still runs).
 struct ScreenWatch {
     ScreenLog log;
     int64_t endUs = 0;

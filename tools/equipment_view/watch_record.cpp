@@ -58,12 +58,6 @@ double Seconds(int64_t us)
     return double(us) / 1e6;
 }
 
-double PerSecond(const WatchRecord& record)
-{
-    const int64_t spanUs = record.lastUs - record.firstUs;
-    return spanUs > 0 ? double(record.samples - 1) * 1e6 / double(spanUs) : 0.0;
-}
-
 }  // namespace
 
 bool RecordSample(WatchRecord* record, int64_t atUs, const Decoded& seen, WatchChange* change)
@@ -148,7 +142,7 @@ std::string RateVerdict(const WatchRecord& record)
 {
     std::string text = Format("%llu samples in %.2f s: %.0f a second, the longest gap %.1f ms: ",
                               static_cast<unsigned long long>(record.samples), Seconds(record.lastUs - record.firstUs),
-                              PerSecond(record), Ms(record.longestGapUs));
+                              SamplesPerSecond(record), Ms(record.longestGapUs));
     if (TimesWithinAFrame(record))
         return text + "enough to time a 500 ms code to within a frame (16.7 ms at 60 Hz).\n";
     if (record.samples < 2)
@@ -158,30 +152,8 @@ std::string RateVerdict(const WatchRecord& record)
                          Ms(record.longestGapUs));
 }
 
-const char ChangeCsvHeader[] = "unix_us,seconds,code,previous_code,previous_ms,previous_since_start,gap_ms\n";
-
-std::string ChangeCsv(const WatchChange& change, int64_t startUs)
+double SamplesPerSecond(const WatchRecord& record)
 {
-    std::string line = Format("%lld,%.6f,%s,", static_cast<long long>(change.atUs), Seconds(change.atUs - startUs),
-                              DecodedText(change.seen).c_str());
-    if (change.first)
-        return line + ",,,\n";
-    return line + Format("%s,%.3f,%s,%.3f\n", DecodedText(change.previous).c_str(), Ms(change.previousUs),
-                         change.previousFromStart ? "yes" : "no", Ms(change.gapUs));
-}
-
-std::string SummaryCsv(const WatchRecord& record)
-{
-    std::string text = "\ncode,count,not_timed,shortest_ms,longest_ms\n";
-    for (const CodeSummary& summary : record.codes) {
-        text += Format("%s,%u,%u,", DecodedText(summary.code).c_str(), summary.count, summary.untimed);
-        text += summary.count == summary.untimed
-                    ? ",\n"
-                    : Format("%.3f,%.3f\n", Ms(summary.shortestUs), Ms(summary.longestUs));
-    }
-    text += "\nsamples,seconds,per_second,longest_gap_ms,within_a_frame\n";
-    text += Format("%llu,%.3f,%.1f,%.3f,%s\n", static_cast<unsigned long long>(record.samples),
-                   Seconds(record.lastUs - record.firstUs), PerSecond(record), Ms(record.longestGapUs),
-                   TimesWithinAFrame(record) ? "yes" : "no");
-    return text;
+    const int64_t spanUs = record.lastUs - record.firstUs;
+    return spanUs > 0 ? double(record.samples - 1) * 1e6 / double(spanUs) : 0.0;
 }

@@ -2,8 +2,8 @@
 // What `k2vhost watch` keeps of a long look at the top of the screen: every
 // change of the code seen, how long each code stayed, a summary per code and
 // whether the samples came often enough to time a code to within a frame.
-// Plain code, fed with decoded samples and their times, so that it builds
-// and is tested in both trees; the capture is in desktop_capture.*.
+// Plain code, fed with decoded samples and their times by the sampling loop
+// (screen_sampling.h), so that it builds and is tested in both trees.
 #include <stdint.h>
 
 #include <string>
@@ -56,9 +56,4 @@ std::string SummaryText(const WatchRecord& record);
 // How many samples a second came and whether that is enough, said plainly.
 std::string RateVerdict(const WatchRecord& record);
 bool TimesWithinAFrame(const WatchRecord& record);
-
-// The same as CSV: the header, one line per change, and at the end a table
-// per code and one of the sampling, each after a blank line.
-extern const char ChangeCsvHeader[];
-std::string ChangeCsv(const WatchChange& change, int64_t startUs);
-std::string SummaryCsv(const WatchRecord& record);
+double SamplesPerSecond(const WatchRecord& record);

@@ -1,17 +1,12 @@
 #include "band_watcher.h"
 
+#include "top_down_dib.h"
+#include "win32_clock.h"
+
 namespace {
 
 const char PopupClassName[] = "K2VInterlaceClass";
 enum : DWORD { SampleEveryMs = 2 };
-
-double MillisecondsSince(const LARGE_INTEGER& origin)
-{
-    LARGE_INTEGER now, frequency;
-    QueryPerformanceCounter(&now);
-    QueryPerformanceFrequency(&frequency);
-    return double(now.QuadPart - origin.QuadPart) * 1000.0 / double(frequency.QuadPart);
-}
 
 // A memory bitmap as wide as the screen and BandRows high, into which the
 // popup's rows are copied.
@@ -19,24 +14,15 @@ struct PopupCapture {
     HDC dc = nullptr;
     HBITMAP bitmap = nullptr;
     HGDIOBJ previous = nullptr;
-    const uint32_t* bits = nullptr;
+    uint32_t* bits = nullptr;
     uint32_t width = 0;
 };
 
 void OpenPopupCapture(PopupCapture* capture)
 {
     capture->width = uint32_t(GetSystemMetrics(SM_CXSCREEN));
-    BITMAPINFO info = {};
-    info.bmiHeader.biSize = sizeof(info.bmiHeader);
-    info.bmiHeader.biWidth = LONG(capture->width);
-    info.bmiHeader.biHeight = -LONG(BandRows);  // top row first
-    info.bmiHeader.biPlanes = 1;
-    info.bmiHeader.biBitCount = 32;
-    info.bmiHeader.biCompression = BI_RGB;
-    void* bits = nullptr;
     capture->dc = CreateCompatibleDC(nullptr);
-    capture->bitmap = CreateDIBSection(capture->dc, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
-    capture->bits = static_cast<const uint32_t*>(bits);
+    capture->bitmap = CreateTopDownDib(capture->dc, capture->width, BandRows, &capture->bits);
     capture->previous = SelectObject(capture->dc, capture->bitmap);
 }
 
@@ -60,11 +46,7 @@ bool CopyPopupBand(const PopupCapture& capture, std::vector<Rgb>* pixels)
     if (!copied)
         return false;
     GdiFlush();
-    pixels->resize(size_t(capture.width) * BandRows);
-    for (size_t i = 0; i < pixels->size(); ++i) {
-        const uint32_t pixel = capture.bits[i];  // 0x00RRGGBB
-        (*pixels)[i] = {uint8_t(pixel >> 16), uint8_t(pixel >> 8), uint8_t(pixel)};
-    }
+    DibToRgb(capture.bits, size_t(capture.width) * BandRows, pixels);
     return true;
 }
 

@@ -1,13 +1,39 @@
 #include "desktop_capture.h"
 
+#include <windows.h>
+
+#include <stdio.h>
 #include <string.h>
 
 #include "desktop_duplication.h"
 #include "dpi_awareness.h"
+#include "top_down_dib.h"
+
+enum CaptureMethod { CaptureByDuplication, CaptureByBitBlt };
+
+struct ScreenSource {
+    CaptureMethod method = CaptureByBitBlt;
+    DesktopDuplication* duplication = nullptr;
+    uint32_t width = 0, rows = 0;
+    HDC screen = nullptr;  // BitBlt: the screen's device context, and a DIB section to copy into
+    HDC memory = nullptr;
+    HBITMAP bitmap = nullptr;
+    HGDIOBJ previous = nullptr;
+    uint32_t* bits = nullptr;
+    std::vector<Rgb> pixels;  // the last capture, `rows` rows of `width`
+    std::vector<Rgb> scratch; // the capture before it, overwritten by the next read
+};
 
 namespace {
 
-bool OpenBitBlt(DesktopCapture* capture)
+enum CaptureResult { CaptureChanged, CaptureUnchanged, CaptureFailed };
+
+const char* MethodName(CaptureMethod method)
+{
+    return method == CaptureByDuplication ? "desktop duplication" : "BitBlt from the screen's device context";
+}
+
+bool OpenBitBlt(ScreenSource* capture)
 {
     capture->method = CaptureByBitBlt;
     capture->width = uint32_t(GetSystemMetrics(SM_CXSCREEN));
@@ -15,23 +41,14 @@ bool OpenBitBlt(DesktopCapture* capture)
     capture->memory = CreateCompatibleDC(capture->screen);
     if (capture->width == 0 || capture->screen == nullptr || capture->memory == nullptr)
         return false;
-    BITMAPINFO info = {};
-    info.bmiHeader.biSize = sizeof(info.bmiHeader);
-    info.bmiHeader.biWidth = LONG(capture->width);
-    info.bmiHeader.biHeight = -LONG(capture->rows);  // top row first
-    info.bmiHeader.biPlanes = 1;
-    info.bmiHeader.biBitCount = 32;
-    info.bmiHeader.biCompression = BI_RGB;
-    void* bits = nullptr;
-    capture->bitmap = CreateDIBSection(capture->memory, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+    capture->bitmap = CreateTopDownDib(capture->memory, capture->width, capture->rows, &capture->bits);
     if (capture->bitmap == nullptr)
         return false;
-    capture->bits = static_cast<const uint32_t*>(bits);
     capture->previous = SelectObject(capture->memory, capture->bitmap);
     return true;
 }
 
-void CloseBitBlt(DesktopCapture* capture)
+void CloseBitBlt(ScreenSource* capture)
 {
     if (capture->bitmap != nullptr) {
         SelectObject(capture->memory, capture->previous);
@@ -46,21 +63,17 @@ void CloseBitBlt(DesktopCapture* capture)
     capture->bits = nullptr;
 }
 
-bool ReadByBitBlt(const DesktopCapture& capture, std::vector<Rgb>* pixels)
+bool ReadByBitBlt(const ScreenSource& capture, std::vector<Rgb>* pixels)
 {
     if (!BitBlt(capture.memory, 0, 0, int(capture.width), int(capture.rows), capture.screen, 0, 0, SRCCOPY))
         return false;
     GdiFlush();
-    pixels->resize(size_t(capture.width) * capture.rows);
-    for (size_t i = 0; i < pixels->size(); ++i) {
-        const uint32_t pixel = capture.bits[i];  // 0x00RRGGBB
-        (*pixels)[i] = {uint8_t(pixel >> 16), uint8_t(pixel >> 8), uint8_t(pixel)};
-    }
+    DibToRgb(capture.bits, size_t(capture.width) * capture.rows, pixels);
     return true;
 }
 
 // Duplication was lost: open it again, or go on with BitBlt.
-bool Reopen(DesktopCapture* capture)
+bool Reopen(ScreenSource* capture)
 {
     CloseDesktopDuplication(capture->duplication);
     capture->duplication = OpenDesktopDuplication(capture->rows, &capture->width, &capture->pixels);
@@ -75,33 +88,7 @@ bool Differs(const std::vector<Rgb>& a, const std::vector<Rgb>& b)
     return a.size() != b.size() || memcmp(a.data(), b.data(), a.size() * sizeof(Rgb)) != 0;
 }
 
-}  // namespace
-
-bool OpenDesktopCapture(DesktopCapture* capture, uint32_t rows)
-{
-    // A program that is not DPI aware gets a scaled copy of a scaled screen,
-    // in which one-pixel rows blur into each other.
-    DeclareDpiAware();
-    capture->rows = rows;
-    capture->duplication = OpenDesktopDuplication(rows, &capture->width, &capture->pixels);
-    if (capture->duplication != nullptr) {
-        capture->method = CaptureByDuplication;
-        return true;
-    }
-    if (OpenBitBlt(capture))
-        return true;
-    CloseDesktopCapture(capture);
-    return false;
-}
-
-void CloseDesktopCapture(DesktopCapture* capture)
-{
-    CloseDesktopDuplication(capture->duplication);
-    capture->duplication = nullptr;
-    CloseBitBlt(capture);
-}
-
-CaptureResult CaptureRows(DesktopCapture* capture)
+CaptureResult CaptureRows(ScreenSource* capture)
 {
     std::vector<Rgb>& next = capture->scratch;
     if (capture->method == CaptureByDuplication) {
@@ -136,7 +123,64 @@ CaptureResult CaptureRows(DesktopCapture* capture)
     return CaptureChanged;
 }
 
-const char* CaptureMethodName(CaptureMethod method)
+}  // namespace
+
+ScreenSource* OpenScreenSource(const std::string&, uint32_t rows, std::string* error)
 {
-    return method == CaptureByDuplication ? "desktop duplication" : "BitBlt from the screen's device context";
+    ScreenSource* capture = new ScreenSource;
+    // A program that is not DPI aware gets a scaled copy of a scaled screen,
+    // in which one-pixel rows blur into each other.
+    DeclareDpiAware();
+    capture->rows = rows;
+    capture->duplication = OpenDesktopDuplication(rows, &capture->width, &capture->pixels);
+    if (capture->duplication != nullptr) {
+        capture->method = CaptureByDuplication;
+        return capture;
+    }
+    if (OpenBitBlt(capture))
+        return capture;
+    *error = "cannot read the screen (error " + std::to_string(GetLastError()) + ")";
+    CloseScreenSource(capture);
+    return nullptr;
 }
+
+void CloseScreenSource(ScreenSource* capture)
+{
+    CloseDesktopDuplication(capture->duplication);
+    CloseBitBlt(capture);
+    delete capture;
+}
+
+uint32_t ScreenSourceWidth(const ScreenSource* capture)
+{
+    return capture->width;
+}
+
+// Duplication opens with a first picture; BitBlt has none until it reads.
+ScreenRead CaptureScreenRows(ScreenSource* capture)
+{
+    const CaptureMethod method = capture->method;
+    const CaptureResult result = CaptureRows(capture);
+    if (capture->method != method)
+        printf("(desktop duplication was lost; from here on by %s)\n", MethodName(capture->method));
+    if (result == CaptureFailed)
+        return ScreenReadFailed;
+    return result == CaptureChanged ? ScreenRowsRead : ScreenRowsSame;
+}
+
+uint64_t CapturedRowsHash(const ScreenSource* capture)
+{
+    return AddToRowsHash(RowsHashStart, reinterpret_cast<const uint8_t*>(capture->pixels.data()),
+                         capture->pixels.size() * sizeof(Rgb));
+}
+
+void CapturedRowsRgb(const ScreenSource* capture, std::vector<Rgb>* pixels)
+{
+    *pixels = capture->pixels;
+}
+
+const char* ScreenSourceMethodName(const ScreenSource* capture)
+{
+    return MethodName(capture->method);
+}
+

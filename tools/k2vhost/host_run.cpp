@@ -7,6 +7,8 @@
 #include "run_table.h"
 #include "screen_log.h"
 #include "timeline.h"
+#include "unix_clock.h"
+#include "win32_clock.h"
 
 namespace {
 
@@ -17,20 +19,6 @@ enum : uint32_t { UntouchedQueueValue = 0xFFFFFFFF };
 enum : DWORD { FrameSettlesMs = 30, CallSettlesMs = 100 };
 // A window just shown, or a display mode just set, takes longer to show.
 enum : DWORD { DisplaySettlesMs = 500 };
-
-double MillisecondsBetween(const LARGE_INTEGER& from, const LARGE_INTEGER& to)
-{
-    LARGE_INTEGER frequency;
-    QueryPerformanceFrequency(&frequency);
-    return double(to.QuadPart - from.QuadPart) * 1000.0 / double(frequency.QuadPart);
-}
-
-int64_t UnixMicrosecondsNow()
-{
-    FILETIME now;
-    GetSystemTimePreciseAsFileTime(&now);
-    return UnixMicrosecondsFromFileTime(uint64_t(now.dwHighDateTime) << 32 | now.dwLowDateTime);
-}
 
 // What the host's own reads add to a failure seen on the screen.
 std::string InHostAccount(const HostDisplay& display, Place place, const BandWatch* watch, bool bandBack,

@@ -4,7 +4,10 @@
 //   k2vhost [--dll PATH] [--scenario FILE] [--picture PATH] [--target KIND]
 //           [--screen-log FILE [--screen-snapshots FILE]] [--dpi-unaware]
 //   k2vhost decode IMAGE
+//   k2vhost watch [--seconds N] [--log FILE]
+//   k2vhost report TRACE SCREENLOG [--picture PNG]
 //   k2vhost --version [--dll PATH]
+//   k2vhost --help
 #include <windows.h>
 
 #include <stdio.h>
@@ -30,7 +33,10 @@ const char Usage[] =
     "usage: k2vhost [--dll PATH] [--scenario FILE] [--picture PATH] [--target KIND]\n"
     "               [--screen-log FILE [--screen-snapshots FILE]] [--dpi-unaware]\n"
     "       k2vhost decode IMAGE\n"
+    "       k2vhost watch [--seconds N] [--log FILE]\n"
+    "       k2vhost report TRACE SCREENLOG [--picture PNG]\n"
     "       k2vhost --version [--dll PATH]\n"
+    "       k2vhost --help\n"
     "Plays a scenario of calls on K2VXJQ_DD.dll (by default the one beside k2vhost.exe,\n"
     "and the whole lifecycle of slot 0 followed by the three interlace commands), reads\n"
     "back the code each call shows, prints a table with a verdict per call and writes the\n"
@@ -43,7 +49,12 @@ const char Usage[] =
     "--dpi-unaware: runs as a legacy host, not DPI aware: on a desktop scaled above 100 %\n"
     "the system stretches its window, and the codes painted on its surfaces with it.\n"
     "decode: prints which code the top rows of a PNG or BMP screenshot carry.\n"
-    "--version: prints k2vhost's version and that of the DLL it would load.\n";
+    "watch: watches the top rows of the primary screen, with no DLL loaded, and times every\n"
+    "code that comes there; --log FILE keeps every change as a screen log.\n"
+    "report: the table of a traced run of a host, each call judged on the screen log of the\n"
+    "same run, and the bands as the screen showed them in a picture.\n"
+    "--version: prints k2vhost's version and that of the DLL it would load.\n"
+    "Each mode is the first argument.\n";
 
 struct Options {
     std::string dll;
@@ -197,6 +208,10 @@ int main(int argc, char** argv)
         return RunReport(argc - 2, argv + 2);
     if (argc >= 2 && strcmp(argv[1], "--version") == 0)
         return PrintVersions(argc, argv);
+    if (argc == 2 && strcmp(argv[1], "--help") == 0) {
+        fputs(Usage, stdout);
+        return 0;
+    }
     Options options;
     if (!ReadOptions(argc, argv, &options)) {
         fputs(Usage, stderr);

@@ -8,9 +8,8 @@
 
 #include <string>
 
-#include "code_decoder.h"
 #include "desktop_capture.h"
-#include "watch_record.h"
+#include "screen_sampling.h"
 
 namespace {
 
@@ -18,7 +17,8 @@ const char Usage[] =
     "usage: k2vhost watch [--seconds N] [--log FILE]\n"
     "Watches the top 20 rows of the primary screen (a code, or one stretched for a scaled\n"
     "desktop) and prints a line whenever the code there changes, and at the end how long each\n"
-    "code stayed; --log also writes it all as CSV.\n"
+    "code stayed; --log also writes every change of the rows to FILE as a screen log, the\n"
+    "format the Linux screen watcher writes.\n"
     "Without --seconds it runs until Ctrl+C.\n";
 
 struct WatchOptions {
@@ -44,39 +44,6 @@ bool ReadWatchOptions(int argc, char** argv, WatchOptions* options)
     return true;
 }
 
-// The same clock as the system's: Unix microseconds. Where the precise
-// system time is missing (before Windows 8), the coarse one is read once and
-// the performance counter carries it on.
-typedef void(WINAPI* SystemTimeFunction)(LPFILETIME);
-
-int64_t UnixUs(const FILETIME& time)
-{
-    const int64_t ticks = int64_t(uint64_t(time.dwHighDateTime) << 32 | time.dwLowDateTime);
-    return (ticks - 116444736000000000LL) / 10;
-}
-
-int64_t NowUs()
-{
-    static const SystemTimeFunction precise = reinterpret_cast<SystemTimeFunction>(reinterpret_cast<void*>(
-        GetProcAddress(GetModuleHandleA("kernel32.dll"), "GetSystemTimePreciseAsFileTime")));
-    FILETIME time;
-    if (precise != nullptr) {
-        precise(&time);
-        return UnixUs(time);
-    }
-    static LARGE_INTEGER frequency, origin;
-    static int64_t originUs = 0;
-    LARGE_INTEGER now;
-    QueryPerformanceCounter(&now);
-    if (originUs == 0) {
-        QueryPerformanceFrequency(&frequency);
-        origin = now;
-        GetSystemTimeAsFileTime(&time);
-        originUs = UnixUs(time);
-    }
-    return originUs + (now.QuadPart - origin.QuadPart) * 1000000 / frequency.QuadPart;
-}
-
 // Ctrl+C, Ctrl+Break or closing the console ends the watch; for a closed
 // console Windows ends the process once the handler returns, so it waits
 // for the summary to be written first.
@@ -91,58 +58,26 @@ BOOL WINAPI OnConsoleControl(DWORD event)
     return TRUE;
 }
 
-bool Stopping(const WatchOptions& options, int64_t startUs, int64_t nowUs)
+bool StopRequestedByConsole()
 {
-    if (InterlockedCompareExchange(&StopRequested, 0, 0) != 0)
-        return true;
-    return options.seconds > 0 && double(nowUs - startUs) >= options.seconds * 1e6;
+    return InterlockedCompareExchange(&StopRequested, 0, 0) != 0;
 }
 
-void PrintHeading(const DesktopCapture& capture)
+void PrintHeading(const ScreenSource* source)
 {
     SYSTEMTIME local;
     GetLocalTime(&local);
     printf("k2vhost watch: rows 0 to %u of the primary screen, %u pixels wide, by %s; Ctrl+C ends it.\n"
            "Started %04u-%02u-%02u %02u:%02u:%02u.%03u local time.\n\n",
-           capture.rows - 1, capture.width, CaptureMethodName(capture.method), local.wYear, local.wMonth,
-           local.wDay, local.wHour, local.wMinute, local.wSecond, local.wMilliseconds);
+           StretchedCodeRows - 1, ScreenSourceWidth(source), ScreenSourceMethodName(source), local.wYear,
+           local.wMonth, local.wDay, local.wHour, local.wMinute, local.wSecond, local.wMilliseconds);
     fflush(stdout);
 }
 
-// Samples until told to stop; every change goes to the console and the log.
-void Watch(DesktopCapture* capture, const WatchOptions& options, FILE* log, WatchRecord* record, uint64_t* failed)
+void PrintChange(const WatchChange& change, int64_t firstUs, void*)
 {
-    // Duplication opens with a first picture; BitBlt has none until it reads.
-    Decoded seen;
-    if (!capture->pixels.empty())
-        seen = DecodeBand(capture->pixels.data(), capture->width, capture->rows);
-    const int64_t startUs = NowUs();
-    int64_t firstUs = 0;
-    for (int64_t nowUs = startUs; !Stopping(options, startUs, nowUs); nowUs = NowUs()) {
-        const CaptureMethod method = capture->method;
-        const CaptureResult result = CaptureRows(capture);
-        const int64_t atUs = NowUs();
-        if (capture->method != method)
-            printf("(desktop duplication was lost; from here on by %s)\n", CaptureMethodName(capture->method));
-        if (result == CaptureFailed) {
-            ++*failed;
-            continue;
-        }
-        if (result == CaptureChanged)
-            seen = DecodeBand(capture->pixels.data(), capture->width, capture->rows);
-        WatchChange change;
-        if (!RecordSample(record, atUs, seen, &change))
-            continue;
-        if (change.first)
-            firstUs = atUs;
-        fputs(ChangeLine(change, firstUs).c_str(), stdout);
-        fflush(stdout);
-        if (log != nullptr) {
-            fputs(ChangeCsv(change, firstUs).c_str(), log);
-            fflush(log);
-        }
-    }
-    FinishRecord(record);
+    fputs(ChangeLine(change, firstUs).c_str(), stdout);
+    fflush(stdout);
 }
 
 }  // namespace
@@ -154,39 +89,38 @@ int RunScreenWatch(int argc, char** argv)
         fputs(Usage, stderr);
         return 2;
     }
-    FILE* log = nullptr;
-    if (!options.log.empty() && (log = fopen(options.log.c_str(), "w")) == nullptr) {
+    SamplingOptions sampling;
+    sampling.program = "k2vhost watch";
+    sampling.display = "primary";
+    sampling.seconds = options.seconds;
+    sampling.stopRequested = StopRequestedByConsole;
+    sampling.onChange = PrintChange;
+    if (!options.log.empty() && (sampling.log = fopen(options.log.c_str(), "w")) == nullptr) {
         fprintf(stderr, "k2vhost: cannot write %s\n", options.log.c_str());
         return 2;
     }
-    DesktopCapture capture;
-    if (!OpenDesktopCapture(&capture, StretchedCodeRows)) {
-        fprintf(stderr, "k2vhost: cannot read the screen (error %lu)\n", GetLastError());
-        if (log != nullptr)
-            fclose(log);
+    std::string error;
+    ScreenSource* source = OpenScreenSource("", sampling.rows, &error);
+    if (source == nullptr) {
+        fprintf(stderr, "k2vhost: %s\n", error.c_str());
+        if (sampling.log != nullptr)
+            fclose(sampling.log);
         return 2;
     }
     SummaryWritten = CreateEventA(nullptr, TRUE, FALSE, nullptr);
     SetConsoleCtrlHandler(OnConsoleControl, TRUE);
-    PrintHeading(capture);
-    if (log != nullptr) {
-        fputs(ChangeCsvHeader, log);
-        fflush(log);
-    }
+    PrintHeading(source);
 
-    WatchRecord record;
-    uint64_t failed = 0;
-    Watch(&capture, options, log, &record, &failed);
-    CloseDesktopCapture(&capture);
+    const SamplingResult result = SampleScreen(source, sampling);
+    CloseScreenSource(source);
+    if (sampling.log != nullptr)
+        fclose(sampling.log);
 
-    printf("\n%s%s", SummaryText(record).c_str(), RateVerdict(record).c_str());
-    if (failed > 0)
-        printf("%llu reads of the screen failed and are not counted.\n", static_cast<unsigned long long>(failed));
+    printf("\n%s%s", SummaryText(result.record).c_str(), RateVerdict(result.record).c_str());
+    if (result.failedReads > 0)
+        printf("%llu reads of the screen failed and are not counted.\n",
+               static_cast<unsigned long long>(result.failedReads));
     fflush(stdout);
-    if (log != nullptr) {
-        fputs(SummaryCsv(record).c_str(), log);
-        fclose(log);
-    }
     SetEvent(SummaryWritten);
     return 0;
 }

@@ -8,13 +8,11 @@
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
-#include <time.h>
 
 #include <string>
 #include <vector>
 
-#include "band_log.h"
-#include "screen_capture.h"
+#include "screen_sampling.h"
 
 namespace {
 
@@ -69,80 +67,9 @@ bool ReadOptions(int argc, char** argv, Options* options)
     return options->rows >= 10 && options->seconds >= 0;
 }
 
-int64_t NowMicroseconds(clockid_t clock)
+bool StopRequested()
 {
-    timespec now;
-    clock_gettime(clock, &now);
-    return int64_t(now.tv_sec) * 1000000 + now.tv_nsec / 1000;
-}
-
-void SleepMicroseconds(int64_t microseconds)
-{
-    const timespec pause = {time_t(microseconds / 1000000), long(microseconds % 1000000) * 1000};
-    nanosleep(&pause, nullptr);
-}
-
-bool Touch(const std::string& path)
-{
-    FILE* file = fopen(path.c_str(), "w");
-    return file != nullptr && fclose(file) == 0;
-}
-
-struct Watch {
-    FILE* log = nullptr;
-    FILE* snapshots = nullptr;
-    uint64_t samples = 0;
-    int64_t worstGapUs = 0;
-};
-
-void LogChange(Watch* watch, int64_t at, const BandState& state, const std::vector<Rgb>& pixels)
-{
-    fprintf(watch->log, "%s\n", FormatLogLine(at, state).c_str());
-    fflush(watch->log);
-    if (watch->snapshots != nullptr) {
-        fwrite(pixels.data(), sizeof(Rgb), pixels.size(), watch->snapshots);
-        fflush(watch->snapshots);
-    }
-}
-
-// Samples until the time is up or a signal comes. A sample's time is the
-// middle of its round trip to the server.
-bool Run(ScreenCapture* capture, const Options& options, Watch* watch)
-{
-    const uint32_t width = CaptureWidth(capture);
-    const int64_t startMono = NowMicroseconds(CLOCK_MONOTONIC);
-    const int64_t endMono = options.seconds > 0 ? startMono + int64_t(options.seconds * 1e6) : INT64_MAX;
-    std::vector<Rgb> pixels;
-    uint64_t lastHash = 0;
-    int64_t lastMono = 0;
-    for (int64_t mono = startMono; !Stopping && mono < endMono; mono = NowMicroseconds(CLOCK_MONOTONIC)) {
-        if (lastMono != 0 && mono - lastMono < MinimumSampleGapUs)
-            SleepMicroseconds(MinimumSampleGapUs - (mono - lastMono));
-        const int64_t before = NowMicroseconds(CLOCK_REALTIME);
-        const int64_t beforeMono = NowMicroseconds(CLOCK_MONOTONIC);
-        if (!CaptureRows(capture))
-            return false;
-        const int64_t at = (before + NowMicroseconds(CLOCK_REALTIME)) / 2;
-        if (lastMono != 0 && beforeMono - lastMono > watch->worstGapUs)
-            watch->worstGapUs = beforeMono - lastMono;
-        lastMono = beforeMono;
-
-        const uint64_t hash = CapturedHash(capture);
-        if (watch->samples == 0 || hash != lastHash) {
-            CapturedRgb(capture, &pixels);
-            const BandState state = {hash, DecodeBand(pixels.data(), width, options.rows)};
-            LogChange(watch, at, state, pixels);
-        }
-        if (watch->samples++ == 0 && !options.ready.empty() && !Touch(options.ready))
-            return false;
-        lastHash = hash;
-    }
-    const double seconds = double(NowMicroseconds(CLOCK_MONOTONIC) - startMono) / 1e6;
-    fprintf(watch->log, "# samples %llu seconds %.2f rate %.1f/s worst_gap_ms %.1f\n",
-            static_cast<unsigned long long>(watch->samples), seconds, seconds > 0 ? watch->samples / seconds : 0,
-            watch->worstGapUs / 1000.0);
-    fflush(watch->log);
-    return true;
+    return Stopping != 0;
 }
 
 }  // namespace
@@ -155,33 +82,40 @@ int main(int argc, char** argv)
         return 2;
     }
     std::string error;
-    ScreenCapture* capture = OpenScreenCapture(options.display, options.rows, &error);
-    if (capture == nullptr) {
+    ScreenSource* source = OpenScreenSource(options.display, options.rows, &error);
+    if (source == nullptr) {
         fprintf(stderr, "k2v_screen_watch: %s\n", error.c_str());
         return 2;
     }
-    Watch watch;
-    watch.log = options.out.empty() ? stdout : fopen(options.out.c_str(), "w");
+    SamplingOptions sampling;
+    sampling.program = "k2v_screen_watch";
+    const char* display = options.display.empty() ? getenv("DISPLAY") : options.display.c_str();
+    sampling.display = display ? display : "";
+    sampling.rows = options.rows;
+    sampling.seconds = options.seconds;
+    sampling.minimumGapUs = MinimumSampleGapUs;
+    sampling.stopRequested = StopRequested;
+    sampling.ready = options.ready;
+    sampling.log = options.out.empty() ? stdout : fopen(options.out.c_str(), "w");
     if (!options.snapshots.empty())
-        watch.snapshots = fopen(options.snapshots.c_str(), "wb");
-    if (watch.log == nullptr || (!options.snapshots.empty() && watch.snapshots == nullptr)) {
+        sampling.snapshots = fopen(options.snapshots.c_str(), "wb");
+    if (sampling.log == nullptr || (!options.snapshots.empty() && sampling.snapshots == nullptr)) {
         fprintf(stderr, "k2v_screen_watch: cannot write the log\n");
-        CloseScreenCapture(capture);
+        CloseScreenSource(source);
         return 2;
     }
-    const char* display = options.display.empty() ? getenv("DISPLAY") : options.display.c_str();
-    fprintf(watch.log, "# k2v_screen_watch display %s width %u rows %u clock realtime\n", display ? display : "",
-            CaptureWidth(capture), options.rows);
 
     signal(SIGINT, OnStopSignal);
     signal(SIGTERM, OnStopSignal);
-    const bool ok = Run(capture, options, &watch);
-    if (!ok)
+    const SamplingResult result = SampleScreen(source, sampling);
+    if (result.lost)
         fprintf(stderr, "k2v_screen_watch: lost the display\n");
-    CloseScreenCapture(capture);
-    if (watch.snapshots != nullptr)
-        fclose(watch.snapshots);
-    if (watch.log != stdout)
-        fclose(watch.log);
-    return ok ? 0 : 1;
+    if (result.readyFailed)
+        fprintf(stderr, "k2v_screen_watch: cannot make %s\n", options.ready.c_str());
+    CloseScreenSource(source);
+    if (sampling.snapshots != nullptr)
+        fclose(sampling.snapshots);
+    if (sampling.log != stdout)
+        fclose(sampling.log);
+    return result.lost || result.readyFailed ? 1 : 0;
 }

@@ -1,4 +1,7 @@
-#include "screen_capture.h"
+// The X back end of the screen source: the top rows of an X display's root
+// window, what the display shows, read from outside every program that
+// draws on it.
+#include "screen_source.h"
 
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
@@ -6,7 +9,7 @@
 #include <sys/ipc.h>
 #include <sys/shm.h>
 
-struct ScreenCapture {
+struct ScreenSource {
     Display* display = nullptr;
     Window root = 0;
     uint32_t width = 0;
@@ -20,7 +23,7 @@ namespace {
 
 // Shared memory saves a copy through the socket on every sample; a display
 // without the extension (a remote one) is read with plain XGetImage.
-bool AttachSharedImage(ScreenCapture* capture)
+bool AttachSharedImage(ScreenSource* capture)
 {
     if (!XShmQueryExtension(capture->display))
         return false;
@@ -88,7 +91,7 @@ void ToRgb(const XImage* image, uint32_t width, uint32_t rows, std::vector<Rgb>*
     }
 }
 
-void DropOwnImage(ScreenCapture* capture)
+void DropOwnImage(ScreenSource* capture)
 {
     if (capture->last != nullptr && capture->last != capture->shared)
         XDestroyImage(capture->last);
@@ -97,7 +100,7 @@ void DropOwnImage(ScreenCapture* capture)
 
 }  // namespace
 
-ScreenCapture* OpenScreenCapture(const std::string& displayName, uint32_t rows, std::string* error)
+ScreenSource* OpenScreenSource(const std::string& displayName, uint32_t rows, std::string* error)
 {
     Display* display = XOpenDisplay(displayName.empty() ? nullptr : displayName.c_str());
     if (display == nullptr) {
@@ -110,7 +113,7 @@ ScreenCapture* OpenScreenCapture(const std::string& displayName, uint32_t rows, 
         XCloseDisplay(display);
         return nullptr;
     }
-    ScreenCapture* capture = new ScreenCapture;
+    ScreenSource* capture = new ScreenSource;
     capture->display = display;
     capture->root = RootWindow(display, screen);
     capture->width = uint32_t(DisplayWidth(display, screen));
@@ -119,7 +122,7 @@ ScreenCapture* OpenScreenCapture(const std::string& displayName, uint32_t rows, 
     return capture;
 }
 
-void CloseScreenCapture(ScreenCapture* capture)
+void CloseScreenSource(ScreenSource* capture)
 {
     DropOwnImage(capture);
     if (capture->shared != nullptr) {
@@ -132,39 +135,37 @@ void CloseScreenCapture(ScreenCapture* capture)
     delete capture;
 }
 
-uint32_t CaptureWidth(const ScreenCapture* capture)
+uint32_t ScreenSourceWidth(const ScreenSource* capture)
 {
     return capture->width;
 }
 
-bool CaptureRows(ScreenCapture* capture)
+ScreenRead CaptureScreenRows(ScreenSource* capture)
 {
     DropOwnImage(capture);
     if (capture->shared != nullptr) {
         if (!XShmGetImage(capture->display, capture->root, capture->shared, 0, 0, AllPlanes))
-            return false;
+            return ScreenLost;
         capture->last = capture->shared;
-        return true;
+        return ScreenRowsRead;
     }
     capture->last = XGetImage(capture->display, capture->root, 0, 0, capture->width, capture->rows, AllPlanes,
                               ZPixmap);
-    return capture->last != nullptr;
+    return capture->last != nullptr ? ScreenRowsRead : ScreenLost;
 }
 
-uint64_t CapturedHash(const ScreenCapture* capture)
+uint64_t CapturedRowsHash(const ScreenSource* capture)
 {
     const XImage* image = capture->last;
     const size_t rowBytes = (size_t(capture->width) * image->bits_per_pixel + 7) / 8;
-    uint64_t hash = 14695981039346656037ull;
-    for (uint32_t y = 0; y < capture->rows; ++y) {
-        const uint8_t* row = reinterpret_cast<const uint8_t*>(image->data) + size_t(y) * image->bytes_per_line;
-        for (size_t i = 0; i < rowBytes; ++i)
-            hash = (hash ^ row[i]) * 1099511628211ull;
-    }
+    uint64_t hash = RowsHashStart;
+    for (uint32_t y = 0; y < capture->rows; ++y)
+        hash = AddToRowsHash(hash, reinterpret_cast<const uint8_t*>(image->data) + size_t(y) * image->bytes_per_line,
+                             rowBytes);
     return hash;
 }
 
-void CapturedRgb(const ScreenCapture* capture, std::vector<Rgb>* pixels)
+void CapturedRowsRgb(const ScreenSource* capture, std::vector<Rgb>* pixels)
 {
     ToRgb(capture->last, capture->width, capture->rows, pixels);
 }

@@ -8,7 +8,8 @@
 
 namespace {
 
-const char FirstLine[] = "# K2VXJQ_DD trace 1.0.0 pid 4242 real C:\\Program Files\\Host\\K2VXJQ_DD.real.dll clock unix-us";
+const char FirstLine[] =
+    "# K2VXJQ_DD trace 1.0.0 pid 4242 real C:\\Program Files\\Host\\K2VXJQ_DD.real.dll clock unix-us";
 const char Columns[] = "start_us,duration_us,thread,export,slot,args,target,format,display,result,warnings";
 
 // Written as the tracing copy writes: CRLF, in the order the calls ended, so

@@ -117,8 +117,8 @@ std::string SurfaceWarnings(const CallTrace& call, const SurfaceWords& format, c
         return warnings;
     if (target.read && !target.onScreen) {
         const std::string words = target.text;
-        Add(&warnings, "off-screen target: the code goes on a " + words.substr(0, words.find(' ')) +
-                           " surface; only the primary or its front buffer reaches the screen");
+        Add(&warnings, "off-screen target: the code is painted on the " + words.substr(0, words.find(' ')) +
+                           " surface and cannot reach the screen (only the primary or its front buffer does)");
     }
     if (format.read && format.bitsPerPixel == 4)
         Add(&warnings, "4-bit format: the format surface has 4 bits per pixel; no code can be painted");

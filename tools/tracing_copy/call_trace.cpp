@@ -119,6 +119,9 @@ std::string NothingDue(const CallTrace& call)
     return text;
 }
 
+// A code due on a surface. The interlace commands' popup is the plug-in's
+// own window, made per-monitor aware whatever the host declared, so a scaled
+// desktop is the surface codes' trouble alone.
 std::string SurfaceWarnings(const CallTrace& call, const SurfaceWords& format, const SurfaceWords& target,
                             const DisplayWords& display)
 {
@@ -183,9 +186,6 @@ void BeginCall(int exportId, uint32_t slot, uint32_t third, CallTrace* call)
     call->startUs = UnixMicroseconds();
     AcquireSRWLockExclusive(&tracking);
     call->flight = EnterFlight(exportId);
-    const bool inTable = slot < SlotCount;
-    call->wasInitialized = inTable && slots.initialized[slot];
-    call->codeWasShown = inTable && slots.codeShown[slot];
     const Expectation expected = ExpectCall(ScenarioCall{exportId, slot, third, 0}, &slots);
     ReleaseSRWLockExclusive(&tracking);
     call->codeDue = IsPaintingHook(exportId) && expected.code != SeenNothing;
@@ -218,10 +218,9 @@ void EndCall(CallTrace* call, const char* args, bool surfaceHook, void* format, 
 
     char line[4096];
     int length = snprintf(line, sizeof(line), "%" PRId64 ",%" PRId64 ",%lu,%s,%u,%s,%s,%s,%s,%s,%s\r\n",
-                                call->startUs, durationUs, static_cast<unsigned long>(GetCurrentThreadId()),
-                                HostExports[call->exportId].name, static_cast<unsigned>(call->slot), args,
-                                targetWords.text, formatWords.text, display.text, ResultText(result).c_str(),
-                                warnings.c_str());
+                          call->startUs, durationUs, static_cast<unsigned long>(GetCurrentThreadId()),
+                          HostExports[call->exportId].name, static_cast<unsigned>(call->slot), args, targetWords.text,
+                          formatWords.text, display.text, ResultText(result).c_str(), warnings.c_str());
     if (length < 0 || size_t(length) >= sizeof(line)) {  // cut short, but still a whole line
         length = int(sizeof(line)) - 1;
         line[length - 2] = '\r';

@@ -9,9 +9,8 @@ struct CallTrace {
     uint32_t slot;
     int64_t startUs;
     LARGE_INTEGER startTicks;
-    int flight;         // its place among the calls in flight, or -1
-    bool codeDue;       // a painting hook whose slot's state calls for a code
-    bool wasInitialized, codeWasShown;  // the slot's flags as the call began
+    int flight;    // its place among the calls in flight, or -1
+    bool codeDue;  // a painting hook whose slot's state calls for a code
 };
 
 // Notes the call as in flight and what the slot's state makes of it.

@@ -143,6 +143,18 @@ TEST_F(TracingCopy, LogsEachCallWithItsArgumentsSurfacesDisplayAndResult)
     ReleaseTestSurface(&formatSurface);
 }
 
+// A host that unloads the plug-in and loads it again gets it afresh, its
+// slot flags at zero: unloading the copy unloads the real one with it.
+TEST_F(TracingCopy, GoesWithTheRealPluginWhenUnloaded)
+{
+    ASSERT_TRUE(LoadPlugin(&plugin));
+    EXPECT_EQ(GetModuleHandleW(L"K2VXJQ_DD.real.dll"), nullptr) << "nothing is loaded before the first call";
+    EXPECT_EQ(plugin.postInitialize(0, 2, 0, nullptr, nullptr), ResultOk);
+    EXPECT_NE(GetModuleHandleW(L"K2VXJQ_DD.real.dll"), nullptr);
+    UnloadPlugin(&plugin);
+    EXPECT_EQ(GetModuleHandleW(L"K2VXJQ_DD.real.dll"), nullptr);
+}
+
 // A call held by its code on one thread while another thread calls: both
 // lines say so, each naming the other.
 TEST_F(TracingCopy, CallsOverlappingFromTwoThreadsAreWarnedOfOnBothLines)

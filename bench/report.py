@@ -142,6 +142,9 @@ def table(rows):
             hold_ns = r["hold_ns"]
             plugin = f"{plugin} (+{human(r['plugin_ns'] - hold_ns)})"
             baseline = f"hold {human(hold_ns)} + the steps inline {baseline}"
+        elif r["ratio_of"] == "allowance":
+            plugin = f"{plugin} (+{human(r['plugin_ns'] - r['baseline_ns'])})"
+            baseline = f"the plug-in {baseline} + {human(r['allowance_ns'])} allowed"
         elif r["ratio_of"] == "hold_on_screen":
             target = f"{r['target_min']:g} to {r['target']:g}"
             plugin = f"{plugin} on the screen"

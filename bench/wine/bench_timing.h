@@ -22,6 +22,9 @@ struct Comparison {
     // the same steps with a hold of 0: the ratio is the call over the hold
     // plus the baseline.
     uint32_t holdMs;
+    // When not 0 the plug-in's side may take this much longer than the
+    // baseline a call: the ratio is the call over the baseline plus it.
+    double allowanceUs;
 };
 
 // --smoke: every workload runs once, one call per side, and nothing is

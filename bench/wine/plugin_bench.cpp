@@ -1,10 +1,13 @@
 // The built DLL under Wine, called through GetProcAddress pointers as a host
 // calls it: the per-frame exports against the empty exports of the baseline
-// DLL, and the painting exports' whole call against their hold plus the same
-// steps made inline.
+// DLL, the painting exports' whole call against their hold plus the same
+// steps made inline, and the per-frame exports through the tracing copy
+// (bin/traced/) against the plug-in's own, with what the copy may add.
 #include <windows.h>
 
 #include <stdio.h>
+
+#include <string>
 
 #include "bench_timing.h"
 #include "ddraw_surfaces.h"
@@ -127,6 +130,48 @@ void CompareHooks(const PluginLibrary& plugin, LifecycleHook empty, QueueHook em
     }
 }
 
+// What the tracing copy may add to a per-frame call: its line, its surface
+// words, and for K2V_DDPostDisplay the display's, within a tenth of a frame
+// at 60 Hz. Few calls a sample: each one writes a line to the log.
+const double TracingAllowanceUs = 167;
+const int TracedSamples = 51;
+const int TracedCallsPerSample = 200;
+
+void CompareTracingCopy(const PluginLibrary& plugin, void* surface)
+{
+    wchar_t temp[MAX_PATH + 1];
+    GetTempPathW(MAX_PATH + 1, temp);
+    const std::wstring log = std::wstring(temp) + L"k2v-bench-trace-" + std::to_wstring(GetCurrentProcessId()) +
+                             L".csv";
+    SetEnvironmentVariableW(L"K2V_TRACE_LOG", log.c_str());
+    PluginLibrary traced;
+    if (!LoadPluginFrom(&traced, L"traced\\K2VXJQ_DD.dll")) {
+        BenchFailed("the tracing copy in traced\\ or one of its exports is missing");
+        return;
+    }
+    // Its slot 0 past its first display, as the plug-in's is.
+    if (traced.postDisplay(0, 0, 0, surface, surface) != 0)
+        BenchFailed("the first K2V_DDPostDisplay of slot 0 through the tracing copy");
+    static uint32_t queueValue = 1;
+    QueuePair queue = {{traced.preQueue, &queueValue}, {plugin.preQueue, &queueValue}};
+    Compare({"tracing copy", "K2V_DDPreQueue, eighth argument set", 1.0, PluginQueueHook, BaselineQueueHook, &queue,
+             TracedSamples, TracedCallsPerSample, 0, TracingAllowanceUs});
+    struct {
+        const char* name;
+        LifecycleHook copy, real;
+    } hookRows[] = {
+        {"K2V_DDPreDisplay", traced.preDisplay, plugin.preDisplay},
+        {"K2V_DDPostDisplay, slot signalled", traced.postDisplay, plugin.postDisplay},
+    };
+    for (const auto& row : hookRows) {
+        HookPair pair = {{row.copy, surface, surface}, {row.real, surface, surface}};
+        Compare({"tracing copy", row.name, 1.0, PluginHook, BaselineHook, &pair, TracedSamples,
+                 TracedCallsPerSample, 0, TracingAllowanceUs});
+    }
+    UnloadPlugin(&traced);
+    DeleteFileW(log.c_str());
+}
+
 void CompareHolds(const PluginLibrary& plugin, IDirectDrawSurface* fullHdSurface)
 {
     PaintingCall postStart = {&plugin, fullHdSurface};
@@ -171,6 +216,7 @@ int main(int argc, char** argv)
     if (plugin.postDisplay(0, 0, 0, small.surface, small.surface) != 0)
         BenchFailed("the first K2V_DDPostDisplay of slot 0");
     CompareHooks(plugin, empty, emptyQueue, small.surface);
+    CompareTracingCopy(plugin, small.surface);
 
     if (plugin.postInitialize(0, 0, 0, nullptr, nullptr) != 0)
         BenchFailed("K2V_DDPostInitialize");

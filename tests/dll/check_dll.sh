@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
-# Checks the built DLL file itself: a 32-bit x86 PE DLL exporting exactly the
-# plug-in's entry points by name under their ordinals, and importing only
-# from Windows system DLLs.
+# Checks the built DLL file itself: a 32-bit x86 PE DLL without a time stamp,
+# exporting exactly the plug-in's entry points by name under their ordinals,
+# and importing only from Windows system DLLs.
 # Usage: check_dll.sh OBJDUMP DLL
 set -euo pipefail
 objdump=$1
@@ -48,6 +48,11 @@ fi
 # Every filled slot of the address table must carry a name.
 addressed=$(sed -n '/^Export Address Table --/,/^$/p' <<<"$private" | grep -c 'Export RVA' || true)
 [ "$addressed" = "$(wc -l <<<"$named")" ] || fail "$addressed exported addresses but $(wc -l <<<"$named") names"
+
+# No time stamp in the COFF header: the same sources give the same bytes.
+pe_offset=$(od -An -t u4 -j 60 -N 4 "$dll" | tr -d ' ')
+stamp=$(od -An -t u4 -j $((pe_offset + 8)) -N 4 "$dll" | tr -d ' ')
+[ "$stamp" = 0 ] || fail "carries the time stamp $stamp"
 
 imports=$(sed -n 's/^\s*DLL Name: //p' <<<"$private" | tr '[:lower:]' '[:upper:]' | sort -u)
 for import in $imports; do

@@ -1,5 +1,10 @@
 // The built DLL, loaded and called through its exports as a host does, on
 // real DirectDraw surfaces wrapped so that their use can be seen and failed.
+// Built a second time with K2V_TRACED, the same cases run through the
+// tracing copy, which sits beside the test program as K2VXJQ_DD.dll with
+// the plug-in as K2VXJQ_DD.real.dll: every result must be the same, and the
+// copy's log says what happened. The copy asks each surface it is given for
+// its description once after the call; that is all it may add.
 #include <gtest/gtest.h>
 
 #include <string.h>
@@ -11,6 +16,7 @@
 #include "plugin_library.h"
 #include "stack_probe.h"
 #include "stopwatch.h"
+#include "trace_log_lines.h"
 #include "wrapped_surface.h"
 
 namespace {
@@ -19,10 +25,18 @@ const std::vector<COLORREF> FillRows(10, Red);
 
 const uint32_t Width = 321;  // 1284 bytes a row
 
+#ifdef K2V_TRACED
+const bool Traced = true;
+#else
+const bool Traced = false;
+#endif
+
 class PluginExports : public ::testing::Test {
 protected:
     void SetUp() override
     {
+        if (Traced)
+            logPath = UseFreshTraceLog(::testing::UnitTest::GetInstance()->current_test_info()->name());
         ASSERT_TRUE(LoadPlugin(&plugin));
         ASSERT_TRUE(CreateTestSurface(Width, 24, 32, &targetSurface));
         ASSERT_TRUE(CreateTestSurface(4, 4, 32, &formatSurface));
@@ -36,7 +50,8 @@ protected:
         EXPECT_EQ(target->unsupportedCalls + format->unsupportedCalls, 0)
             << "only description, format, lock, unlock and device contexts are used";
         for (const SurfaceCall& call : format->calls)
-            EXPECT_EQ(call.method, "GetPixelFormat") << "the format surface is only asked its depth";
+            EXPECT_TRUE(call.method == "GetPixelFormat" || (Traced && call.method == "GetSurfaceDesc"))
+                << "the format surface is only asked its depth, and by the tracing copy its description";
         delete target;
         delete format;
         ReleaseTestSurface(&targetSurface);
@@ -71,7 +86,25 @@ protected:
             }
         }
         for (const SurfaceCall& call : format->calls)
-            EXPECT_EQ(call.size, 32u);
+            EXPECT_EQ(call.size, call.method == "GetSurfaceDesc" ? 108u : 32u);
+    }
+
+    // A surface handed to calls that must not use it: untouched, or in the
+    // traced run asked only for its description, once a call.
+    static void ExpectUntouched(const WrappedSurface* surface, size_t callsGiven)
+    {
+        EXPECT_EQ(surface->calls.size(), Traced ? callsGiven : 0u);
+        for (const SurfaceCall& call : surface->calls)
+            EXPECT_EQ(call.method, "GetSurfaceDesc");
+    }
+
+    std::vector<std::string> TraceLog() const { return ReadTraceLog(logPath); }
+
+    // The words the copy writes for the test surfaces.
+    static std::string OffscreenWords(uint32_t width, uint32_t height, int32_t pitch, uint32_t bitsPerPixel)
+    {
+        return "offscreen sysmem hidden " + std::to_string(width) + "x" + std::to_string(height) +
+               " pitch=" + std::to_string(pitch) + " bpp=" + std::to_string(bitsPerPixel);
     }
 
     PluginLibrary plugin;
@@ -79,6 +112,7 @@ protected:
     std::vector<uint8_t> before;
     WrappedSurface* target = nullptr;
     WrappedSurface* format = nullptr;
+    std::wstring logPath;
 };
 
 TEST_F(PluginExports, EveryExportAnswersToItsNameAndOrdinal)
@@ -189,6 +223,24 @@ TEST_F(PluginExports, SlotLifecycleShowsEachCodeForItsHold)
         EXPECT_EQ(ReadSurface(targetSurface), before) << "the host's pixels put back";
     }
     ExpectWellFormedSurfaceCalls();
+    if (!Traced)
+        return;
+    const std::vector<std::vector<std::string>> calls = TracedCalls(TraceLog());
+    ASSERT_EQ(calls.size(), sizeof(steps) / sizeof(steps[0]));
+    for (size_t i = 0; i < calls.size(); ++i) {
+        SCOPED_TRACE("line of step " + std::to_string(i));
+        ASSERT_EQ(calls[i].size(), size_t(TraceColumnCount));
+        EXPECT_EQ(calls[i][Result], "ResultOk");
+        EXPECT_EQ(calls[i][Target], OffscreenWords(Width, 24, targetSurface.pitch, 32));
+        EXPECT_EQ(calls[i][Format], OffscreenWords(4, 4, formatSurface.pitch, 32));
+        // The test surfaces are off-screen: every code due is told that it cannot reach the screen.
+        const bool paints = steps[i].shows != nullptr;
+        EXPECT_EQ(HasWarning(calls[i], "off-screen target:"), paints);
+        EXPECT_EQ(HasWarning(calls[i], "nothing due:"), !paints && i != 0) << calls[i][Warnings];
+        EXPECT_EQ(calls[i][Display].rfind("awareness=", 0) == 0, i != 0) << "the painting hooks' display";
+    }
+    EXPECT_EQ(calls[1][Export], K2V_DDPostStartName);
+    EXPECT_GE(std::stoll(calls[1][DurationUs]), 1500000) << "the hold is the real call's";
 }
 
 // A target that cannot be used, or a call of it that fails, as the host sees it.
@@ -268,6 +320,16 @@ TEST_P(PluginFaults, AreReportedAndLeaveNothingHeld)
     }
     if (c.reportedPitch == Real)
         ExpectWellFormedSurfaceCalls();
+    if (Traced) {
+        const std::vector<std::vector<std::string>> pauses = TracedCallsOf(TraceLog(), K2V_DDPrePauseName);
+        ASSERT_EQ(pauses.size(), 1u);
+        EXPECT_EQ(pauses[0][Result], LoggedResult(c.result));
+        // Described after the call, as the plug-in was told it.
+        EXPECT_EQ(pauses[0][Target],
+                  OffscreenWords(Width, c.height, c.reportedPitch == Real ? targetSurface.pitch : c.reportedPitch, 32));
+        EXPECT_EQ(HasWarning(pauses[0], "4-bit format:"), c.reportedBitsPerPixel == 4) << pauses[0][Warnings];
+        EXPECT_TRUE(HasWarning(pauses[0], "off-screen target:"));
+    }
     // Whatever failed, the next signal on this surface gets its lock and device context.
     delete target;
     target = new WrappedSurface(c.height == 24 ? targetSurface : low);
@@ -295,8 +357,16 @@ TEST_F(PluginExports, PaintingHooksRefuseSlotsOutsideTheTableAtOnce)
             EXPECT_EQ(hook(0, slot, 0, format, target), ErrBadSlot);
             EXPECT_LT(stopwatch.ElapsedMs(), 250.0) << "held although refused";
         }
-    EXPECT_TRUE(target->calls.empty());
-    EXPECT_TRUE(format->calls.empty());
+    ExpectUntouched(target, 8);
+    ExpectUntouched(format, 8);
+    if (Traced) {
+        const std::vector<std::vector<std::string>> calls = TracedCalls(TraceLog());
+        ASSERT_EQ(calls.size(), 8u);
+        for (const std::vector<std::string>& call : calls) {
+            EXPECT_EQ(call[Result], "ErrBadSlot");
+            EXPECT_FALSE(HasWarning(call, "nothing due:")) << "a slot outside the table is refused, not idle";
+        }
+    }
 }
 
 TEST_F(PluginExports, NullSurfacesAreRefusedAtOnce)
@@ -305,7 +375,14 @@ TEST_F(PluginExports, NullSurfacesAreRefusedAtOnce)
     EXPECT_EQ(plugin.postDisplay(0, 1, 0, nullptr, target), ErrTargetUnavailable);
     EXPECT_EQ(plugin.preDeinitialize(0, 1, 0, format, nullptr), ErrTargetUnavailable);
     EXPECT_LT(stopwatch.ElapsedMs(), 250.0) << "held although refused";
-    EXPECT_TRUE(target->calls.empty());
+    ExpectUntouched(target, 1);
+    if (Traced) {
+        const std::vector<std::vector<std::string>> calls = TracedCalls(TraceLog());
+        ASSERT_EQ(calls.size(), 2u);
+        EXPECT_EQ(calls[0][Format], "null");
+        EXPECT_EQ(calls[1][Target], "null");
+        EXPECT_EQ(calls[1][Result], "ErrTargetUnavailable");
+    }
 }
 
 }  // namespace

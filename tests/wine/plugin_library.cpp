@@ -21,14 +21,11 @@ bool Resolve(HMODULE module, const char* name, Function* function)
     return *function != nullptr;
 }
 
-}  // namespace
-
-bool LoadPlugin(PluginLibrary* plugin)
+bool ResolveAll(PluginLibrary* plugin)
 {
-    plugin->module = LoadLibraryA(K2VXJQ_DD_FileName);
-    if (plugin->module == nullptr)
-        return false;
     HMODULE m = plugin->module;
+    if (m == nullptr)
+        return false;
     return Resolve(m, K2V_DDPostInitializeName, &plugin->postInitialize) &&
            Resolve(m, K2V_DDPostInitializeExName, &plugin->postInitializeEx) &&
            Resolve(m, K2V_DDPreDeinitializeName, &plugin->preDeinitialize) &&
@@ -45,6 +42,34 @@ bool LoadPlugin(PluginLibrary* plugin)
            Resolve(m, K2V_DDInterlaceStartName, &plugin->interlaceStart) &&
            Resolve(m, K2V_DDInterlaceStopName, &plugin->interlaceStop) &&
            Resolve(m, K2V_DDInterlaceReversedName, &plugin->interlaceReversed);
+}
+
+bool IsFull(const std::wstring& path)
+{
+    return (path.size() > 2 && path[1] == L':') || path.rfind(L"\\\\", 0) == 0;
+}
+
+}  // namespace
+
+bool LoadPlugin(PluginLibrary* plugin)
+{
+    plugin->module = LoadLibraryA(K2VXJQ_DD_FileName);
+    return ResolveAll(plugin);
+}
+
+bool LoadPluginFrom(PluginLibrary* plugin, const std::wstring& path)
+{
+    const std::wstring full = IsFull(path) ? path : ProgramFolder() + path;
+    plugin->module = LoadLibraryExW(full.c_str(), nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);
+    return ResolveAll(plugin);
+}
+
+std::wstring ProgramFolder()
+{
+    wchar_t path[MAX_PATH];
+    const DWORD length = GetModuleFileNameW(nullptr, path, MAX_PATH);
+    std::wstring folder(path, length);
+    return folder.substr(0, folder.find_last_of(L'\\') + 1);
 }
 
 void UnloadPlugin(PluginLibrary* plugin)

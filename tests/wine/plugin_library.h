@@ -5,6 +5,7 @@
 
 #include <stdint.h>
 
+#include <string>
 #include <vector>
 
 #include "K2VXJQ_DD.h"  // the exports' result codes, names, ordinals and pointer types
@@ -41,4 +42,8 @@ struct PluginLibrary {
 // Loads the DLL from the test program's own folder; false if it or an
 // export is missing.
 bool LoadPlugin(PluginLibrary* plugin);
+// Loads the DLL at this path, full or relative to the test program's folder.
+bool LoadPluginFrom(PluginLibrary* plugin, const std::wstring& path);
+// The test program's folder, with a trailing backslash.
+std::wstring ProgramFolder();
 void UnloadPlugin(PluginLibrary* plugin);

@@ -59,6 +59,8 @@ HRESULT WrappedSurface::GetSurfaceDesc(LPDDSURFACEDESC desc)
     call.result = inner.surface->GetSurfaceDesc(desc);
     if (reportedPitch != RealPitch)
         desc->lPitch = reportedPitch;
+    if (reportedBitsPerPixel != 0)
+        desc->ddpfPixelFormat.dwRGBBitCount = reportedBitsPerPixel;
     return call.result;
 }
 

@@ -1,0 +1,310 @@
+// The tracing copy's own behaviour, beside the plug-in's cases that run
+// through it (plugin_exports_wine_test.cpp, built with K2V_TRACED): the
+// first lines and the columns of its log, a warning due across threads, a
+// log it cannot write and a real plug-in it cannot have. The test program
+// sits beside the copy (K2VXJQ_DD.dll) and the plug-in (K2VXJQ_DD.real.dll);
+// ..\trace\ holds the copy alone.
+#include <gtest/gtest.h>
+
+#include <stdio.h>
+
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "ddraw_surfaces.h"
+#include "plugin_library.h"
+#include "trace_log_lines.h"
+#include "wrapped_surface.h"
+
+namespace {
+
+const uint32_t Untouched = 77;
+
+// Every export once, each call one that returns at once: the slots and the
+// null surfaces give each of the results but ErrFourBitDepth, and nothing
+// is painted.
+std::vector<int32_t> CallEveryExportAtOnce(const PluginLibrary& p, uint32_t* queueValue)
+{
+    return {
+        p.postInitialize(0, 0, 0, nullptr, nullptr),
+        p.preDeinitialize(0, 0, 0, nullptr, nullptr),
+        p.preStart(0, 0, 0, nullptr, nullptr),
+        p.postStart(0, 4, 0, nullptr, nullptr),
+        p.preQueue(0, 0, 0, nullptr, nullptr, 0, 0, queueValue),
+        p.postQueue(0, 0, 0, nullptr, nullptr),
+        p.preDisplay(0, 0, 0, nullptr, nullptr),
+        p.postDisplay(0, 2, 0, nullptr, nullptr),
+        p.prePause(0, 9, 0, nullptr, nullptr),
+        p.postPause(0, 0, 0, nullptr, nullptr),
+        p.configure(0, 0, 0, nullptr, nullptr),
+        p.interlaceStart(0, 1),
+        p.interlaceStop(0, 1),
+        p.interlaceReversed(0, 1, 1),
+        p.preDisplayRect(0, 0, 0, nullptr, nullptr),
+        p.postInitializeEx(0, 7, 0, nullptr, nullptr),
+    };
+}
+
+std::string Narrow(const std::wstring& text)
+{
+    return std::string(text.begin(), text.end());  // the test folders' names are ASCII
+}
+
+class TracingCopy : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        logPath = UseFreshTraceLog(::testing::UnitTest::GetInstance()->current_test_info()->name());
+    }
+    void TearDown() override
+    {
+        UnloadPlugin(&plugin);
+        SetEnvironmentVariableW(L"K2V_TRACE_LOG", nullptr);
+        SetEnvironmentVariableW(L"K2V_TRACE_REAL", nullptr);
+        DeleteFileW(logPath.c_str());
+    }
+
+    PluginLibrary plugin;
+    std::wstring logPath;
+};
+
+int64_t UnixMicrosecondsNow()
+{
+    FILETIME now;
+    GetSystemTimePreciseAsFileTime(&now);
+    return ((int64_t(now.dwHighDateTime) << 32 | now.dwLowDateTime) - 116444736000000000LL) / 10;
+}
+
+TEST_F(TracingCopy, LogsEachCallWithItsArgumentsSurfacesDisplayAndResult)
+{
+    ASSERT_TRUE(LoadPlugin(&plugin));
+    TestSurface formatSurface;
+    ASSERT_TRUE(CreateTestSurface(4, 4, 32, &formatSurface));
+    WrappedSurface format(formatSurface);
+    format.Fail("GetSurfaceDesc", 1);
+    uint32_t queueValue = Untouched;
+
+    const int64_t before = UnixMicrosecondsNow();
+    EXPECT_EQ(plugin.preQueue(1, 2, 3, nullptr, nullptr, 6, 7, &queueValue), ResultOk);
+    EXPECT_EQ(plugin.preStart(0, 0, 0, &format, nullptr), ResultOk);
+    // A thread of a host that is not DPI aware (Wine makes its programs
+    // aware by default).
+    DPI_AWARENESS_CONTEXT own = SetThreadDpiAwarenessContext(DPI_AWARENESS_CONTEXT_UNAWARE);
+    ASSERT_NE(own, nullptr);
+    EXPECT_EQ(plugin.interlaceReversed(0, 1, 1), ErrTargetUnavailable);
+    SetThreadDpiAwarenessContext(own);
+    const int64_t after = UnixMicrosecondsNow();
+    EXPECT_EQ(queueValue, 0u);
+    EXPECT_EQ(format.Count("GetSurfaceDesc"), 1) << "the copy's description only; the plug-in's hook reads none";
+
+    const std::vector<std::string> lines = ReadTraceLog(logPath);
+    ASSERT_GE(lines.size(), 2u);
+    EXPECT_EQ(lines[0], "# K2VXJQ_DD trace " K2V_VERSION " pid " + std::to_string(GetCurrentProcessId()) + " real " +
+                            Narrow(ProgramFolder()) + "K2VXJQ_DD.real.dll clock unix-us");
+    EXPECT_EQ(lines[1], "start_us,duration_us,thread,export,slot,args,target,format,display,result,warnings");
+    const std::vector<std::vector<std::string>> calls = TracedCalls(lines);
+    ASSERT_EQ(calls.size(), 3u);
+    for (const std::vector<std::string>& call : calls) {
+        ASSERT_EQ(call.size(), size_t(TraceColumnCount)) << call[Export];
+        EXPECT_GE(std::stoll(call[StartUs]), before);
+        EXPECT_LE(std::stoll(call[StartUs]), after);
+        EXPECT_LT(std::stoll(call[DurationUs]), 250000);
+        EXPECT_EQ(call[Thread], std::to_string(GetCurrentThreadId()));
+        EXPECT_EQ(call[Warnings], "") << "one thread, nothing painted, nothing due";
+    }
+
+    char queueArgs[160];
+    snprintf(queueArgs, sizeof(queueArgs),
+             "first=0x1 third=0x3 format=0x00000000 target=0x00000000 sixth=0x6 seventh=0x7 queueValue=0x%08X",
+             unsigned(uintptr_t(&queueValue)));
+    EXPECT_EQ(calls[0][Export], "K2V_DDPreQueue");
+    EXPECT_EQ(calls[0][Slot], "2");
+    EXPECT_EQ(calls[0][Args], queueArgs);
+    EXPECT_EQ(calls[0][Target], "null");
+    EXPECT_EQ(calls[0][Format], "null");
+    EXPECT_EQ(calls[0][Display], "") << "not a painting hook";
+    EXPECT_EQ(calls[0][Result], "ResultOk");
+
+    EXPECT_EQ(calls[1][Format], "unreadable 0x80004005") << "GetSurfaceDesc failed with DDERR_GENERIC";
+
+    EXPECT_EQ(calls[2][Export], "K2V_DDInterlaceReversed");
+    EXPECT_EQ(calls[2][Args], "first=0x0 direction=1");
+    EXPECT_EQ(calls[2][Target], "");
+    EXPECT_EQ(calls[2][Format], "");
+    // The desktop is at 96 DPI.
+    DEVMODEW mode = {};
+    mode.dmSize = sizeof(mode);
+    ASSERT_TRUE(EnumDisplaySettingsW(nullptr, ENUM_CURRENT_SETTINGS, &mode));
+    EXPECT_EQ(calls[2][Display], "awareness=unaware dpi=96 logical=" + std::to_string(GetSystemMetrics(SM_CXSCREEN)) +
+                                     "x" + std::to_string(GetSystemMetrics(SM_CYSCREEN)) + " physical=" +
+                                     std::to_string(mode.dmPelsWidth) + "x" + std::to_string(mode.dmPelsHeight));
+    EXPECT_EQ(calls[2][Result], "ErrTargetUnavailable");
+    ReleaseTestSurface(&formatSurface);
+}
+
+// A host that unloads the plug-in and loads it again gets it afresh, its
+// slot flags at zero: unloading the copy unloads the real one with it.
+TEST_F(TracingCopy, GoesWithTheRealPluginWhenUnloaded)
+{
+    ASSERT_TRUE(LoadPlugin(&plugin));
+    EXPECT_EQ(GetModuleHandleW(L"K2VXJQ_DD.real.dll"), nullptr) << "nothing is loaded before the first call";
+    EXPECT_EQ(plugin.postInitialize(0, 2, 0, nullptr, nullptr), ResultOk);
+    EXPECT_NE(GetModuleHandleW(L"K2VXJQ_DD.real.dll"), nullptr);
+    UnloadPlugin(&plugin);
+    EXPECT_EQ(GetModuleHandleW(L"K2VXJQ_DD.real.dll"), nullptr);
+}
+
+// A call held by its code on one thread while another thread calls: both
+// lines say so, each naming the other.
+TEST_F(TracingCopy, CallsOverlappingFromTwoThreadsAreWarnedOfOnBothLines)
+{
+    ASSERT_TRUE(LoadPlugin(&plugin));
+    TestSurface surface;
+    ASSERT_TRUE(CreateTestSurface(64, 16, 32, &surface));
+    int32_t held = -1;
+    DWORD holdingThread = 0;
+    std::thread holding([&] {
+        holdingThread = GetCurrentThreadId();
+        held = plugin.preDeinitialize(0, 0, 0, surface.surface, surface.surface);  // 500 ms
+    });
+    Sleep(150);
+    uint32_t queueValue = Untouched;
+    EXPECT_EQ(plugin.preQueue(0, 1, 0, nullptr, nullptr, 0, 0, &queueValue), ResultOk);
+    holding.join();
+    EXPECT_EQ(held, ResultOk);
+
+    const std::vector<std::string> lines = ReadTraceLog(logPath);
+    const auto deinitialize = TracedCallsOf(lines, K2V_DDPreDeinitializeName);
+    const auto queue = TracedCallsOf(lines, K2V_DDPreQueueName);
+    ASSERT_EQ(deinitialize.size(), 1u);
+    ASSERT_EQ(queue.size(), 1u);
+    EXPECT_TRUE(HasWarning(deinitialize[0], "overlap:")) << deinitialize[0][Warnings];
+    EXPECT_NE(deinitialize[0][Warnings].find("K2V_DDPreQueue on thread " + std::to_string(GetCurrentThreadId())),
+              std::string::npos);
+    EXPECT_TRUE(HasWarning(queue[0], "overlap:")) << queue[0][Warnings];
+    EXPECT_NE(queue[0][Warnings].find("K2V_DDPreDeinitialize on thread " + std::to_string(holdingThread)),
+              std::string::npos);
+    for (const auto& call : TracedCalls(lines))
+        EXPECT_EQ(call.size(), size_t(TraceColumnCount)) << "every line whole";
+    ReleaseTestSurface(&surface);
+}
+
+// A log the copy cannot make: the calls go on as without the copy.
+struct LogPlace {
+    const char* name;
+    std::wstring (*path)();
+};
+
+void PrintTo(const LogPlace& place, std::ostream* out)
+{
+    *out << place.name;
+}
+
+std::wstring TempFolder()
+{
+    wchar_t temp[MAX_PATH + 1];
+    const DWORD length = GetTempPathW(MAX_PATH + 1, temp);
+    return std::wstring(temp, length - 1);  // the folder itself, without its backslash
+}
+
+const LogPlace UnwritablePlaces[] = {
+    {"a_folder_that_does_not_exist", [] { return TempFolder() + L"\\k2v-no-such-folder\\deeper\\trace.csv"; }},
+    {"a_folder_and_not_a_file", TempFolder},
+    {"a_relative_path", [] { return std::wstring(L"trace.csv"); }},
+};
+
+class UnwritableLog : public TracingCopy, public ::testing::WithParamInterface<LogPlace> {};
+
+TEST_P(UnwritableLog, LeavesEveryResultAsThePluginGivesIt)
+{
+    PluginLibrary real;
+    ASSERT_TRUE(LoadPluginFrom(&real, L"K2VXJQ_DD.real.dll"));
+    uint32_t realQueue = Untouched;
+    const std::vector<int32_t> expected = CallEveryExportAtOnce(real, &realQueue);
+    UnloadPlugin(&real);
+
+    const std::wstring place = GetParam().path();
+    SetEnvironmentVariableW(L"K2V_TRACE_LOG", place.c_str());
+    ASSERT_TRUE(LoadPlugin(&plugin));
+    uint32_t tracedQueue = Untouched;
+    EXPECT_EQ(CallEveryExportAtOnce(plugin, &tracedQueue), expected);
+    EXPECT_EQ(tracedQueue, realQueue);
+    EXPECT_EQ(GetFileAttributesW(place.c_str()),
+              place == TempFolder() ? GetFileAttributesW(TempFolder().c_str()) : INVALID_FILE_ATTRIBUTES)
+        << "no file made there";
+    EXPECT_TRUE(ReadTraceLog(L"trace.csv").empty()) << "nothing written beside the program instead";
+}
+
+INSTANTIATE_TEST_SUITE_P(Places, UnwritableLog, ::testing::ValuesIn(UnwritablePlaces),
+                         [](const ::testing::TestParamInfo<LogPlace>& info) { return std::string(info.param.name); });
+
+// A real plug-in the copy cannot have: every export answers
+// ErrTargetUnavailable at once, touches nothing of the host's, and the log
+// says why.
+struct MissingReal {
+    const char* name;
+    const wchar_t* copy;         // where the copy is loaded from
+    std::wstring (*named)();     // K2V_TRACE_REAL, or empty
+    const char* reason;          // what the log says
+};
+
+void PrintTo(const MissingReal& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
+std::wstring NotNamed()
+{
+    return std::wstring();
+}
+
+std::wstring SystemDll()
+{
+    wchar_t folder[MAX_PATH];
+    GetSystemDirectoryW(folder, MAX_PATH);
+    return std::wstring(folder) + L"\\version.dll";
+}
+
+const MissingReal MissingReals[] = {
+    {"none_beside_the_copy", L"..\\trace\\K2VXJQ_DD.dll", NotNamed, "cannot load "},
+    {"named_by_a_relative_path", L"K2VXJQ_DD.dll", [] { return std::wstring(L"K2VXJQ_DD.real.dll"); },
+     "K2V_TRACE_REAL is not a full path: K2VXJQ_DD.real.dll"},
+    {"named_as_the_copy_itself", L"K2VXJQ_DD.dll", [] { return ProgramFolder() + L"K2VXJQ_DD.dll"; },
+     "it is this tracing copy itself"},
+    {"a_dll_without_the_exports", L"K2VXJQ_DD.dll", SystemDll, "has no export K2V_DDPostInitialize"},
+};
+
+class WithoutTheRealPlugin : public TracingCopy, public ::testing::WithParamInterface<MissingReal> {};
+
+TEST_P(WithoutTheRealPlugin, EveryExportAnswersTargetUnavailableAndTheLogSaysWhy)
+{
+    const MissingReal& c = GetParam();
+    const std::wstring named = c.named();
+    if (!named.empty())
+        SetEnvironmentVariableW(L"K2V_TRACE_REAL", named.c_str());
+    ASSERT_TRUE(LoadPluginFrom(&plugin, c.copy));
+    uint32_t queueValue = Untouched;
+    for (int round = 0; round < 2; ++round) {  // decided once: the second round is the same
+        const std::vector<int32_t> results = CallEveryExportAtOnce(plugin, &queueValue);
+        EXPECT_EQ(results, std::vector<int32_t>(K2VXJQ_DD_ExportCount, ErrTargetUnavailable));
+    }
+    EXPECT_EQ(queueValue, Untouched);
+
+    const std::vector<std::string> lines = ReadTraceLog(logPath);
+    ASSERT_GE(lines.size(), 3u);
+    EXPECT_EQ(lines[2].rfind("# ", 0), 0u) << lines[2];
+    EXPECT_NE(lines[2].find(c.reason), std::string::npos) << lines[2];
+    const std::vector<std::vector<std::string>> calls = TracedCalls(lines);
+    ASSERT_EQ(calls.size(), size_t(2 * K2VXJQ_DD_ExportCount));
+    for (const std::vector<std::string>& call : calls) {
+        EXPECT_EQ(call[Result], "ErrTargetUnavailable") << call[Export];
+        EXPECT_TRUE(HasWarning(call, "real plug-in unavailable:")) << call[Export];
+        EXPECT_NE(call[Warnings].find(c.reason), std::string::npos) << call[Warnings];
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, WithoutTheRealPlugin, ::testing::ValuesIn(MissingReals),
+                         [](const ::testing::TestParamInfo<MissingReal>& info) { return std::string(info.param.name); });
+
+}  // namespace

@@ -4,7 +4,7 @@ checksums that match, the very files the build made, a README whose export
 table agrees with the header, and a k2vhost.exe that, run from the unpacked
 folder, reports the project's version for itself and for the DLL beside it.
 
-usage: check_package.py --package ZIP --dll DLL --header H --host EXE --version V --wine WINE
+usage: check_package.py --package ZIP --dll DLL --header H --host EXE --trace DLL --version V --wine WINE
 """
 import argparse
 import hashlib
@@ -15,7 +15,7 @@ import tempfile
 import zipfile
 from pathlib import Path
 
-Listed = ["K2VXJQ_DD.dll", "K2VXJQ_DD.h", "k2vhost.exe", "README.txt", "SHA256SUMS"]
+Listed = ["K2VXJQ_DD.dll", "K2VXJQ_DD.h", "k2vhost.exe", "trace/K2VXJQ_DD.dll", "README.txt", "SHA256SUMS"]
 failures = []
 
 
@@ -64,7 +64,7 @@ def check_versions(folder, wine, version):
 
 def main():
     parser = argparse.ArgumentParser()
-    for option in ["package", "dll", "header", "host", "version", "wine"]:
+    for option in ["package", "dll", "header", "host", "trace", "version", "wine"]:
         parser.add_argument("--" + option, required=True)
     args = parser.parse_args()
 
@@ -80,7 +80,8 @@ def main():
                 check_versions(Path(folder), args.wine, args.version)
     if "SHA256SUMS" in files:
         check_sums(files)
-    for name, built in [("K2VXJQ_DD.dll", args.dll), ("K2VXJQ_DD.h", args.header), ("k2vhost.exe", args.host)]:
+    for name, built in [("K2VXJQ_DD.dll", args.dll), ("K2VXJQ_DD.h", args.header), ("k2vhost.exe", args.host),
+                        ("trace/K2VXJQ_DD.dll", args.trace)]:
         check(files.get(name) == Path(built).read_bytes(), "%s is not the built %s" % (name, built))
     if "README.txt" in files:
         check_readme(files["README.txt"].decode("utf-8"), Path(args.header).read_text(), args.version)

@@ -6,7 +6,9 @@ the build machine goes in: the entries come in a fixed order, every one with
 the commit's time (SOURCE_DATE_EPOCH) and the same permissions.
 
 usage: make_package.py --version V --source DIR --readme TEMPLATE --output ZIP FILE...
-The FILEs go in first, in the order given; README.txt and SHA256SUMS follow.
+The FILEs go in first, in the order given, each under its own name, or
+under NAME when given as NAME=FILE (e.g. trace/K2VXJQ_DD.dll=...);
+README.txt and SHA256SUMS follow.
 """
 import argparse
 import hashlib
@@ -63,9 +65,10 @@ def main():
 
     epoch = source_date_epoch(args.source)
     entries = []
-    for path in args.files:
+    for given in args.files:
+        name, _, path = given.rpartition("=")
         with open(path, "rb") as file:
-            entries.append((os.path.basename(path), file.read()))
+            entries.append((name or os.path.basename(path), file.read()))
     with open(args.readme, encoding="utf-8") as file:
         readme = file.read().replace("@VERSION@", args.version).replace("@COMMIT@", source_commit(args.source))
     entries.append(("README.txt", readme.encode("utf-8")))

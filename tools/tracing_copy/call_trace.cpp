@@ -6,6 +6,7 @@
 
 #include <inttypes.h>
 #include <stdio.h>
+#include <string.h>
 
 #include <algorithm>
 #include <string>
@@ -28,6 +29,15 @@ struct InFlight {
 SRWLOCK tracking = SRWLOCK_INIT;
 SlotModel slots;
 InFlight inFlight[64];
+
+// Each kind of warning goes through OutputDebugString the first time an
+// export has it, and after that to the log alone: a per-frame hook warned
+// of at every frame would flood the debugger's channel, and under Wine each
+// message costs the host some 150 us.
+const char* const WarningKeys[] = {"off-screen target:", "4-bit format:", "unaware host on a scaled desktop:",
+                                   "overlap:", "nothing due:"};
+const int WarningKeyCount = int(ARRAYSIZE(WarningKeys));
+bool announced[ExportIdCount][WarningKeyCount];
 
 bool IsPaintingHook(int id)
 {
@@ -128,6 +138,33 @@ std::string SurfaceWarnings(const CallTrace& call, const SurfaceWords& format, c
     return warnings;
 }
 
+// Called with the lock held.
+bool FirstOfItsKind(int exportId, const std::string& warning)
+{
+    for (int key = 0; key < WarningKeyCount; ++key)
+        if (warning.compare(0, strlen(WarningKeys[key]), WarningKeys[key]) == 0) {
+            const bool first = !announced[exportId][key];
+            announced[exportId][key] = true;
+            return first;
+        }
+    return true;
+}
+
+void AnnounceFirstOfEachKind(const CallTrace& call, const std::string& warnings)
+{
+    for (size_t start = 0; start < warnings.size();) {
+        const size_t end = std::min(warnings.find("; ", start), warnings.size());
+        const std::string warning = warnings.substr(start, end - start);
+        AcquireSRWLockExclusive(&tracking);
+        const bool first = FirstOfItsKind(call.exportId, warning);
+        ReleaseSRWLockExclusive(&tracking);
+        if (first)
+            Announce(std::string(HostExports[call.exportId].name) + " slot " + std::to_string(call.slot) + ": " +
+                     warning + " (further ones of this kind from this export: in the log only)");
+        start = end + 2;
+    }
+}
+
 std::string ResultText(int32_t result)
 {
     if (result == ResultOk || result == ErrBadSlot || result == ErrTargetUnavailable || result == ErrFourBitDepth)
@@ -169,17 +206,12 @@ void EndCall(CallTrace* call, const char* args, bool surfaceHook, void* format, 
     }
     DisplayWords display = {};
     if (IsPaintingHook(call->exportId) || IsInterlaceCommand(call->exportId))
-        DescribeDisplay(&display);
+        DescribeDisplay(call->codeDue || (IsInterlaceCommand(call->exportId) && call->slot == 0), &display);
 
     std::string warnings = SurfaceWarnings(*call, formatWords, targetWords, display);
     Add(&warnings, NothingDue(*call));
     Add(&warnings, LeaveFlight(call->flight));
-    for (size_t start = 0; start < warnings.size();) {
-        const size_t end = std::min(warnings.find("; ", start), warnings.size());
-        Announce(std::string(HostExports[call->exportId].name) + " slot " + std::to_string(call->slot) + ": " +
-                 warnings.substr(start, end - start));
-        start = end + 2;
-    }
+    AnnounceFirstOfEachKind(*call, warnings);
     const RealPlugin& real = TheRealPlugin();
     if (!real.available)
         Add(&warnings, "real plug-in unavailable: " + std::string(real.reason));

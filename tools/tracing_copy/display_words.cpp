@@ -31,6 +31,21 @@ struct DpiFunctions {
 INIT_ONCE lookedUp = INIT_ONCE_STATIC_INIT;
 DpiFunctions dpi;
 
+// The screen's metrics and the display mode cost over 100 us to read under
+// Wine 8, which a per-frame K2V_DDPostDisplay must not pay: a call that
+// paints reads them afresh, any other takes a reading at most a second old
+// made in the same awareness (the metrics depend on it).
+struct DisplayReading {
+    const char* awareness;
+    int logicalWidth, logicalHeight;
+    uint32_t dpi;
+    DWORD width, height;
+    ULONGLONG takenMs;  // 0: none yet
+};
+SRWLOCK reading = SRWLOCK_INIT;
+DisplayReading lastReading;
+const ULONGLONG ReadingKeptMs = 1000;
+
 template <typename Function>
 void Find(HMODULE user32, const char* name, Function* function)
 {
@@ -81,38 +96,61 @@ uint32_t ScreenDpi()
     return logPixels > 0 ? uint32_t(logPixels) : 96;
 }
 
-// An unaware thread is told 96 and the scaled size whatever the desktop is
-// at, so the system's DPI and the display mode are asked in a per-monitor
-// aware context (the newest the system takes), the thread's own put back after.
-void ReadPhysical(uint32_t* systemDpi, DEVMODEW* mode)
+// The screen's size as the thread sees it; then, since an unaware thread is
+// told 96 and the scaled size whatever the desktop is at, the system's DPI
+// and the display mode in a per-monitor aware context (the newest the
+// system takes), the thread's own put back after.
+DisplayReading ReadDisplay(const char* awareness)
 {
+    DisplayReading display = {};
+    display.awareness = awareness;
+    display.logicalWidth = GetSystemMetrics(SM_CXSCREEN);
+    display.logicalHeight = GetSystemMetrics(SM_CYSCREEN);
     const DPI_AWARENESS_CONTEXT aware[] = {DPI_AWARENESS_CONTEXT_PER_MONITOR_AWARE_V2,
                                            DPI_AWARENESS_CONTEXT_PER_MONITOR_AWARE,
                                            DPI_AWARENESS_CONTEXT_SYSTEM_AWARE};
     DPI_AWARENESS_CONTEXT previous = nullptr;
     for (int i = 0; i < 3 && previous == nullptr && dpi.setThreadContext != nullptr; ++i)
         previous = dpi.setThreadContext(aware[i]);
-    *systemDpi = dpi.systemDpi != nullptr ? dpi.systemDpi() : ScreenDpi();
-    mode->dmSize = sizeof(*mode);
-    if (!EnumDisplaySettingsW(nullptr, ENUM_CURRENT_SETTINGS, mode))
-        mode->dmPelsWidth = mode->dmPelsHeight = 0;
+    display.dpi = dpi.systemDpi != nullptr ? dpi.systemDpi() : ScreenDpi();
+    DEVMODEW mode = {};
+    mode.dmSize = sizeof(mode);
+    if (EnumDisplaySettingsW(nullptr, ENUM_CURRENT_SETTINGS, &mode)) {
+        display.width = mode.dmPelsWidth;
+        display.height = mode.dmPelsHeight;
+    }
     if (previous != nullptr)
         dpi.setThreadContext(previous);
+    display.takenMs = GetTickCount64();
+    return display;
+}
+
+DisplayReading Display(const char* awareness, bool fresh)
+{
+    AcquireSRWLockShared(&reading);
+    const DisplayReading kept = lastReading;
+    ReleaseSRWLockShared(&reading);
+    if (!fresh && kept.takenMs != 0 && kept.awareness == awareness && GetTickCount64() - kept.takenMs < ReadingKeptMs)
+        return kept;
+    const DisplayReading display = ReadDisplay(awareness);
+    AcquireSRWLockExclusive(&reading);
+    lastReading = display;
+    ReleaseSRWLockExclusive(&reading);
+    return display;
 }
 
 }  // namespace
 
-void DescribeDisplay(DisplayWords* words)
+void DescribeDisplay(bool fresh, DisplayWords* words)
 {
     InitOnceExecuteOnce(&lookedUp, LookUp, nullptr, nullptr);
     const char* awareness = Awareness();
-    const int logicalWidth = GetSystemMetrics(SM_CXSCREEN), logicalHeight = GetSystemMetrics(SM_CYSCREEN);
-    DEVMODEW mode = {};
-    ReadPhysical(&words->dpi, &mode);
+    const DisplayReading display = Display(awareness, fresh);
+    words->dpi = display.dpi;
     words->unawareOnScaledDesktop = words->dpi > 96 && strcmp(awareness, "unaware") == 0;
     snprintf(words->text, sizeof(words->text), "awareness=%s dpi=%u logical=%dx%d physical=%lux%lu", awareness,
-             static_cast<unsigned>(words->dpi), logicalWidth, logicalHeight,
-             static_cast<unsigned long>(mode.dmPelsWidth), static_cast<unsigned long>(mode.dmPelsHeight));
+             static_cast<unsigned>(words->dpi), display.logicalWidth, display.logicalHeight,
+             static_cast<unsigned long>(display.width), static_cast<unsigned long>(display.height));
 }
 
 int64_t UnixMicroseconds()

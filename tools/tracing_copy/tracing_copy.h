@@ -55,13 +55,14 @@ struct SurfaceWords {
 void DescribeSurface(void* surface, SurfaceWords* words);
 
 // The display column for the calling thread, and whether the thread is
-// unaware of DPI on a desktop scaled above 96.
+// unaware of DPI on a desktop scaled above 96. Unless fresh, the system's
+// DPI and the display mode may be those read up to a second before.
 struct DisplayWords {
     char text[128];
     bool unawareOnScaledDesktop;
     uint32_t dpi;
 };
-void DescribeDisplay(DisplayWords* words);
+void DescribeDisplay(bool fresh, DisplayWords* words);
 
 // Unix microseconds now, on the screen watchers' clock.
 int64_t UnixMicroseconds();

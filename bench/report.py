@@ -53,7 +53,7 @@ def native_rows(paths):
 
 
 # The Wine programs' outputs in one Wine's folder, in the table's order.
-WINE_PARTS = ("plugin", "signal", "screen-no3d", "screen-gl")
+WINE_PARTS = ("plugin", "trace", "signal", "screen-no3d", "screen-gl")
 
 
 def wine_rows(run_dir):
@@ -110,6 +110,10 @@ def human(ns):
     return f"{ns:.2f} ns"
 
 
+def signed(ns):
+    return f"-{human(-ns)}" if ns < 0 else f"+{human(ns)}"
+
+
 def has_target(row):
     """A row without a target is reported for reference only."""
     return row["target"] is not None
@@ -118,7 +122,7 @@ def has_target(row):
 def met(row):
     """A row meets its target when its ratio is at most the target and, for the
     screen's time over the hold, at least the lower bound too."""
-    return not has_target(row) or row.get("target_min", 0) <= row["ratio"] <= row["target"]
+    return not has_target(row) or row.get("target_min", float("-inf")) <= row["ratio"] <= row["target"]
 
 
 def verdict(row):
@@ -142,9 +146,6 @@ def table(rows):
             hold_ns = r["hold_ns"]
             plugin = f"{plugin} (+{human(r['plugin_ns'] - hold_ns)})"
             baseline = f"hold {human(hold_ns)} + the steps inline {baseline}"
-        elif r["ratio_of"] == "allowance":
-            plugin = f"{plugin} (+{human(r['plugin_ns'] - r['baseline_ns'])})"
-            baseline = f"the plug-in {baseline} + {human(r['allowance_ns'])} allowed"
         elif r["ratio_of"] == "hold_on_screen":
             target = f"{r['target_min']:g} to {r['target']:g}"
             plugin = f"{plugin} on the screen"
@@ -152,6 +153,12 @@ def table(rows):
         elif r["ratio_of"] == "delay_over_inline":
             plugin = f"{plugin} ({ms_range(r['samples_ms'], 1)})"
             baseline = f"the steps inline {baseline} ({ms_range(r['baseline_samples_ms'], 1)})"
+        elif r["ratio_of"] == "added_us":
+            # The ratio field holds the time added to a call, in microseconds.
+            ratio = signed(r["ratio"] * 1e3)
+            target = f"<= {human(r['target'] * 1e3)} added"
+            plugin = f"{plugin} through the copy"
+            baseline = f"{baseline} in the plug-in alone"
         elif r["ratio_of"] == "delay_ms":
             ratio = f"{r['ratio']:.1f} ms"
             if has_target(r):

@@ -41,15 +41,14 @@ void PrintRow(const Comparison& c, const std::vector<double>& plugin, const std:
 {
     const double pluginNs = Median(plugin);
     const double baselineNs = Median(baseline);
-    const double ratio = pluginNs / (c.holdMs * 1e6 + c.allowanceUs * 1e3 + baselineNs);
-    const char* ratioOf = c.holdMs ? "hold" : c.allowanceUs ? "allowance" : "baseline";
+    const double ratio = c.onAddedTime ? (pluginNs - baselineNs) / 1e3 : pluginNs / (c.holdMs * 1e6 + baselineNs);
+    const char* ratioOf = c.onAddedTime ? "added_us" : c.holdMs ? "hold" : "baseline";
     printf("{\"group\": \"%s\", \"name\": \"%s\", \"ratio\": %.5f, \"target\": %.2f, "
            "\"plugin_ns\": %.2f, \"baseline_ns\": %.2f, \"plugin_min_ns\": %.2f, \"baseline_min_ns\": %.2f, "
-           "\"samples\": %d, \"calls_per_sample\": %d, \"ratio_of\": \"%s\", \"hold_ns\": %.0f, "
-           "\"allowance_ns\": %.0f}\n",
+           "\"samples\": %d, \"calls_per_sample\": %d, \"ratio_of\": \"%s\", \"hold_ns\": %.0f}\n",
            c.group, c.name, ratio, c.target, pluginNs, baselineNs,
            *std::min_element(plugin.begin(), plugin.end()), *std::min_element(baseline.begin(), baseline.end()),
-           c.samples, c.callsPerSample, ratioOf, c.holdMs * 1e6, c.allowanceUs * 1e3);
+           c.samples, c.callsPerSample, ratioOf, c.holdMs * 1e6);
     fflush(stdout);
 }
 

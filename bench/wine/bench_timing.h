@@ -22,9 +22,9 @@ struct Comparison {
     // the same steps with a hold of 0: the ratio is the call over the hold
     // plus the baseline.
     uint32_t holdMs;
-    // When not 0 the plug-in's side may take this much longer than the
-    // baseline a call: the ratio is the call over the baseline plus it.
-    double allowanceUs;
+    // When set, the row is judged on the time the plug-in's side adds to the
+    // baseline's call, in microseconds, and the target is in microseconds.
+    bool onAddedTime;
 };
 
 // --smoke: every workload runs once, one call per side, and nothing is

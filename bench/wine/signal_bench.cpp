@@ -80,7 +80,7 @@ void CompareSurfaceSignals()
         }
         WriteSurface(surface, PatternFor(surface, row.width));
         Compare({"surface signal, hold 0", row.name, 1.1, PluginSurfaceSignal, InlineSurfaceSignalCalls, &surface,
-                 SurfaceSamples, SurfaceCallsPerSample, 0});
+                 SurfaceSamples, SurfaceCallsPerSample, 0, false});
         ReleaseTestSurface(&surface);
     }
 }
@@ -92,7 +92,7 @@ void CompareWindowSignals()
         return;
     }
     Compare({"window signal, hold 0", "SignalInWindow", 1.1, PluginWindowSignal, InlineWindowSignalCalls, nullptr,
-             WindowSamples, 1, 0});
+             WindowSamples, 1, 0, false});
 }
 
 }  // namespace

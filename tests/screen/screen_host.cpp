@@ -7,11 +7,15 @@
 //
 //   k2v_screen_host TARGET CALL [CALL...]
 //   TARGET: fullscreen | fullscreen-flip | windowed | nowindow | window
-//           | fullscreen-lost (below)
+//           | offscreen | fullscreen-lost (below)
 //   CALL: one of the four painting hooks or three interlace commands, by name,
 //         or inline:NAME: the steps of NAME's signal, with its code and hold,
 //         made inline with no plug-in call (the benchmark's floor),
 //         or paint-known-rows: the host paints rows of its own, for the watcher
+//
+// offscreen is exclusive full screen as fullscreen, with an off-screen plain
+// surface in video memory as the hooks' target and the primary as their
+// format: the target is never on the screen.
 //
 // fullscreen-lost is the one host with a second thread: exclusive full screen
 // as fullscreen, with the window's messages handled on this thread while a
@@ -42,6 +46,7 @@ struct Display {
     IDirectDraw* directDraw = nullptr;
     IDirectDrawSurface* primary = nullptr;
     IDirectDrawSurface* back = nullptr;
+    IDirectDrawSurface* target = nullptr;  // the hooks' target: the primary, or an off-screen surface
     DWORD width = 0, height = 0, depth = 0;  // the exclusive mode, as set
 };
 
@@ -203,6 +208,27 @@ bool OpenWindowed(Display* display)
     return true;
 }
 
+// Exclusive full screen, and a surface of the screen's size that is never
+// shown, in video memory. Wine's DirectDraw without 3D has none
+// (DDERR_NODIRECTDRAWHW): there it is in system memory.
+bool OpenOffscreen(Display* display)
+{
+    if (!OpenFullScreen(display, false))
+        return false;
+    DDSURFACEDESC desc = {};
+    desc.dwSize = sizeof(desc);
+    desc.dwFlags = DDSD_CAPS | DDSD_WIDTH | DDSD_HEIGHT;
+    desc.ddsCaps.dwCaps = DDSCAPS_OFFSCREENPLAIN | DDSCAPS_VIDEOMEMORY;
+    desc.dwWidth = display->width;
+    desc.dwHeight = display->height;
+    HRESULT status = display->directDraw->CreateSurface(&desc, &display->target, nullptr);
+    if (status == DDERR_NODIRECTDRAWHW) {
+        desc.ddsCaps.dwCaps = DDSCAPS_OFFSCREENPLAIN | DDSCAPS_SYSTEMMEMORY;
+        status = display->directDraw->CreateSurface(&desc, &display->target, nullptr);
+    }
+    return status == DD_OK || Fail("CreateSurface", status);
+}
+
 bool OpenDisplay(const char* target, Display* display)
 {
     if (strcmp(target, "window") == 0) {  // a plain window host, for the popup to lie over
@@ -215,6 +241,8 @@ bool OpenDisplay(const char* target, Display* display)
     if (strcmp(target, "fullscreen") == 0 || strcmp(target, "fullscreen-lost") == 0 ||
         strcmp(target, "fullscreen-flip") == 0)
         return OpenFullScreen(display, strcmp(target, "fullscreen-flip") == 0);
+    if (strcmp(target, "offscreen") == 0)
+        return OpenOffscreen(display);
     if (strcmp(target, "windowed") == 0)
         return OpenWindowed(display);
     if (strcmp(target, "nowindow") == 0)
@@ -239,6 +267,8 @@ void ShowPicture(Display* display)
 
 void CloseDisplay(Display* display)
 {
+    if (display->target != nullptr && display->target != display->primary)
+        display->target->Release();
     if (display->primary != nullptr)
         display->primary->Release();  // the back buffer goes with its chain
     if (display->directDraw != nullptr) {
@@ -250,9 +280,10 @@ void CloseDisplay(Display* display)
         DestroyWindow(display->window);
 }
 
-// The call, with the hooks' surfaces: the primary, on the screen, as format
-// and target. Hooks that paint only on an initialised slot get it first.
-int32_t Call(const PluginLibrary& plugin, const char* name, IDirectDrawSurface* primary)
+// The call, with the hooks' surfaces: the primary as format, and as target
+// the primary, on the screen, or the off-screen surface. Hooks that paint
+// only on an initialised slot get it first.
+int32_t Call(const PluginLibrary& plugin, const char* name, IDirectDrawSurface* primary, IDirectDrawSurface* target)
 {
     if (strcmp(name, "K2V_DDInterlaceStart") == 0)
         return plugin.interlaceStart(0, 0);
@@ -267,7 +298,7 @@ int32_t Call(const PluginLibrary& plugin, const char* name, IDirectDrawSurface* 
                                                                    : nullptr;
     if (hook == nullptr)
         return -1;
-    return hook(0, 0, 0, primary, primary);
+    return hook(0, 0, 0, primary, target);
 }
 
 // What each painting call shows, where and for how long, for its steps made inline.
@@ -320,7 +351,7 @@ struct DrawingCall {
 DWORD WINAPI MakeCall(void* context)
 {
     DrawingCall* call = static_cast<DrawingCall*>(context);
-    call->result = Call(*call->plugin, call->name, call->primary);
+    call->result = Call(*call->plugin, call->name, call->primary, call->primary);
     return 0;
 }
 
@@ -438,7 +469,9 @@ int main(int argc, char** argv)
         CloseDisplay(&display);
         return 2;
     }
-    plugin.postInitialize(0, 0, 0, display.primary, display.primary);
+    if (display.target == nullptr)  // every display but offscreen
+        display.target = display.primary;
+    plugin.postInitialize(0, 0, 0, display.primary, display.target);
     ShowPicture(&display);
     HandleMessagesFor(SettleMs);
     if (strcmp(argv[2], "paint-known-rows") == 0 && display.window != nullptr) {
@@ -463,7 +496,7 @@ int main(int argc, char** argv)
         const bool inlineSteps = strncmp(argv[i], inlinePrefix, prefixLength) == 0;
         printf("call_start %lld\n", UnixMicroseconds());
         const int32_t result = inlineSteps ? CallInline(argv[i] + prefixLength, display.primary)
-                                           : Call(plugin, argv[i], display.primary);
+                                           : Call(plugin, argv[i], display.primary, display.target);
         printf("call_end %lld result %ld\n", UnixMicroseconds(), static_cast<long>(result));
         fflush(stdout);
         known = known && result != -1;

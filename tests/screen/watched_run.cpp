@@ -94,6 +94,42 @@ void ReadHostTimes(WatchedRun* run)
     }
 }
 
+// The watcher's log goes to dir/screen.log, its snapshots to `snapshots`
+// when named.
+WatchedRun RunHostWatched(const std::string& dir, const std::string& hostPath, const std::string& target,
+                          const std::vector<std::string>& calls, const std::string& snapshots)
+{
+    WatchedRun run;
+    const std::string log = dir + "/screen.log", ready = dir + "/ready";
+    std::vector<std::string> watchArgs = {EnvOr("K2V_SCREEN_WATCH"), "--out", log, "--ready", ready};
+    if (!snapshots.empty())
+        watchArgs.insert(watchArgs.end(), {"--snapshots", snapshots});
+    const pid_t watcher = Spawn(watchArgs, {});
+    for (int i = 0; i < 500 && access(ready.c_str(), F_OK) != 0; ++i)
+        usleep(10000);
+    std::vector<std::string> hostArgs = {"wine", hostPath, target};
+    hostArgs.insert(hostArgs.end(), calls.begin(), calls.end());
+    const pid_t host = Spawn(hostArgs,
+                             {"WINE_D3D_CONFIG=renderer=" + EnvOr("K2V_RENDERER", "no3d"),
+                              "WINEDEBUG=err+all,fixme+d3d"},
+                             dir + "/host.out", dir + "/host.err");
+    run.hostExit = host > 0 ? WaitFor(host) : -1;
+    usleep(100000);
+    if (watcher > 0) {
+        kill(watcher, SIGTERM);
+        WaitFor(watcher);
+    }
+    run.hostOut = ReadText(dir + "/host.out");
+    run.wineLog = ReadText(dir + "/host.err");
+    ReadHostTimes(&run);
+    std::string error;
+    if (!ReadScreenLogFile(log, &run.screen, &error))
+        fprintf(stderr, "%s\n", error.c_str());
+    for (const char* name : {"/ready", "/host.out", "/host.err"})
+        unlink((dir + name).c_str());
+    return run;
+}
+
 }  // namespace
 
 std::string EnvOr(const char* name, const char* fallback)
@@ -130,33 +166,23 @@ WatchedRun RunWatched(const std::string& target, const std::string& call)
 
 WatchedRun RunWatched(const std::string& target, const std::vector<std::string>& calls)
 {
-    WatchedRun run;
-    const std::string dir = ScratchDir(), log = dir + "/screen.log", ready = dir + "/ready";
-    const pid_t watcher = Spawn({EnvOr("K2V_SCREEN_WATCH"), "--out", log, "--ready", ready}, {});
-    for (int i = 0; i < 500 && access(ready.c_str(), F_OK) != 0; ++i)
-        usleep(10000);
-    std::vector<std::string> hostArgs = {"wine", EnvOr("K2V_SCREEN_HOST"), target};
-    hostArgs.insert(hostArgs.end(), calls.begin(), calls.end());
-    const pid_t host = Spawn(hostArgs,
-                             {"WINE_D3D_CONFIG=renderer=" + EnvOr("K2V_RENDERER", "no3d"),
-                              "WINEDEBUG=err+all,fixme+d3d"},
-                             dir + "/host.out", dir + "/host.err");
-    run.hostExit = host > 0 ? WaitFor(host) : -1;
-    usleep(100000);
-    if (watcher > 0) {
-        kill(watcher, SIGTERM);
-        WaitFor(watcher);
-    }
-    run.hostOut = ReadText(dir + "/host.out");
-    run.wineLog = ReadText(dir + "/host.err");
-    ReadHostTimes(&run);
-    std::string error;
-    if (!ReadScreenLogFile(log, &run.screen, &error))
-        fprintf(stderr, "%s\n", error.c_str());
-    for (const char* name : {"/screen.log", "/ready", "/host.out", "/host.err"})
-        unlink((dir + name).c_str());
+    const std::string dir = ScratchDir();
+    const WatchedRun run = RunHostWatched(dir, EnvOr("K2V_SCREEN_HOST"), target, calls, "");
+    unlink((dir + "/screen.log").c_str());
     rmdir(dir.c_str());
     return run;
+}
+
+WatchedRun RunWatchedIn(const std::string& dir, const std::string& hostPath, const std::string& target,
+                        const std::vector<std::string>& calls)
+{
+    return RunHostWatched(dir, hostPath, target, calls, dir + "/screen.rgb");
+}
+
+int RunProgram(const std::vector<std::string>& args, const std::string& outPath, const std::string& errPath)
+{
+    const pid_t program = Spawn(args, {}, outPath, errPath);
+    return program > 0 ? WaitFor(program) : -1;
 }
 
 const ScreenLine* ShownAt(const ScreenLog& screen, int64_t time)

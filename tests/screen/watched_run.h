@@ -30,6 +30,14 @@ std::string EnvOr(const char* name, const char* fallback = "");
 // Runs `k2v_screen_host TARGET CALL...` under the renderer.
 WatchedRun RunWatched(const std::string& target, const std::vector<std::string>& calls);
 WatchedRun RunWatched(const std::string& target, const std::string& call);
+// The same with the screen host at `host`, leaving the watcher's log and
+// snapshots in `dir` as screen.log and screen.rgb.
+WatchedRun RunWatchedIn(const std::string& dir, const std::string& host, const std::string& target,
+                        const std::vector<std::string>& calls);
+
+// Runs a program to its end, its standard output and error into the files;
+// its exit status, or -1.
+int RunProgram(const std::vector<std::string>& args, const std::string& outPath, const std::string& errPath);
 
 // The state the screen was in at `time`: the last change at or before it.
 const ScreenLine* ShownAt(const ScreenLog& screen, int64_t time);

@@ -107,7 +107,7 @@ std::string Judge(const Expectation& expected, const Observation& seen)
     if (seen.result != expected.result && seen.result != expected.alsoAccepted)
         Add(&reasons, "returned " + ResultName(seen.result) + ", expected " + ResultName(expected.result));
     if (!seen.sampled) {
-        Add(&reasons, "the screen log has no sample from before the call");
+        Add(&reasons, seen.uncovered.empty() ? "the screen log has no sample from before the call" : seen.uncovered);
         return reasons;
     }
     if (seen.seen.code != expected.code) {

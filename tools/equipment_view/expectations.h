@@ -32,6 +32,7 @@ struct Observation {
     int32_t result = 0;
     bool onScreen = false;  // seen by the screen watcher; otherwise by the host's own reads
     bool sampled = true;    // on the screen: a sample says what the screen showed as the call began
+    std::string uncovered;  // not sampled: why the screen log does not cover the call, when it knows
     Decoded seen;
     double holdMs = 0;   // how long the code seen stayed up
     double afterMs = 0;  // on the screen: how long after the call began the code appeared

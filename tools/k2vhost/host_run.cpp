@@ -4,6 +4,7 @@
 
 #include "band_watcher.h"
 #include "expectations.h"
+#include "run_table.h"
 #include "screen_log.h"
 #include "timeline.h"
 #include "unix_clock.h"
@@ -18,51 +19,6 @@ enum : uint32_t { UntouchedQueueValue = 0xFFFFFFFF };
 enum : DWORD { FrameSettlesMs = 30, CallSettlesMs = 100 };
 // A window just shown, or a display mode just set, takes longer to show.
 enum : DWORD { DisplaySettlesMs = 500 };
-
-void PrintHeader()
-{
-    printf("%8s  %-24s %4s  %-20s %-14s %8s %8s  %-8s %s\n", "time", "export", "slot", "result", "code seen",
-           "after", "hold", "restored", "verdict");
-}
-
-void PrintRow(double atMs, const ScenarioCall& call, const Observation& seen, const std::string& problems)
-{
-    char hold[16] = "-", after[16] = "-";
-    if (seen.seen.code != SeenNothing) {
-        snprintf(hold, sizeof(hold), seen.stillShown ? "%.0f+ ms" : "%.0f ms", seen.holdMs);
-        if (seen.onScreen)
-            snprintf(after, sizeof(after), "%.0f ms", seen.afterMs);
-    }
-    printf("%7.2fs  %-24s %4u  %-20s %-14s %8s %8s  %-8s %s\n", atMs / 1000.0, HostExports[call.exportId].name,
-           call.slot, ResultName(seen.result).c_str(), SeenCodeName(seen.seen.code), after, hold,
-           seen.restored ? "yes" : "NO", problems.empty() ? "ok" : ("FAIL: " + problems).c_str());
-    fflush(stdout);
-}
-
-// A stretched code with what it stretches; an unknown one without its colours.
-std::string ShownCode(const Decoded& seen)
-{
-    return seen.code == SeenStretched ? DecodedText(seen) : SeenCodeName(seen.code);
-}
-
-std::string LabelFor(double atMs, const ScenarioCall& call, const Expectation& expected, const Observation& seen,
-                     const std::string& problems)
-{
-    char shown[96];
-    if (seen.seen.code != SeenNothing && seen.onScreen)
-        snprintf(shown, sizeof(shown), "%s on the screen %.0f ms, from %.0f ms into the call",
-                 ShownCode(seen.seen).c_str(), seen.holdMs, seen.afterMs);
-    else if (seen.seen.code != SeenNothing)
-        snprintf(shown, sizeof(shown), "%s held %.0f ms", ShownCode(seen.seen).c_str(), seen.holdMs);
-    else if (seen.onScreen)
-        snprintf(shown, sizeof(shown), "%s never reached the screen", SeenCodeName(expected.code));
-    else
-        snprintf(shown, sizeof(shown), "nothing shown, expected %s", SeenCodeName(expected.code));
-    char text[192];
-    snprintf(text, sizeof(text), "%.2f s  %s, slot %u: %s  %s", atMs / 1000.0, HostExports[call.exportId].name,
-             call.slot, shown, problems.empty() ? "ok" : "FAIL");
-    return text;
-}
 
 // What the host's own reads add to a failure seen on the screen.
 std::string InHostAccount(const HostDisplay& display, Place place, const BandWatch* watch, bool bandBack,
@@ -114,109 +70,102 @@ bool MemoryWasScreen(const HostDisplay& display, const Screen& screen, const Scr
     return SamePixels(onScreen, BandColours(display, before));
 }
 
+// How a run judges its calls: on the screen, as the watcher logged it, or,
+// where nothing watches the screen (a Windows desktop), on the host's own
+// reads.
+enum Judging { JudgedOnHostReads, JudgedOnScreen };
+
 struct CallRecord {
     Observation seen;
-    ScreenCall onScreen;  // with the screen watched
+    int64_t startUs = 0;
+    std::vector<uint8_t> before, after;  // the target's band in the host's memory
+    bool watchedInHost = false;
     BandWatch watch;      // the host's own reading, when it made one
-    std::vector<uint8_t> after;
+    ScreenCall onScreen;  // judged on the screen
 };
 
-// One call: a fresh frame, the band as it was, the call (with the host's
-// own watcher on it where that cannot change what the screen shows), then
-// the band as it is, in the host's memory and, once the screen has settled,
-// on the screen.
-bool Observe(const HostPlugin& plugin, const ScenarioCall& call, Place place, HostDisplay* display, Screen* screen,
-             CallRecord* record, std::string* error)
+// A fresh frame, the band as it was, the call timed (with the host's own
+// watcher on it when asked), then the band as the call left it in memory.
+void MakeCall(const HostPlugin& plugin, const ScenarioCall& call, Place place, bool watchInHost, HostDisplay* display,
+              CallRecord* record)
 {
     ShowFrame(display);
     ShowFramesFor(display, FrameSettlesMs);
-    std::vector<uint8_t> before;
-    ReadBandBytes(*display, &before);
+    ReadBandBytes(*display, &record->before);
 
-    Observation& seen = record->seen;
-    const bool watchInHost = screen == nullptr || (display->kind == TargetOffscreen && place == OnSurface);
+    record->watchedInHost = watchInHost;
     uint32_t queueValue = UntouchedQueueValue;
     if (watchInHost)
         StartWatch(&record->watch, display, place);
-    const int64_t startUs = UnixMicrosecondsNow();
+    record->startUs = UnixMicrosecondsNow();
     LARGE_INTEGER start, end;
     QueryPerformanceCounter(&start);
-    seen.result = CallPlugin(plugin, call, display->target, display->target, &queueValue);
+    record->seen.result = CallPlugin(plugin, call, display->target, display->target, &queueValue);
     QueryPerformanceCounter(&end);
     if (watchInHost)
         StopWatch(&record->watch);
-    seen.callMs = MillisecondsBetween(start, end);
-    seen.queueValueCleared = queueValue == 0;
+    record->seen.callMs = MillisecondsBetween(start, end);
+    record->seen.queueValueCleared = queueValue == 0;
     ReadBandBytes(*display, &record->after);
-    const bool bandBack = record->after == before;
-    ShowFramesFor(display, CallSettlesMs);
+}
 
-    if (screen == nullptr) {
-        seen.seen = record->watch.longest.decoded;
-        seen.holdMs = record->watch.longest.SpanMs();
-        seen.restored = place == InWindow ? FindOwnPopup() == nullptr : bandBack;
-        return true;
-    }
+// What the host's own reads saw of the code, and whether the band (or, for
+// a popup, the screen without it) came back.
+void TakeHostReads(Place place, CallRecord* record)
+{
+    Observation& seen = record->seen;
+    seen.seen = record->watch.longest.decoded;
+    seen.holdMs = record->watch.longest.SpanMs();
+    seen.restored = place == InWindow ? FindOwnPopup() == nullptr : record->after == record->before;
+}
+
+// Once the screen has settled: what the watcher logged during the call, and
+// what the host's own reads add to explain a failure.
+bool JudgeOnTheScreen(const HostDisplay& display, Place place, Screen* screen, CallRecord* record, std::string* error)
+{
     const int64_t settledUs = UnixMicrosecondsNow();
     if (!ReadScreenLogFile(screen->logPath, &screen->log, error))
         return false;
-    const ScreenCall& shown = record->onScreen = JudgeScreen(screen->log, startUs, settledUs);
-    seen.onScreen = true;
-    seen.sampled = shown.sampled;
-    seen.seen = shown.seen;
-    seen.holdMs = shown.onScreenMs;
-    seen.afterMs = shown.afterMs;
-    seen.stillShown = shown.stillShown;
-    seen.restored = shown.restored;
-
-    const bool memoryWasScreen = MemoryWasScreen(*display, *screen, shown, before);
-    seen.inHost = InHostAccount(*display, place, watchInHost ? &record->watch : nullptr, bandBack, memoryWasScreen);
+    record->onScreen = JudgeScreen(screen->log, record->startUs, settledUs);
+    TakeScreenCall(record->onScreen, &record->seen);
+    const bool memoryWasScreen = MemoryWasScreen(display, *screen, record->onScreen, record->before);
+    record->seen.inHost = InHostAccount(display, place, record->watchedInHost ? &record->watch : nullptr,
+                                        record->after == record->before, memoryWasScreen);
     return true;
 }
 
-// The picture's bands from what the screen showed, read once the run is over.
-struct PendingSnapshot {
-    size_t band, snapshot;
-};
-
-void FillFromSnapshots(const std::string& path, const ScreenLog& log, const std::vector<PendingSnapshot>& pending,
-                       std::vector<TimelineBand>* bands)
+// One call, judged as the run judges. The host's own watcher runs beside the
+// screen watcher only on the off-screen surface, which no one sees: its
+// message handling would change what the screen shows.
+bool Observe(const HostPlugin& plugin, const ScenarioCall& call, Place place, Judging judging, HostDisplay* display,
+             Screen* screen, CallRecord* record, std::string* error)
 {
-    for (const PendingSnapshot& wanted : pending) {
-        TimelineBand& band = (*bands)[wanted.band];
-        if (!path.empty() && ReadSnapshot(path, log, wanted.snapshot, &band.pixels)) {
-            band.width = log.width;
-            band.rows = log.rows;
-        }
+    const bool watchInHost = judging == JudgedOnHostReads || (display->kind == TargetOffscreen && place == OnSurface);
+    MakeCall(plugin, call, place, watchInHost, display, record);
+    ShowFramesFor(display, CallSettlesMs);
+    if (judging == JudgedOnHostReads) {
+        TakeHostReads(place, record);
+        return true;
     }
+    return JudgeOnTheScreen(*display, place, screen, record, error);
 }
 
+// The call's bands: as the screen showed them, or as the host read them.
 void AddBands(double atMs, const ScenarioCall& call, const Expectation& expected, const CallRecord& record,
-              const HostDisplay& display, const std::string& problems, std::vector<TimelineBand>* bands,
-              std::vector<PendingSnapshot>* pending)
+              const HostDisplay& display, const std::string& problems, RunBands* bands)
 {
     const Observation& seen = record.seen;
-    const std::string label = LabelFor(atMs, call, expected, seen, problems);
-    const char notRestored[] = "        the same band after the call: not restored";
-    if (!seen.onScreen) {
-        if (seen.seen.code != SeenNothing)
-            bands->push_back({label, record.watch.longest.pixels, record.watch.longest.width, BandRows});
-        else if (expected.code != SeenNothing)  // a code that never showed: its label alone
-            bands->push_back({label, {}, 0, 0});
-        if (!seen.restored && expected.place == OnSurface)
-            bands->push_back({notRestored, BandColours(display, record.after), display.width, BandRows});
+    const std::string label = BandLabel(atMs, call.exportId, call.slot, expected, seen, problems);
+    if (seen.onScreen) {
+        AddScreenBands(label, expected, seen, record.onScreen, bands);
         return;
     }
-    if (seen.seen.code != SeenNothing) {
-        pending->push_back({bands->size(), record.onScreen.codeLine});
-        bands->push_back({label, {}, 0, 0});
-    } else if (expected.code != SeenNothing) {
-        bands->push_back({label, {}, 0, 0});
-    }
-    if (!seen.restored && seen.sampled) {
-        pending->push_back({bands->size(), record.onScreen.endLine});
-        bands->push_back({notRestored, {}, 0, 0});
-    }
+    if (seen.seen.code != SeenNothing)
+        bands->bands.push_back({label, record.watch.longest.pixels, record.watch.longest.width, BandRows});
+    else if (expected.code != SeenNothing)  // a code that never showed: its label alone
+        bands->bands.push_back({label, {}, 0, 0});
+    if (!seen.restored && expected.place == OnSurface)
+        bands->bands.push_back({NotRestoredLabel, BandColours(display, record.after), display.width, BandRows});
 }
 
 void PrintWhatIsJudged(const HostDisplay& display, const RunOptions& options)
@@ -243,7 +192,7 @@ int RunScenario(const HostPlugin& plugin, const std::vector<ScenarioCall>& calls
     Screen screen;
     screen.logPath = options.screenLog;
     screen.snapshotsPath = options.screenSnapshots;
-    Screen* watched = options.screenLog.empty() ? nullptr : &screen;
+    const Judging judging = options.screenLog.empty() ? JudgedOnHostReads : JudgedOnScreen;
     PrintWhatIsJudged(display, options);
     // Under Wine the first lock of a windowed primary fetches it from the
     // screen and shows it black for a moment; that happens here, not in a call.
@@ -253,35 +202,35 @@ int RunScenario(const HostPlugin& plugin, const std::vector<ScenarioCall>& calls
     ShowFramesFor(&display, DisplaySettlesMs);
 
     SlotModel slots;
-    std::vector<TimelineBand> bands;
-    std::vector<PendingSnapshot> pending;
+    RunBands bands;
     int failures = 0;
     LARGE_INTEGER origin, now;
     QueryPerformanceCounter(&origin);
-    PrintHeader();
+    printf("%s\n", TableHeader().c_str());
     for (size_t i = 0; i < calls.size(); ++i) {
         const ScenarioCall& call = calls[i];
         const Expectation expected = ExpectCall(call, &slots);
         QueryPerformanceCounter(&now);
         const double atMs = MillisecondsBetween(origin, now);
         CallRecord record;
-        if (!Observe(plugin, call, expected.place, &display, watched, &record, &error)) {
+        if (!Observe(plugin, call, expected.place, judging, &display, &screen, &record, &error)) {
             fprintf(stderr, "k2vhost: %s\n", error.c_str());
             CloseDisplay(&display);
             return 2;
         }
         const std::string problems = Judge(expected, record.seen);
         failures += problems.empty() ? 0 : 1;
-        PrintRow(atMs, call, record.seen, problems);
-        AddBands(atMs, call, expected, record, display, problems, &bands, &pending);
+        printf("%s\n", TableRow(atMs, call.exportId, call.slot, record.seen, Verdict(problems)).c_str());
+        fflush(stdout);
+        AddBands(atMs, call, expected, record, display, problems, &bands);
     }
     CloseDisplay(&display);
-    FillFromSnapshots(options.screenSnapshots, screen.log, pending, &bands);
+    FillFromSnapshots(options.screenSnapshots, screen.log, &bands);
 
     const std::string title = "k2vhost: " + options.dllPath + ", target " + HostTargetName(options.target) +
                               (options.screenLog.empty() ? ", the bands as the host read them"
                                                          : ", the bands as the screen showed them");
-    if (!WriteTimeline(options.picturePath, title, bands)) {
+    if (!WriteTimeline(options.picturePath, title, bands.bands)) {
         fprintf(stderr, "k2vhost: cannot write %s\n", options.picturePath.c_str());
         return 2;
     }

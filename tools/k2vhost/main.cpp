@@ -5,7 +5,7 @@
 //           [--screen-log FILE [--screen-snapshots FILE]] [--dpi-unaware]
 //   k2vhost decode IMAGE
 //   k2vhost watch [--seconds N] [--log FILE]
-//   k2vhost report TRACE SCREENLOG [--picture PNG]
+//   k2vhost report TRACE SCREENLOG [--picture PNG] [--screen-snapshots FILE]
 //   k2vhost --version [--dll PATH]
 //   k2vhost --help
 #include <windows.h>
@@ -23,6 +23,7 @@
 #include "host_plugin.h"
 #include "host_run.h"
 #include "image_file.h"
+#include "report_mode.h"
 #include "scenario.h"
 #include "watch_mode.h"
 
@@ -33,7 +34,7 @@ const char Usage[] =
     "               [--screen-log FILE [--screen-snapshots FILE]] [--dpi-unaware]\n"
     "       k2vhost decode IMAGE\n"
     "       k2vhost watch [--seconds N] [--log FILE]\n"
-    "       k2vhost report TRACE SCREENLOG [--picture PNG]\n"
+    "       k2vhost report TRACE SCREENLOG [--picture PNG] [--screen-snapshots FILE]\n"
     "       k2vhost --version [--dll PATH]\n"
     "       k2vhost --help\n"
     "Plays a scenario of calls on K2VXJQ_DD.dll (by default the one beside k2vhost.exe,\n"
@@ -51,7 +52,8 @@ const char Usage[] =
     "watch: watches the top rows of the primary screen, with no DLL loaded, and times every\n"
     "code that comes there; --log FILE keeps every change as a screen log.\n"
     "report: the table of a traced run of a host, each call judged on the screen log of the\n"
-    "same run, and the bands as the screen showed them in a picture.\n"
+    "same run, and the bands as the screen showed them (from the watcher's --screen-snapshots\n"
+    "file) in a picture, by default out/report/timeline.png.\n"
     "--version: prints k2vhost's version and that of the DLL it would load.\n"
     "Each mode is the first argument.\n";
 
@@ -203,6 +205,8 @@ int main(int argc, char** argv)
         return Decode(argv[2]);
     if (argc >= 2 && strcmp(argv[1], "watch") == 0)
         return RunScreenWatch(argc - 2, argv + 2);
+    if (argc >= 2 && strcmp(argv[1], "report") == 0)
+        return RunReport(argc - 2, argv + 2);
     if (argc >= 2 && strcmp(argv[1], "--version") == 0)
         return PrintVersions(argc, argv);
     if (argc == 2 && strcmp(argv[1], "--help") == 0) {

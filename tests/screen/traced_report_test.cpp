@@ -1,0 +1,164 @@
+// An integrator's view of their own host: the screen tests' single-threaded
+// host runs from a folder that holds the tracing copy as K2VXJQ_DD.dll and
+// the plug-in as K2VXJQ_DD.real.dll, with the screen watcher beside it, and
+// then `k2vhost report` joins the copy's log with the watcher's. Runs inside
+// a Wine session (script/with-wine); the programs are named by
+// K2V_SCREEN_HOST, K2V_SCREEN_WATCH, K2V_TRACING_COPY, K2V_PLUGIN and
+// K2V_K2VHOST, the renderer by K2V_RENDERER.
+#include <gtest/gtest.h>
+
+#include <stdio.h>
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <fstream>
+#include <regex>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "watched_run.h"
+
+namespace {
+
+std::string ReadText(const std::string& path)
+{
+    std::ifstream file(path, std::ios::binary);
+    std::ostringstream text;
+    text << file.rdbuf();
+    return text.str();
+}
+
+bool CopyFile(const std::string& from, const std::string& to)
+{
+    std::ifstream in(from, std::ios::binary);
+    std::ofstream out(to, std::ios::binary);
+    out << in.rdbuf();
+    return in && out.good();
+}
+
+std::string WithoutCarriageReturns(std::string text)
+{
+    for (size_t at; (at = text.find('\r')) != std::string::npos;)
+        text.erase(at, 1);
+    return text;
+}
+
+struct TracedRun {
+    WatchedRun watched;
+    std::string trace;   // the copy's log
+    int reportExit = -1;
+    std::string report;  // k2vhost report's output
+    std::vector<std::string> rows;
+};
+
+// The host in a folder of its own with the copy and the real plug-in, then
+// the report. The reports are kept beside the test, with their pictures and
+// traces: report_TARGET_wineN_RENDERER.txt, .png and .trace.csv.
+TracedRun RunTracedHost(const std::string& target, const std::vector<std::string>& calls)
+{
+    TracedRun run;
+    char folder[] = "/tmp/k2v-traced-XXXXXX";
+    if (mkdtemp(folder) == nullptr)
+        return run;
+    const std::string dir = folder, host = dir + "/k2v_screen_host.exe";
+    if (!CopyFile(EnvOr("K2V_SCREEN_HOST"), host) || !CopyFile(EnvOr("K2V_TRACING_COPY"), dir + "/K2VXJQ_DD.dll") ||
+        !CopyFile(EnvOr("K2V_PLUGIN"), dir + "/K2VXJQ_DD.real.dll"))
+        return run;
+    run.watched = RunWatchedIn(dir, host, target, calls);
+    run.trace = ReadText(dir + "/K2VXJQ_DD.trace.csv");
+
+    const std::string kept =
+        "report_" + target + "_wine" + EnvOr("K2V_WINE", "8") + "_" + EnvOr("K2V_RENDERER", "no3d");
+    run.reportExit = RunProgram({"wine", EnvOr("K2V_K2VHOST"), "report", dir + "/K2VXJQ_DD.trace.csv",
+                                 dir + "/screen.log", "--picture", kept + ".png", "--screen-snapshots",
+                                 dir + "/screen.rgb"},
+                                kept + ".txt", dir + "/report.err");
+    run.report = WithoutCarriageReturns(ReadText(kept + ".txt")) + ReadText(dir + "/report.err");
+    CopyFile(dir + "/K2VXJQ_DD.trace.csv", kept + ".trace.csv");
+    for (const char* name : {"/k2v_screen_host.exe", "/K2VXJQ_DD.dll", "/K2VXJQ_DD.real.dll", "/K2VXJQ_DD.trace.csv",
+                             "/screen.log", "/screen.rgb", "/report.err"})
+        unlink((dir + name).c_str());
+    rmdir(dir.c_str());
+    std::istringstream lines(run.report);
+    for (std::string line; std::getline(lines, line);)
+        if (std::regex_search(line, std::regex("^ *[0-9]+\\.[0-9]+s  K2V_DD[A-Za-z]+ +[0-9]+  ")))
+            run.rows.push_back(line);
+    printf("%s", run.report.c_str());
+    return run;
+}
+
+// The row's after and hold, in milliseconds.
+bool TimesOf(const std::string& row, int* afterMs, int* holdMs)
+{
+    std::smatch found;
+    if (!std::regex_search(row, found, std::regex(" ([0-9]+) ms +([0-9]+) ms ")))
+        return false;
+    *afterMs = atoi(found[1].str().c_str());
+    *holdMs = atoi(found[2].str().c_str());
+    return true;
+}
+
+// The exclusive primary: every painting call's code reached the screen, and
+// the report's rows, all ok, give the times the watcher logged.
+TEST(TracedHost, OnTheExclusivePrimaryEveryRowIsOkWithTheScreensTimes)
+{
+    const TracedRun run = RunTracedHost(
+        "fullscreen", {"K2V_DDPostStart", "K2V_DDPostDisplay", "K2V_DDPrePause", "K2V_DDPreDeinitialize"});
+    ASSERT_EQ(run.watched.hostExit, 0) << run.watched.hostOut << run.watched.wineLog;
+    EXPECT_EQ(run.reportExit, 0) << run.report;
+    EXPECT_NE(run.report.find("k2vhost report: host pid "), std::string::npos);
+    EXPECT_NE(run.report.find("K2VXJQ_DD.real.dll, 5 calls; screen log "), std::string::npos) << run.report;
+    EXPECT_NE(run.report.find("5 of 5 calls as expected"), std::string::npos);
+
+    // The host initialises slot 0 first, then makes its four calls.
+    ASSERT_EQ(run.rows.size(), 5u) << run.report;
+    EXPECT_NE(run.rows[0].find("K2V_DDPostInitialize"), std::string::npos);
+    const SeenCode codes[] = {SeenStartCode, SeenStartCode, SeenStopCode, SeenStopCode};
+    ASSERT_EQ(run.watched.calls.size(), 4u) << run.watched.hostOut;
+    for (size_t i = 0; i < 4; ++i) {
+        const std::string& row = run.rows[i + 1];
+        SCOPED_TRACE(row);
+        EXPECT_TRUE(std::regex_search(row, std::regex(std::string(" ResultOk +") + SeenCodeName(codes[i]) +
+                                                          " +[0-9]+ ms +[0-9]+ ms  yes +ok$")));
+        int afterMs = 0, holdMs = 0;
+        ASSERT_TRUE(TimesOf(row, &afterMs, &holdMs));
+        int64_t appeared = 0, gone = 0;
+        ASSERT_TRUE(FindCodeOnScreen(run.watched.screen, run.watched.calls[i].start, codes[i], &appeared, &gone));
+        // The copy's clock starts its call a little after the host's.
+        EXPECT_NEAR(holdMs, (gone - appeared) / 1000.0, 1.0);
+        EXPECT_NEAR(afterMs, (appeared - run.watched.calls[i].start) / 1000.0, 5.0);
+    }
+}
+
+// An off-screen surface as the target: the copy warns of it, and the report
+// says that the code never reached the screen, and why.
+TEST(TracedHost, WithAnOffscreenTargetTheReportSaysTheCodeNeverReachedTheScreen)
+{
+    const TracedRun run = RunTracedHost("offscreen", {"K2V_DDPostStart", "K2V_DDPrePause"});
+    ASSERT_EQ(run.watched.hostExit, 0) << run.watched.hostOut << run.watched.wineLog;
+    EXPECT_EQ(run.reportExit, 1) << run.report;
+    EXPECT_NE(run.trace.find(",off-screen target: "), std::string::npos) << run.trace;
+    ASSERT_EQ(run.rows.size(), 3u) << run.report;
+    EXPECT_TRUE(std::regex_search(run.rows[0], std::regex("K2V_DDPostInitialize .* ok$"))) << run.rows[0];
+    const char* const expected[] = {"FAIL: StartCode never reached the screen (off-screen target: never on the "
+                                    "screen, target offscreen",
+                                    "FAIL: StopCode never reached the screen (off-screen target: never on the "
+                                    "screen, target offscreen"};
+    for (size_t i = 0; i < 2; ++i)
+        EXPECT_NE(run.rows[i + 1].find(expected[i]), std::string::npos) << run.rows[i + 1];
+    EXPECT_TRUE(std::regex_search(run.report, std::regex("The trace's warnings:\n +[0-9.]+s  K2V_DDPostStart, slot 0: "
+                                                         "off-screen target: ")))
+        << run.report;
+    EXPECT_NE(run.report.find("1 of 3 calls as expected"), std::string::npos);
+}
+
+TEST(TracedHost, AReportOnInputsItCannotReadExitsWith2)
+{
+    const int status = RunProgram({"wine", EnvOr("K2V_K2VHOST"), "report", "/nonexistent/trace.csv",
+                                   "/nonexistent/screen.log"},
+                                  "/dev/null", "/dev/null");
+    EXPECT_EQ(status, 2);
+}
+
+}  // namespace

@@ -153,6 +153,30 @@ TEST(TracedHost, WithAnOffscreenTargetTheReportSaysTheCodeNeverReachedTheScreen)
     EXPECT_NE(run.report.find("1 of 3 calls as expected"), std::string::npos);
 }
 
+// A host that is not DPI aware on a desktop scaled to 150 %: the system
+// stretches its picture, the plug-in's rows with it. The copy warns of it
+// and logs the thread's awareness and the DPI; the report names the code
+// stretched, never as the code, and gives the cause. Wine 8 stretches no
+// window (see the scaled-desktop screen tests), so it runs on Wine 10.
+TEST(TracedHost, AnUnawareHostOnAScaledDesktopIsToldItsCodeIsStretched)
+{
+    if (EnvOr("K2V_WINE", "8") != "10")
+        GTEST_SKIP() << "Wine 8 stretches no window on a scaled desktop; the case runs on Wine 10";
+    ASSERT_TRUE(SetDesktopDpi(144));
+    const TracedRun run = RunTracedHost("fullscreen", {"K2V_DDPostStart"});
+    EXPECT_TRUE(SetDesktopDpi(96)) << "the desktop's scale could not be put back";
+    ASSERT_EQ(run.watched.hostExit, 0) << run.watched.hostOut << run.watched.wineLog;
+    EXPECT_EQ(run.reportExit, 1) << run.report;
+    EXPECT_TRUE(std::regex_search(run.trace, std::regex(",K2V_DDPostStart,0,[^\n]*,awareness=unaware dpi=144 "
+                                                        "[^\n]*,ResultOk,[^\n]*unaware host on a scaled desktop: ")))
+        << run.trace;
+    ASSERT_EQ(run.rows.size(), 2u) << run.report;
+    const std::string& row = run.rows[1];
+    EXPECT_TRUE(std::regex_search(row, std::regex("K2V_DDPostStart +0  ResultOk +stretched .*FAIL: ")) &&
+                row.find("(unaware host on a scaled desktop: ") != std::string::npos)
+        << row;
+}
+
 TEST(TracedHost, AReportOnInputsItCannotReadExitsWith2)
 {
     const int status = RunProgram({"wine", EnvOr("K2V_K2VHOST"), "report", "/nonexistent/trace.csv",

@@ -33,6 +33,7 @@
 #include <stdlib.h>
 #include <string.h>
 
+#include "host_window.h"
 #include "inline_signals.h"
 #include "mode_changer_process.h"
 #include "plugin_library.h"
@@ -95,37 +96,11 @@ LRESULT CALLBACK HostWndProc(HWND window, UINT message, WPARAM wParam, LPARAM lP
 
 HWND CreateHostWindow(bool paintsPicture)
 {
-    WNDCLASSA windowClass = {};
-    windowClass.lpfnWndProc = HostWndProc;
-    windowClass.hInstance = GetModuleHandleA(nullptr);
-    windowClass.hbrBackground = static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH));
-    windowClass.lpszClassName = "K2VScreenTestHost";
-    RegisterClassA(&windowClass);
-    HWND window = CreateWindowExA(0, windowClass.lpszClassName, "screen test host", WS_POPUP, 0, 0,
-                                  GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN), nullptr, nullptr,
-                                  windowClass.hInstance, nullptr);
+    HWND window = CreateFullScreenWindow("K2VScreenTestHost", "screen test host", HostWndProc);
     SetWindowLongPtrA(window, GWLP_USERDATA, paintsPicture ? 1 : 0);
     ShowWindow(window, SW_SHOW);
     UpdateWindow(window);
     return window;
-}
-
-void HandleMessages()
-{
-    MSG message;
-    while (PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE)) {
-        TranslateMessage(&message);
-        DispatchMessageA(&message);
-    }
-}
-
-void HandleMessagesFor(DWORD milliseconds)
-{
-    const DWORD start = GetTickCount();
-    do {
-        HandleMessages();
-        MsgWaitForMultipleObjects(0, nullptr, FALSE, 5, QS_ALLINPUT);
-    } while (GetTickCount() - start < milliseconds);
 }
 
 bool Fail(const char* what, HRESULT status)

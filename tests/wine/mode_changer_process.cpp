@@ -4,18 +4,11 @@
 
 #include <string>
 
+#include "host_window.h"
+
 namespace {
 
 enum : DWORD { ChangerBoundMs = 20000 };
-
-void HandleMessages()
-{
-    MSG message;
-    while (PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE)) {
-        TranslateMessage(&message);
-        DispatchMessageA(&message);
-    }
-}
 
 // The index of the first handle signalled, or -1 if none was within the bound.
 int WaitHandlingMessages(DWORD count, const HANDLE* handles)

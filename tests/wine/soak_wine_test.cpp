@@ -11,6 +11,7 @@
 
 #include "ddraw_surfaces.h"
 #include "handle_counts.h"
+#include "host_window.h"
 #include "signal/mode_codes.h"
 #include "signal/result_codes.h"
 #include "signal/surface_signaller.h"
@@ -54,18 +55,6 @@ Holdings Now()
     GetProcessMemoryInfo(GetCurrentProcess(), reinterpret_cast<PROCESS_MEMORY_COUNTERS*>(&memory), sizeof(memory));
     now.pagefileBytes = memory.PagefileUsage;
     return now;
-}
-
-// What a host's message loop does between two calls of the plug-in: the
-// plug-in handles no messages itself, and the system posts some to the
-// thread whenever a window comes and goes.
-void HandleMessages()
-{
-    MSG message;
-    while (PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE)) {
-        TranslateMessage(&message);
-        DispatchMessageA(&message);
-    }
 }
 
 void ExpectSameHoldings(const Holdings& settled, const Holdings& end)

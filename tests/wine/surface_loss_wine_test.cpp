@@ -31,6 +31,7 @@
 
 #include "counted_imports.h"
 #include "ddraw_surfaces.h"
+#include "host_window.h"
 #include "mode_changer_process.h"
 #include "plugin_library.h"
 #include "stopwatch.h"
@@ -74,36 +75,10 @@ LRESULT CALLBACK HostWndProc(HWND window, UINT message, WPARAM wParam, LPARAM lP
 
 HWND CreateHostWindow()
 {
-    WNDCLASSA windowClass = {};
-    windowClass.lpfnWndProc = HostWndProc;
-    windowClass.hInstance = GetModuleHandleA(nullptr);
-    windowClass.hbrBackground = static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH));
-    windowClass.lpszClassName = "K2VSurfaceLossHost";
-    RegisterClassA(&windowClass);
-    HWND window = CreateWindowExA(0, windowClass.lpszClassName, "surface loss host", WS_POPUP, 0, 0,
-                                  GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN), nullptr, nullptr,
-                                  windowClass.hInstance, nullptr);
+    HWND window = CreateFullScreenWindow("K2VSurfaceLossHost", "surface loss host", HostWndProc);
     ShowWindow(window, SW_SHOW);
     UpdateWindow(window);
     return window;
-}
-
-void HandleMessages()
-{
-    MSG message;
-    while (PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE)) {
-        TranslateMessage(&message);
-        DispatchMessageA(&message);
-    }
-}
-
-void HandleMessagesFor(DWORD milliseconds)
-{
-    const DWORD start = GetTickCount();
-    do {
-        HandleMessages();
-        MsgWaitForMultipleObjects(0, nullptr, FALSE, 5, QS_ALLINPUT);
-    } while (GetTickCount() - start < milliseconds);
 }
 
 // What the process holds, seen from inside the DLL (its counted imports) and

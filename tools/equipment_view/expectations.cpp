@@ -38,8 +38,7 @@ Expectation ExpectLifecycle(int id, uint32_t slot, SlotModel* slots)
         slots->initialized[slot] = true;
         return nothing;
     }
-    const bool paintingHook = id == PostStart || id == PostDisplay || id == PrePause || id == PreDeinitialize;
-    if (!paintingHook)
+    if (!IsPaintingHook(id))
         return nothing;
     if (slot >= SlotCount)
         return OutsideTheTable();

@@ -15,6 +15,16 @@ const HostExport HostExports[ExportIdCount] = {
     {K2V_DDPreDisplayRectName, LifecycleHook},    {K2V_DDPostInitializeExName, LifecycleHook},
 };
 
+bool IsPaintingHook(int id)
+{
+    return id == PreDeinitialize || id == PostStart || id == PostDisplay || id == PrePause;
+}
+
+bool IsInterlaceCommand(int id)
+{
+    return HostExports[id].kind == InterlaceCommand || HostExports[id].kind == ReversedCommand;
+}
+
 int FindExport(const char* name)
 {
     for (int id = 0; id < ExportIdCount; ++id)

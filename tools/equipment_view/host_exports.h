@@ -24,5 +24,10 @@ struct HostExport {
 
 extern const HostExport HostExports[ExportIdCount];
 
+// The four lifecycle hooks that may paint a code on the target surface.
+bool IsPaintingHook(int id);
+// The three commands that show their code in the plug-in's popup window.
+bool IsInterlaceCommand(int id);
+
 // The id of the export with this exact name, or -1.
 int FindExport(const char* name);

@@ -13,16 +13,6 @@ namespace {
 
 enum : uint32_t { UnscaledDpi = 96 };
 
-bool IsPaintingHook(int id)
-{
-    return id == PostStart || id == PostDisplay || id == PrePause || id == PreDeinitialize;
-}
-
-bool IsInterlaceCommand(int id)
-{
-    return HostExports[id].kind == InterlaceCommand || HostExports[id].kind == ReversedCommand;
-}
-
 // The primary surface and its front buffer are the screen; every other
 // surface reaches it only when the host copies it there.
 bool TargetOnTheScreen(SurfaceKind kind)

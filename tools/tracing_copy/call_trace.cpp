@@ -14,6 +14,7 @@
 #include "K2VXJQ_DD.h"
 #include "expectations.h"
 #include "tracing_copy.h"
+#include "unix_clock.h"
 
 namespace {
 
@@ -38,16 +39,6 @@ const char* const WarningKeys[] = {"off-screen target:", "4-bit format:", "unawa
                                    "overlap:", "nothing due:"};
 const int WarningKeyCount = int(ARRAYSIZE(WarningKeys));
 bool announced[ExportIdCount][WarningKeyCount];
-
-bool IsPaintingHook(int id)
-{
-    return id == PreDeinitialize || id == PostStart || id == PostDisplay || id == PrePause;
-}
-
-bool IsInterlaceCommand(int id)
-{
-    return HostExports[id].kind == InterlaceCommand || HostExports[id].kind == ReversedCommand;
-}
 
 // Called with the lock held: every call already in flight on another thread
 // overlaps this one, and this one them.
@@ -183,7 +174,7 @@ void BeginCall(int exportId, uint32_t slot, uint32_t third, CallTrace* call)
 {
     call->exportId = exportId;
     call->slot = slot;
-    call->startUs = UnixMicroseconds();
+    call->startUs = UnixMicrosecondsNow();
     AcquireSRWLockExclusive(&tracking);
     call->flight = EnterFlight(exportId);
     const Expectation expected = ExpectCall(ScenarioCall{exportId, slot, third, 0}, &slots);

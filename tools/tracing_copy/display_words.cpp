@@ -16,7 +16,6 @@ typedef DPI_AWARENESS(WINAPI* AwarenessProc)(DPI_AWARENESS_CONTEXT);
 typedef BOOL(WINAPI* ContextsEqualProc)(DPI_AWARENESS_CONTEXT, DPI_AWARENESS_CONTEXT);
 typedef UINT(WINAPI* SystemDpiProc)();
 typedef BOOL(WINAPI* ProcessAwareProc)();
-typedef void(WINAPI* PreciseTimeProc)(FILETIME*);
 
 struct DpiFunctions {
     GetThreadContextProc getThreadContext;
@@ -25,7 +24,6 @@ struct DpiFunctions {
     ContextsEqualProc contextsEqual;
     SystemDpiProc systemDpi;
     ProcessAwareProc processAware;  // Vista and later
-    PreciseTimeProc preciseTime;    // kernel32, Windows 8 and later
 };
 
 INIT_ONCE lookedUp = INIT_ONCE_STATIC_INIT;
@@ -54,9 +52,6 @@ void Find(HMODULE user32, const char* name, Function* function)
 
 BOOL CALLBACK LookUp(INIT_ONCE*, void*, void**)
 {
-    HMODULE kernel32 = GetModuleHandleW(L"kernel32.dll");
-    if (kernel32 != nullptr)
-        Find(kernel32, "GetSystemTimePreciseAsFileTime", &dpi.preciseTime);
     HMODULE user32 = GetModuleHandleW(L"user32.dll");
     if (user32 == nullptr)
         return TRUE;
@@ -151,16 +146,4 @@ void DescribeDisplay(bool fresh, DisplayWords* words)
     snprintf(words->text, sizeof(words->text), "awareness=%s dpi=%u logical=%dx%d physical=%lux%lu", awareness,
              static_cast<unsigned>(words->dpi), display.logicalWidth, display.logicalHeight,
              static_cast<unsigned long>(display.width), static_cast<unsigned long>(display.height));
-}
-
-int64_t UnixMicroseconds()
-{
-    InitOnceExecuteOnce(&lookedUp, LookUp, nullptr, nullptr);
-    FILETIME now;
-    if (dpi.preciseTime != nullptr)
-        dpi.preciseTime(&now);
-    else
-        GetSystemTimeAsFileTime(&now);
-    const int64_t ticks = (int64_t(now.dwHighDateTime) << 32) | now.dwLowDateTime;  // 100 ns since 1601
-    return (ticks - 116444736000000000LL) / 10;
 }

@@ -63,6 +63,3 @@ struct DisplayWords {
     uint32_t dpi;
 };
 void DescribeDisplay(bool fresh, DisplayWords* words);
-
-// Unix microseconds now, on the screen watchers' clock.
-int64_t UnixMicroseconds();

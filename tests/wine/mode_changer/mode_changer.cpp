@@ -21,6 +21,8 @@
 #include <stdio.h>
 #include <string.h>
 
+#include "host_window.h"
+
 namespace {
 
 enum : DWORD { GoWithinMs = 10000, ChangeAfterMs = 300, KeepMs = 300 };
@@ -56,29 +58,7 @@ LRESULT CALLBACK ChangerWndProc(HWND window, UINT message, WPARAM wParam, LPARAM
 // Hidden until the change: a window shown takes the host's activation.
 HWND CreateFullScreenWindow()
 {
-    WNDCLASSA windowClass = {};
-    windowClass.lpfnWndProc = ChangerWndProc;
-    windowClass.hInstance = GetModuleHandleA(nullptr);
-    windowClass.hbrBackground = static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH));
-    windowClass.lpszClassName = "K2VModeChanger";
-    RegisterClassA(&windowClass);
-    HWND window = CreateWindowExA(0, windowClass.lpszClassName, "mode changer", WS_POPUP, 0, 0,
-                                  GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN), nullptr, nullptr,
-                                  windowClass.hInstance, nullptr);
-    return window;
-}
-
-// Its own window's messages are handled while it keeps the mode, as a
-// full-screen program's are.
-void HandleMessagesFor(DWORD milliseconds)
-{
-    const DWORD start = GetTickCount();
-    do {
-        MSG message;
-        while (PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE))
-            DispatchMessageA(&message);
-        MsgWaitForMultipleObjects(0, nullptr, FALSE, 5, QS_ALLINPUT);
-    } while (GetTickCount() - start < milliseconds);
+    return CreateFullScreenWindow("K2VModeChanger", "mode changer", ChangerWndProc);
 }
 
 bool ChangeBySettings(const DEVMODEA& current, DEVMODEA mode)

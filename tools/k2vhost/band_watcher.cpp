@@ -1,7 +1,7 @@
 #include "band_watcher.h"
 
-#include "top_down_dib.h"
-#include "win32_clock.h"
+#include "cable/win32/top_down_dib.h"
+#include "cable/clock.h"
 
 namespace {
 

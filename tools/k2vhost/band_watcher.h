@@ -14,8 +14,8 @@
 
 #include <vector>
 
-#include "code_decoder.h"
-#include "expectations.h"
+#include "cable/code_decoder.h"
+#include "judge/expectations.h"
 #include "host_display.h"
 
 struct WatchedCode {

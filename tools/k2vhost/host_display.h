@@ -25,7 +25,7 @@
 #include <string>
 #include <vector>
 
-#include "code_decoder.h"
+#include "cable/code_decoder.h"
 
 enum : uint32_t {
     VideoWidth = 640,  // the off-screen target and the window that shows it

@@ -7,8 +7,8 @@
 
 #include <string>
 
-#include "host_exports.h"
-#include "scenario.h"
+#include "judge/host_exports.h"
+#include "judge/scenario.h"
 
 struct HostPlugin {
     HMODULE module = nullptr;

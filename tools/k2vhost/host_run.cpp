@@ -3,12 +3,11 @@
 #include <stdio.h>
 
 #include "band_watcher.h"
-#include "expectations.h"
-#include "run_table.h"
-#include "screen_log.h"
-#include "timeline.h"
-#include "unix_clock.h"
-#include "win32_clock.h"
+#include "judge/expectations.h"
+#include "judge/run_table.h"
+#include "cable/screen_log.h"
+#include "judge/timeline.h"
+#include "cable/clock.h"
 
 namespace {
 

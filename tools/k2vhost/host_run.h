@@ -6,7 +6,7 @@
 
 #include "host_display.h"
 #include "host_plugin.h"
-#include "scenario.h"
+#include "judge/scenario.h"
 
 struct RunOptions {
     std::string dllPath;

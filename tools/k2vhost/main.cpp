@@ -18,13 +18,13 @@
 #include <string>
 #include <vector>
 
-#include "code_decoder.h"
-#include "dpi_awareness.h"
+#include "cable/code_decoder.h"
+#include "cable/win32/dpi_awareness.h"
 #include "host_plugin.h"
 #include "host_run.h"
-#include "image_file.h"
+#include "cable/image_file.h"
 #include "report_mode.h"
-#include "scenario.h"
+#include "judge/scenario.h"
 #include "watch_mode.h"
 
 namespace {

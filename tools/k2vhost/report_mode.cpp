@@ -5,10 +5,10 @@
 
 #include <string>
 
-#include "run_table.h"
-#include "timeline.h"
-#include "trace_log.h"
-#include "trace_report.h"
+#include "judge/run_table.h"
+#include "judge/timeline.h"
+#include "judge/trace_log.h"
+#include "judge/trace_report.h"
 
 namespace {
 

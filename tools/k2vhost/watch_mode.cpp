@@ -8,8 +8,8 @@
 
 #include <string>
 
-#include "desktop_capture.h"
-#include "screen_sampling.h"
+#include "cable/win32/desktop_screen.h"
+#include "cable/screen_sampling.h"
 
 namespace {
 

@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "screen_sampling.h"
+#include "cable/screen_sampling.h"
 
 namespace {
 

@@ -12,9 +12,9 @@
 #include <string>
 
 #include "K2VXJQ_DD.h"
-#include "expectations.h"
+#include "judge/expectations.h"
 #include "tracing_copy.h"
-#include "unix_clock.h"
+#include "cable/clock.h"
 
 namespace {
 

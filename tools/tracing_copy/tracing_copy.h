@@ -8,7 +8,7 @@
 
 #include <string>
 
-#include "host_exports.h"
+#include "judge/host_exports.h"
 
 // The real plug-in, decided once, at the first call.
 // Plain memory only: nothing of the copy's runs when it is loaded.

@@ -1,0 +1,20 @@
+#pragma once
+// Screenshots as the equipment's side reads them: PNG or BMP, any depth that
+// the image library reads (16-bit BMP included), as rows of 8-bit RGB.
+#include <stdint.h>
+
+#include <string>
+#include <vector>
+
+#include "cable/code_decoder.h"
+
+struct RgbImage {
+    uint32_t width = 0;
+    uint32_t height = 0;
+    std::vector<Rgb> pixels;  // top row first
+};
+
+bool LoadRgbImage(const std::string& path, RgbImage* image, std::string* error);
+
+// Writes 8-bit RGB rows as a PNG.
+bool SavePng(const std::string& path, const RgbImage& image);

@@ -1,0 +1,95 @@
+#pragma once
+// What the screen showed, as a watcher logs it: the Linux screen watcher from
+// outside Wine, and `k2vhost watch` on a Windows desktop, in one format. A
+// header naming the program, the display, the width and the rows captured,
+// then a line per change of the captured rows, and at the end a summary of
+// the sampling:
+//
+//     # k2v_screen_watch display :1 width 1024 rows 20 clock realtime
+//     1766431334123456 3f2a9c01d4e5b677 nothing
+//     1766431334200012 91ab00ff00000000 StartCode
+//     1766431336000000 0011223344556677 unknown red red green ...
+//     1766431338000000 8899aabbccddeeff stretched StartCode 1.5x
+//     # samples 5123 seconds 5.00 rate 1024.6/s worst_gap_ms 8.7
+//
+// (Unix microseconds of the first sample that showed the new state, the hash
+// of the captured rows, the code that they decode to), and the verdict
+// on one call drawn from those lines alone.
+#include <stdint.h>
+
+#include <string>
+#include <vector>
+
+#include "cable/code_decoder.h"
+
+struct ScreenLine {
+    int64_t atUs = 0;
+    uint64_t hash = 0;
+    Decoded decoded;
+    size_t snapshot = 0;  // the line's place among the data lines: its picture in the snapshots file
+};
+
+// The watch's closing line: how often it sampled.
+struct ScreenLogSummary {
+    uint64_t samples = 0;
+    double seconds = 0, perSecond = 0, worstGapMs = 0;
+};
+
+struct ScreenLog {
+    uint32_t width = 0, rows = 0;  // from the header; 0 until it has been read
+    std::vector<ScreenLine> lines;
+    bool summarised = false;  // the summary line has been read: the watch ended cleanly
+    ScreenLogSummary summary;
+    std::string unfinished;  // a last line not yet ended by its newline
+    uint64_t bytesRead = 0;  // of the file, by ReadScreenLogFile
+};
+
+// The writer's lines, each with its newline. `display` is the X display's
+// name or what the Windows watch reads.
+std::string ScreenLogHeader(const std::string& program, const std::string& display, uint32_t width, uint32_t rows);
+std::string ScreenLogLine(int64_t atUs, uint64_t hash, const Decoded& decoded);
+std::string ScreenLogSummaryLine(const ScreenLogSummary& summary);
+
+// Adds text read from the log since the last call. A line the watcher has
+// not finished writing waits for the next text. False, with the reason, on a
+// line that is not in the format: the header must come first, the summary
+// last, and no other comment comes between.
+bool AddScreenLogText(ScreenLog* log, const std::string& text, std::string* error);
+
+// Reads what the watcher has added to its log file since the last call.
+bool ReadScreenLogFile(const std::string& path, ScreenLog* log, std::string* error);
+
+// The captured rows of data line `snapshot`, from the watcher's snapshots
+// file (for each data line, width x rows pixels of red, green, blue bytes).
+// False when the file does not hold them (yet).
+bool ReadSnapshot(const std::string& path, const ScreenLog& log, size_t snapshot, std::vector<Rgb>* pixels);
+
+// The screen during one call, from its start until the screen had settled
+// after it.
+struct ScreenCall {
+    bool sampled = false;  // a line at or before the call's start says what the screen showed then
+    Decoded seen;          // the code that stayed on the screen longest in that time; SeenNothing if none
+    double afterMs = 0;    // from the call's start to the code's first appearance
+    double onScreenMs = 0; // from its appearance to the next change of code, or to the end if it stayed
+    bool stillShown = false;  // the code was still on the screen at the end
+    bool restored = false;    // the captured rows' hash at the end equals the one at the start
+    // Indices in the log's lines, when sampled: of the line in force at the
+    // call's start, of the code's appearance (when one was seen), and of the
+    // line in force at the end.
+    size_t startLine = 0, codeLine = 0, endLine = 0;
+};
+
+// The one judge of a call on the screen: the code that stayed longest from
+// the call's start until the screen settled.
+ScreenCall JudgeScreen(const ScreenLog& log, int64_t callStartUs, int64_t settledUs);
+
+// The walk both judgements make: the line after the run that `line` begins,
+// that is the first later line whose band decodes otherwise (a change
+// elsewhere in the captured rows does not end a code's time on the screen),
+// or the number of lines when the run lasts to the end of the log.
+size_t EndOfRun(const ScreenLog& log, size_t line);
+
+// The first time `code` appeared at or after `fromUs`, and when the screen
+// next showed another band; false if it never reached the screen or never
+// left it.
+bool FindCodeOnScreen(const ScreenLog& log, int64_t fromUs, SeenCode code, int64_t* appearedUs, int64_t* goneUs);

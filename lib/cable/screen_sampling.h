@@ -1,0 +1,40 @@
+#pragma once
+// The watch itself, the same on both systems: sample the top rows of the
+// screen through a ScreenSource, decode each change, write every change of
+// the rows to the screen log (screen_log.h) and keep the record of every
+// change of the code (watch_record.h), until the time is up or the caller
+// asks it to stop.
+#include <stdint.h>
+#include <stdio.h>
+
+#include <string>
+
+#include "cable/screen_log.h"
+#include "cable/screen_source.h"
+#include "cable/watch_record.h"
+
+struct SamplingOptions {
+    std::string program, display;  // named in the log's header
+    uint32_t rows = StretchedCodeRows;
+    double seconds = 0;            // 0: until stopRequested says so
+    int64_t minimumGapUs = 0;      // the least time between two samples; 0: as often as the screen answers
+    bool (*stopRequested)() = nullptr;
+    FILE* log = nullptr;           // the screen log, or null
+    FILE* snapshots = nullptr;     // each logged change's rows as raw RGB, or null
+    std::string ready;             // a file made once the first sample is logged, or empty
+    // Called at every change of the code, the first sample's included.
+    void (*onChange)(const WatchChange& change, int64_t firstUs, void* context) = nullptr;
+    void* context = nullptr;
+};
+
+struct SamplingResult {
+    WatchRecord record;     // finished
+    uint64_t failedReads = 0;
+    bool lost = false;      // the screen could no longer be read: the log has no summary
+    bool readyFailed = false;
+};
+
+SamplingResult SampleScreen(ScreenSource* source, const SamplingOptions& options);
+
+// The log's closing line, from the record.
+ScreenLogSummary SummaryOfRecord(const WatchRecord& record);

@@ -1,0 +1,186 @@
+#include "cable/win32/desktop_screen.h"
+
+#include <windows.h>
+
+#include <stdio.h>
+#include <string.h>
+
+#include "cable/win32/desktop_duplication.h"
+#include "cable/win32/dpi_awareness.h"
+#include "cable/win32/top_down_dib.h"
+
+enum CaptureMethod { CaptureByDuplication, CaptureByBitBlt };
+
+struct ScreenSource {
+    CaptureMethod method = CaptureByBitBlt;
+    DesktopDuplication* duplication = nullptr;
+    uint32_t width = 0, rows = 0;
+    HDC screen = nullptr;  // BitBlt: the screen's device context, and a DIB section to copy into
+    HDC memory = nullptr;
+    HBITMAP bitmap = nullptr;
+    HGDIOBJ previous = nullptr;
+    uint32_t* bits = nullptr;
+    std::vector<Rgb> pixels;  // the last capture, `rows` rows of `width`
+    std::vector<Rgb> scratch; // the capture before it, overwritten by the next read
+};
+
+namespace {
+
+enum CaptureResult { CaptureChanged, CaptureUnchanged, CaptureFailed };
+
+const char* MethodName(CaptureMethod method)
+{
+    return method == CaptureByDuplication ? "desktop duplication" : "BitBlt from the screen's device context";
+}
+
+bool OpenBitBlt(ScreenSource* capture)
+{
+    capture->method = CaptureByBitBlt;
+    capture->width = uint32_t(GetSystemMetrics(SM_CXSCREEN));
+    capture->screen = GetDC(nullptr);
+    capture->memory = CreateCompatibleDC(capture->screen);
+    if (capture->width == 0 || capture->screen == nullptr || capture->memory == nullptr)
+        return false;
+    capture->bitmap = CreateTopDownDib(capture->memory, capture->width, capture->rows, &capture->bits);
+    if (capture->bitmap == nullptr)
+        return false;
+    capture->previous = SelectObject(capture->memory, capture->bitmap);
+    return true;
+}
+
+void CloseBitBlt(ScreenSource* capture)
+{
+    if (capture->bitmap != nullptr) {
+        SelectObject(capture->memory, capture->previous);
+        DeleteObject(capture->bitmap);
+    }
+    if (capture->memory != nullptr)
+        DeleteDC(capture->memory);
+    if (capture->screen != nullptr)
+        ReleaseDC(nullptr, capture->screen);
+    capture->screen = capture->memory = nullptr;
+    capture->bitmap = nullptr;
+    capture->bits = nullptr;
+}
+
+bool ReadByBitBlt(const ScreenSource& capture, std::vector<Rgb>* pixels)
+{
+    if (!BitBlt(capture.memory, 0, 0, int(capture.width), int(capture.rows), capture.screen, 0, 0, SRCCOPY))
+        return false;
+    GdiFlush();
+    DibToRgb(capture.bits, size_t(capture.width) * capture.rows, pixels);
+    return true;
+}
+
+// Duplication was lost: open it again, or go on with BitBlt.
+bool Reopen(ScreenSource* capture)
+{
+    CloseDesktopDuplication(capture->duplication);
+    capture->duplication = OpenDesktopDuplication(capture->rows, &capture->width, &capture->pixels);
+    if (capture->duplication != nullptr)
+        return true;
+    capture->pixels.clear();
+    return OpenBitBlt(capture);
+}
+
+bool Differs(const std::vector<Rgb>& a, const std::vector<Rgb>& b)
+{
+    return a.size() != b.size() || memcmp(a.data(), b.data(), a.size() * sizeof(Rgb)) != 0;
+}
+
+CaptureResult CaptureRows(ScreenSource* capture)
+{
+    std::vector<Rgb>& next = capture->scratch;
+    if (capture->method == CaptureByDuplication) {
+        // No wait: a frame not yet presented is no change yet, and the
+        // samples stay as close together as with BitBlt.
+        switch (ReadDuplicatedRows(capture->duplication, 0, &next)) {
+        case DuplicatedNoNewFrame:
+            return CaptureUnchanged;
+        case DuplicationReadFailed:
+            return CaptureFailed;
+        case DuplicationLost:
+            if (!Reopen(capture))
+                return CaptureFailed;
+            // The first picture of the new duplication, or a read by BitBlt.
+            return capture->method == CaptureByDuplication ? CaptureChanged : CaptureRows(capture);
+        default:
+            break;
+        }
+    } else {
+        // A host that takes the screen full screen may change its mode.
+        if (uint32_t(GetSystemMetrics(SM_CXSCREEN)) != capture->width) {
+            CloseBitBlt(capture);
+            if (!OpenBitBlt(capture))
+                return CaptureFailed;
+        }
+        if (!ReadByBitBlt(*capture, &next))
+            return CaptureFailed;
+    }
+    if (!Differs(next, capture->pixels))
+        return CaptureUnchanged;
+    capture->pixels.swap(next);
+    return CaptureChanged;
+}
+
+}  // namespace
+
+ScreenSource* OpenScreenSource(const std::string&, uint32_t rows, std::string* error)
+{
+    ScreenSource* capture = new ScreenSource;
+    // A program that is not DPI aware gets a scaled copy of a scaled screen,
+    // in which one-pixel rows blur into each other.
+    DeclareDpiAware();
+    capture->rows = rows;
+    capture->duplication = OpenDesktopDuplication(rows, &capture->width, &capture->pixels);
+    if (capture->duplication != nullptr) {
+        capture->method = CaptureByDuplication;
+        return capture;
+    }
+    if (OpenBitBlt(capture))
+        return capture;
+    *error = "cannot read the screen (error " + std::to_string(GetLastError()) + ")";
+    CloseScreenSource(capture);
+    return nullptr;
+}
+
+void CloseScreenSource(ScreenSource* capture)
+{
+    CloseDesktopDuplication(capture->duplication);
+    CloseBitBlt(capture);
+    delete capture;
+}
+
+uint32_t ScreenSourceWidth(const ScreenSource* capture)
+{
+    return capture->width;
+}
+
+// Duplication opens with a first picture; BitBlt has none until it reads.
+ScreenRead CaptureScreenRows(ScreenSource* capture)
+{
+    const CaptureMethod method = capture->method;
+    const CaptureResult result = CaptureRows(capture);
+    if (capture->method != method)
+        printf("(desktop duplication was lost; from here on by %s)\n", MethodName(capture->method));
+    if (result == CaptureFailed)
+        return ScreenReadFailed;
+    return result == CaptureChanged ? ScreenRowsRead : ScreenRowsSame;
+}
+
+uint64_t CapturedRowsHash(const ScreenSource* capture)
+{
+    return AddToRowsHash(RowsHashStart, reinterpret_cast<const uint8_t*>(capture->pixels.data()),
+                         capture->pixels.size() * sizeof(Rgb));
+}
+
+void CapturedRowsRgb(const ScreenSource* capture, std::vector<Rgb>* pixels)
+{
+    *pixels = capture->pixels;
+}
+
+const char* ScreenSourceMethodName(const ScreenSource* capture)
+{
+    return MethodName(capture->method);
+}
+

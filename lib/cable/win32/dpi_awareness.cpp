@@ -1,0 +1,61 @@
+#include "cable/win32/dpi_awareness.h"
+
+namespace {
+
+typedef BOOL(WINAPI* SetContextFunction)(HANDLE);
+typedef HRESULT(WINAPI* SetAwarenessFunction)(int);
+typedef BOOL(WINAPI* SetAwareFunction)();
+
+// The values of DPI_AWARENESS_CONTEXT_PER_MONITOR_AWARE_V2 and _PER_MONITOR_AWARE,
+// and of PROCESS_PER_MONITOR_DPI_AWARE, which the headers give only to
+// programs built for later systems than k2vhost runs on.
+const HANDLE PerMonitorAwareV2 = reinterpret_cast<HANDLE>(-4);
+const HANDLE PerMonitorAware = reinterpret_cast<HANDLE>(-3);
+enum : int { ProcessPerMonitorDpiAware = 2 };
+
+// A function the system may not have; the module stays loaded.
+void* Resolve(const char* module, const char* name)
+{
+    HMODULE loaded = LoadLibraryA(module);
+    return loaded != nullptr ? reinterpret_cast<void*>(GetProcAddress(loaded, name)) : nullptr;
+}
+
+}  // namespace
+
+const char* DeclareDpiAware()
+{
+    // A call refused as denied finds the awareness set before, by the
+    // program's manifest or by the system (Wine 8 makes every process aware
+    // at 96 DPI).
+    const SetContextFunction setContext =
+        reinterpret_cast<SetContextFunction>(Resolve("user32.dll", "SetProcessDpiAwarenessContext"));
+    if (setContext != nullptr) {
+        // A system with the call but without V2 takes the first per-monitor context.
+        if (setContext(PerMonitorAwareV2) || (GetLastError() != ERROR_ACCESS_DENIED && setContext(PerMonitorAware)))
+            return "by SetProcessDpiAwarenessContext";
+        if (GetLastError() == ERROR_ACCESS_DENIED)
+            return "already";
+    }
+    const SetAwarenessFunction setAwareness =
+        reinterpret_cast<SetAwarenessFunction>(Resolve("shcore.dll", "SetProcessDpiAwareness"));
+    if (setAwareness != nullptr) {
+        const HRESULT declared = setAwareness(ProcessPerMonitorDpiAware);
+        if (SUCCEEDED(declared))
+            return "by SetProcessDpiAwareness";
+        if (declared == E_ACCESSDENIED)
+            return "already";
+    }
+    const SetAwareFunction setAware = reinterpret_cast<SetAwareFunction>(Resolve("user32.dll", "SetProcessDPIAware"));
+    if (setAware != nullptr && setAware())
+        return "by SetProcessDPIAware, for the whole system";
+    return nullptr;
+}
+
+UINT DesktopDpi()
+{
+    HDC screen = GetDC(nullptr);
+    const int dpi = screen != nullptr ? GetDeviceCaps(screen, LOGPIXELSY) : 0;
+    if (screen != nullptr)
+        ReleaseDC(nullptr, screen);
+    return UINT(dpi);
+}

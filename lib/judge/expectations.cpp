@@ -1,0 +1,164 @@
+#include "judge/expectations.h"
+
+#include <stdio.h>
+
+#include "K2VXJQ_DD.h"
+#include "judge/host_exports.h"
+
+namespace {
+
+enum : uint32_t { LongHoldMs = 1500, ShortHoldMs = 500 };
+
+Expectation Paints(SeenCode code, uint32_t holdMs, Place place = OnSurface)
+{
+    Expectation expected;
+    expected.code = code;
+    expected.holdMs = holdMs;
+    expected.place = place;
+    return expected;
+}
+
+// A painting hook given a slot outside the table paints nothing; refusing
+// it and ignoring it both fit.
+Expectation OutsideTheTable()
+{
+    Expectation expected;
+    expected.alsoAccepted = ErrBadSlot;
+    return expected;
+}
+
+Expectation ExpectLifecycle(int id, uint32_t slot, SlotModel* slots)
+{
+    Expectation nothing;
+    if (id == PostInitialize || id == PostInitializeEx) {
+        if (slot >= SlotCount) {
+            nothing.result = nothing.alsoAccepted = ErrBadSlot;
+            return nothing;
+        }
+        slots->initialized[slot] = true;
+        return nothing;
+    }
+    if (!IsPaintingHook(id))
+        return nothing;
+    if (slot >= SlotCount)
+        return OutsideTheTable();
+    switch (id) {
+    case PostStart:
+        return slots->initialized[slot] ? Paints(SeenStartCode, LongHoldMs) : nothing;
+    case PostDisplay:
+        if (slots->codeShown[slot])
+            return nothing;
+        slots->codeShown[slot] = true;
+        return Paints(SeenStartCode, LongHoldMs);
+    case PrePause:
+        return slots->initialized[slot] ? Paints(SeenStopCode, ShortHoldMs) : nothing;
+    default:  // PreDeinitialize
+        slots->initialized[slot] = slots->codeShown[slot] = false;
+        return Paints(SeenStopCode, ShortHoldMs);
+    }
+}
+
+Expectation ExpectInterlace(int id, uint32_t slot)
+{
+    if (slot != 0) {
+        Expectation refused;
+        refused.place = InWindow;
+        refused.result = refused.alsoAccepted = ErrTargetUnavailable;
+        return refused;
+    }
+    return Paints(id == InterlaceStop ? SeenStopCode : SeenInterlaceCode, LongHoldMs, InWindow);
+}
+
+std::string Described(const Decoded& seen)
+{
+    if (seen.code == SeenUnknown)
+        return "an unknown code (" + seen.colours + ")";
+    return SeenCodeName(seen.code);
+}
+
+void Add(std::string* reasons, const std::string& reason)
+{
+    if (!reason.empty())
+        *reasons += (reasons->empty() ? "" : "; ") + reason;
+}
+
+}  // namespace
+
+Expectation ExpectCall(const ScenarioCall& call, SlotModel* slots)
+{
+    switch (HostExports[call.exportId].kind) {
+    case QueueHook: {
+        Expectation queue;
+        queue.clearsQueueValue = true;
+        return queue;
+    }
+    case InterlaceCommand:
+    case ReversedCommand:
+        return ExpectInterlace(call.exportId, call.slot);
+    default:
+        return ExpectLifecycle(call.exportId, call.slot, slots);
+    }
+}
+
+std::string Judge(const Expectation& expected, const Observation& seen)
+{
+    std::string reasons, shown;  // shown: what is wrong with what was shown
+    if (seen.result != expected.result && seen.result != expected.alsoAccepted)
+        Add(&reasons, "returned " + ResultName(seen.result) + ", expected " + ResultName(expected.result));
+    if (!seen.sampled) {
+        Add(&reasons, seen.uncovered.empty() ? "the screen log has no sample from before the call" : seen.uncovered);
+        return reasons;
+    }
+    if (seen.seen.code != expected.code) {
+        if (seen.onScreen && seen.seen.code == SeenNothing)
+            Add(&shown, std::string(SeenCodeName(expected.code)) + " never reached the screen");
+        else if (seen.seen.code == SeenStretched && seen.seen.stretchedCode == expected.code)
+            Add(&shown, StretchDiagnosis(seen.seen));
+        else if (seen.seen.code == SeenStretched)
+            Add(&shown, "expected " + std::string(SeenCodeName(expected.code)) + ", showed " +
+                            StretchDiagnosis(seen.seen));
+        else
+            Add(&shown, "showed " + Described(seen.seen) + ", expected " + SeenCodeName(expected.code));
+    } else if (expected.code != SeenNothing) {
+        const double hold = expected.holdMs;
+        char text[96];
+        snprintf(text, sizeof(text), "held the code %.0f ms, expected %u ms", seen.holdMs, expected.holdMs);
+        if (seen.holdMs < hold - HoldShortBy || seen.holdMs > hold + HoldLongBy)
+            Add(&shown, text);
+        snprintf(text, sizeof(text), "reached the screen %.0f ms after the call began", seen.afterMs);
+        if (seen.onScreen && seen.afterMs > AppearsWithin)
+            Add(&shown, text);
+    }
+    if (!seen.restored) {
+        if (expected.place == InWindow && !seen.onScreen)
+            Add(&shown, "popup window still open");
+        else
+            Add(&shown, seen.stillShown ? "band not restored: the code stayed on the screen" : "band not restored");
+    }
+    if (!shown.empty() && !seen.inHost.empty())
+        shown += " (in the host: " + seen.inHost + ")";
+    Add(&reasons, shown);
+    if (expected.code != SeenNothing && seen.seen.code == expected.code && seen.callMs < double(expected.holdMs) - 1) {
+        char text[96];
+        snprintf(text, sizeof(text), "returned after %.0f ms, before its %u ms hold", seen.callMs, expected.holdMs);
+        Add(&reasons, text);
+    }
+    if (expected.clearsQueueValue && !seen.queueValueCleared)
+        Add(&reasons, "queue value not cleared");
+    return reasons;
+}
+
+std::string ResultName(int32_t result)
+{
+    switch (result) {
+    case ResultOk: return "ResultOk";
+    case ErrBadSlot: return "ErrBadSlot";
+    case ErrTargetUnavailable: return "ErrTargetUnavailable";
+    case ErrFourBitDepth: return "ErrFourBitDepth";
+    default: {
+        char hex[16];
+        snprintf(hex, sizeof(hex), "0x%X", static_cast<unsigned>(result));
+        return hex;
+    }
+    }
+}

@@ -1,0 +1,60 @@
+#pragma once
+// What a host may expect of each call, from its own account of the plug-in's
+// slot table, and the verdict on what it saw.
+#include <stdint.h>
+
+#include <string>
+
+#include "cable/code_decoder.h"
+#include "judge/scenario.h"
+
+enum Place { OnSurface, InWindow };
+
+struct Expectation {
+    SeenCode code = SeenNothing;  // SeenNothing: the call paints nothing
+    uint32_t holdMs = 0;
+    int32_t result = 0;
+    int32_t alsoAccepted = 0;  // a second result that fits (a slot outside the table), or the same
+    Place place = OnSurface;
+    bool clearsQueueValue = false;
+};
+
+// The two flags of each of the four slots, as the host tracks them.
+struct SlotModel {
+    bool initialized[4] = {};
+    bool codeShown[4] = {};
+};
+
+// What the call should do, given the slots as they are; updates them.
+Expectation ExpectCall(const ScenarioCall& call, SlotModel* slots);
+
+struct Observation {
+    int32_t result = 0;
+    bool onScreen = false;  // seen by the screen watcher; otherwise by the host's own reads
+    bool sampled = true;    // on the screen: a sample says what the screen showed as the call began
+    std::string uncovered;  // not sampled: why the screen log does not cover the call, when it knows
+    Decoded seen;
+    double holdMs = 0;   // how long the code seen stayed up
+    double afterMs = 0;  // on the screen: how long after the call began the code appeared
+    bool stillShown = false;  // on the screen: the code was still there once the screen had settled
+    double callMs = 0;   // how long the call took
+    bool restored = true;  // the band as before the call; in the host's reads of a popup, the popup gone
+    bool queueValueCleared = false;
+    std::string inHost;  // what the host's own reads saw, told only when what was shown failed
+};
+
+// Empty when the call did what was expected; otherwise what went wrong.
+std::string Judge(const Expectation& expected, const Observation& seen);
+
+// A result code by its name, or in hex when it has none.
+std::string ResultName(int32_t result);
+
+// How far a measured hold may stray from the hold time: the watcher samples
+// every few milliseconds and may be scheduled late, but 500 ms against
+// 1500 ms is never mistaken.
+enum : int { HoldShortBy = 100, HoldLongBy = 500 };
+// How long after the call began a code may take to reach the screen. A
+// code that comes late also goes late, so its time on the screen does not
+// show it. Under Wine, with its 3D renderer on a software OpenGL, a surface
+// code shows 20 to 90 ms after it was painted, a popup's within a few.
+enum : int { AppearsWithin = 200 };

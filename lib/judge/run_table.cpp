@@ -1,0 +1,101 @@
+#include "judge/run_table.h"
+
+#include <stdio.h>
+
+#include "judge/host_exports.h"
+
+namespace {
+
+// A stretched code with what it stretches; an unknown one without its colours.
+std::string ShownCode(const Decoded& seen)
+{
+    return seen.code == SeenStretched ? DecodedText(seen) : SeenCodeName(seen.code);
+}
+
+}  // namespace
+
+const char NotRestoredLabel[] = "        the same band after the call: not restored";
+
+std::string TableHeader()
+{
+    char text[160];
+    snprintf(text, sizeof(text), "%8s  %-24s %4s  %-20s %-14s %8s %8s  %-8s %s", "time", "export", "slot", "result",
+             "code seen", "after", "hold", "restored", "verdict");
+    return text;
+}
+
+std::string TableRow(double atMs, int exportId, uint32_t slot, const Observation& seen, const std::string& verdict)
+{
+    char hold[16] = "-", after[16] = "-";
+    if (seen.seen.code != SeenNothing) {
+        snprintf(hold, sizeof(hold), seen.stillShown ? "%.0f+ ms" : "%.0f ms", seen.holdMs);
+        if (seen.onScreen)
+            snprintf(after, sizeof(after), "%.0f ms", seen.afterMs);
+    }
+    char text[160];
+    snprintf(text, sizeof(text), "%7.2fs  %-24s %4u  %-20s %-14s %8s %8s  %-8s ", atMs / 1000.0,
+             HostExports[exportId].name, slot, ResultName(seen.result).c_str(), SeenCodeName(seen.seen.code), after,
+             hold, seen.restored ? "yes" : "NO");
+    return text + verdict;
+}
+
+std::string Verdict(const std::string& problems)
+{
+    return problems.empty() ? "ok" : "FAIL: " + problems;
+}
+
+void TakeScreenCall(const ScreenCall& shown, Observation* seen)
+{
+    seen->onScreen = true;
+    seen->sampled = shown.sampled;
+    seen->seen = shown.seen;
+    seen->holdMs = shown.onScreenMs;
+    seen->afterMs = shown.afterMs;
+    seen->stillShown = shown.stillShown;
+    seen->restored = shown.restored;
+}
+
+std::string BandLabel(double atMs, int exportId, uint32_t slot, const Expectation& expected, const Observation& seen,
+                      const std::string& problems)
+{
+    char shown[96];
+    if (seen.seen.code != SeenNothing && seen.onScreen)
+        snprintf(shown, sizeof(shown), "%s on the screen %.0f ms, from %.0f ms into the call",
+                 ShownCode(seen.seen).c_str(), seen.holdMs, seen.afterMs);
+    else if (seen.seen.code != SeenNothing)
+        snprintf(shown, sizeof(shown), "%s held %.0f ms", ShownCode(seen.seen).c_str(), seen.holdMs);
+    else if (seen.onScreen)
+        snprintf(shown, sizeof(shown), "%s never reached the screen", SeenCodeName(expected.code));
+    else
+        snprintf(shown, sizeof(shown), "nothing shown, expected %s", SeenCodeName(expected.code));
+    char text[192];
+    snprintf(text, sizeof(text), "%.2f s  %s, slot %u: %s  %s", atMs / 1000.0, HostExports[exportId].name, slot,
+             shown, problems.empty() ? "ok" : "FAIL");
+    return text;
+}
+
+void AddScreenBands(const std::string& label, const Expectation& expected, const Observation& seen,
+                    const ScreenCall& shown, RunBands* bands)
+{
+    if (seen.seen.code != SeenNothing) {
+        bands->pending.push_back({bands->bands.size(), shown.codeLine});
+        bands->bands.push_back({label, {}, 0, 0});
+    } else if (expected.code != SeenNothing) {
+        bands->bands.push_back({label, {}, 0, 0});
+    }
+    if (!seen.restored && seen.sampled) {
+        bands->pending.push_back({bands->bands.size(), shown.endLine});
+        bands->bands.push_back({NotRestoredLabel, {}, 0, 0});
+    }
+}
+
+void FillFromSnapshots(const std::string& path, const ScreenLog& log, RunBands* bands)
+{
+    for (const PendingSnapshot& wanted : bands->pending) {
+        TimelineBand& band = bands->bands[wanted.band];
+        if (!path.empty() && ReadSnapshot(path, log, wanted.snapshot, &band.pixels)) {
+            band.width = log.width;
+            band.rows = log.rows;
+        }
+    }
+}

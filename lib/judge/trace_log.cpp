@@ -1,0 +1,337 @@
+#include "judge/trace_log.h"
+
+#include <stdlib.h>
+#include <string.h>
+
+#include <algorithm>
+#include <fstream>
+#include <sstream>
+
+#include "K2VXJQ_DD.h"
+#include "judge/host_exports.h"
+
+namespace {
+
+const char FirstLinePrefix[] = "# K2VXJQ_DD trace ";
+const char FirstLineClock[] = " clock unix-us";
+const char ColumnsLine[] = "start_us,duration_us,thread,export,slot,args,target,format,display,result,warnings";
+enum { ColumnCount = 11 };
+
+const char* const SurfaceKindNames[] = {"", "null", "unreadable", "primary", "frontbuffer", "backbuffer",
+                                        "offscreen", "other"};
+
+struct AwarenessName {
+    const char* name;
+    DpiAwareness awareness;
+};
+const AwarenessName AwarenessNames[] = {
+    {"unaware", DpiUnaware},          {"system", SystemAware},
+    {"per-monitor", PerMonitorAware}, {"per-monitor-v2", PerMonitorAwareV2},
+    {"unknown", AwarenessUnknown},
+};
+
+struct ResultByName {
+    const char* name;
+    int32_t result;
+};
+const ResultByName ResultNames[] = {
+    {"ResultOk", ResultOk},
+    {"ErrBadSlot", ErrBadSlot},
+    {"ErrTargetUnavailable", ErrTargetUnavailable},
+    {"ErrFourBitDepth", ErrFourBitDepth},
+};
+
+std::vector<std::string> Split(const std::string& text, const std::string& separator)
+{
+    std::vector<std::string> parts;
+    size_t from = 0, at;
+    while ((at = text.find(separator, from)) != std::string::npos) {
+        parts.push_back(text.substr(from, at - from));
+        from = at + separator.size();
+    }
+    parts.push_back(text.substr(from));
+    return parts;
+}
+
+// The whole text a number in `base` (0: decimal, or hex after 0x).
+bool ReadNumber(const std::string& text, int base, uint64_t* value)
+{
+    if (text.empty() || text[0] == '-' || text[0] == '+' || text[0] == ' ')
+        return false;
+    char* end = nullptr;
+    *value = strtoull(text.c_str(), &end, base);
+    return *end == '\0';
+}
+
+bool ReadUint32(const std::string& text, int base, uint32_t* value)
+{
+    uint64_t read = 0;
+    if (!ReadNumber(text, base, &read) || read > 0xFFFFFFFFu)
+        return false;
+    *value = uint32_t(read);
+    return true;
+}
+
+bool ReadMicroseconds(const std::string& text, int64_t* value)
+{
+    uint64_t read = 0;
+    if (!ReadNumber(text, 10, &read) || read > uint64_t(INT64_MAX))
+        return false;
+    *value = int64_t(read);
+    return true;
+}
+
+// "<width>x<height>"
+bool ReadSize(const std::string& text, uint32_t* width, uint32_t* height)
+{
+    const size_t x = text.find('x');
+    return x != std::string::npos && ReadUint32(text.substr(0, x), 10, width) &&
+           ReadUint32(text.substr(x + 1), 10, height);
+}
+
+// "<name>=<value>": the value, when the word has that name.
+bool ValueOf(const std::string& word, const char* name, std::string* value)
+{
+    const size_t length = strlen(name);
+    if (word.size() <= length || word.compare(0, length, name) != 0 || word[length] != '=')
+        return false;
+    *value = word.substr(length + 1);
+    return true;
+}
+
+bool ReadSurfaceKind(const std::string& word, SurfaceKind* kind)
+{
+    for (int k = SurfacePrimary; k <= SurfaceOther; ++k)
+        if (word == SurfaceKindNames[k]) {
+            *kind = SurfaceKind(k);
+            return true;
+        }
+    return false;
+}
+
+bool ReadMemory(const std::string& word, SurfaceMemory* memory)
+{
+    if (word == "sysmem")
+        *memory = SystemMemory;
+    else if (word == "vidmem")
+        *memory = VideoMemory;
+    else if (word == "unknown-memory")
+        *memory = UnknownMemory;
+    else
+        return false;
+    return true;
+}
+
+// "-3200" as well as "3200": a surface may be laid out bottom up.
+bool ReadPitch(const std::string& text, int32_t* pitch)
+{
+    const bool negative = !text.empty() && text[0] == '-';
+    uint32_t magnitude = 0;
+    if (!ReadUint32(negative ? text.substr(1) : text, 10, &magnitude) || magnitude > uint32_t(INT32_MAX))
+        return false;
+    *pitch = negative ? -int32_t(magnitude) : int32_t(magnitude);
+    return true;
+}
+
+// "primary vidmem visible 800x600 pitch=3200 bpp=32", "null",
+// "unreadable 0x887601C2", or empty.
+bool ReadSurface(const std::string& text, TracedSurface* surface)
+{
+    if (text.empty() || text == "null") {
+        surface->kind = text.empty() ? SurfaceNotGiven : SurfaceNull;
+        return true;
+    }
+    const std::vector<std::string> words = Split(text, " ");
+    if (words.size() == 2 && words[0] == "unreadable") {
+        surface->kind = SurfaceUnreadable;
+        return words[1].compare(0, 2, "0x") == 0 && ReadUint32(words[1], 16, &surface->error);
+    }
+    std::string pitch, bpp;
+    if (words.size() != 6 || !ReadSurfaceKind(words[0], &surface->kind) || !ReadMemory(words[1], &surface->memory) ||
+        (words[2] != "visible" && words[2] != "hidden") || !ReadSize(words[3], &surface->width, &surface->height) ||
+        !ValueOf(words[4], "pitch", &pitch) || !ValueOf(words[5], "bpp", &bpp) ||
+        !ReadUint32(bpp, 10, &surface->bitsPerPixel))
+        return false;
+    surface->visible = words[2] == "visible";
+    return ReadPitch(pitch, &surface->pitch);
+}
+
+// "awareness=unaware dpi=144 logical=1024x768 physical=1536x1152", or empty.
+bool ReadDisplay(const std::string& text, TracedDisplay* display)
+{
+    if (text.empty())
+        return true;
+    const std::vector<std::string> words = Split(text, " ");
+    std::string awareness, dpi, logical, physical;
+    if (words.size() != 4 || !ValueOf(words[0], "awareness", &awareness) || !ValueOf(words[1], "dpi", &dpi) ||
+        !ValueOf(words[2], "logical", &logical) || !ValueOf(words[3], "physical", &physical) ||
+        !ReadUint32(dpi, 10, &display->dpi) || !ReadSize(logical, &display->logicalWidth, &display->logicalHeight) ||
+        !ReadSize(physical, &display->physicalWidth, &display->physicalHeight))
+        return false;
+    for (const AwarenessName& known : AwarenessNames)
+        if (awareness == known.name) {
+            display->awareness = known.awareness;
+            return true;
+        }
+    return false;
+}
+
+bool ReadResult(const std::string& text, int32_t* result)
+{
+    for (const ResultByName& known : ResultNames)
+        if (text == known.name) {
+            *result = known.result;
+            return true;
+        }
+    uint32_t value = 0;
+    if (text.size() != 10 || text.compare(0, 2, "0x") != 0 || !ReadUint32(text, 16, &value))
+        return false;
+    *result = int32_t(value);
+    return true;
+}
+
+// Space-separated name=value words; the reversed command's direction is the
+// one the report needs.
+bool ReadArgs(const std::string& text, TracedCall* call)
+{
+    bool hasDirection = false;
+    for (const std::string& word : Split(text, " ")) {
+        const size_t equals = word.find('=');
+        uint32_t value = 0;
+        if (equals == 0 || equals == std::string::npos || !ReadUint32(word.substr(equals + 1), 0, &value))
+            return false;
+        if (word.compare(0, equals, "direction") == 0) {
+            call->direction = value;
+            hasDirection = true;
+        }
+    }
+    return hasDirection || call->exportId != InterlaceReversed;
+}
+
+bool ReadCall(const std::string& line, TracedCall* call, std::string* problem)
+{
+    const std::vector<std::string> fields = Split(line, ",");
+    if (fields.size() != ColumnCount) {
+        *problem = std::to_string(fields.size()) + " columns, expected " + std::to_string(int(ColumnCount));
+        return false;
+    }
+    int64_t thread = 0;
+    if (!ReadMicroseconds(fields[0], &call->startUs))
+        *problem = "start_us '" + fields[0] + "' is not a number";
+    else if (!ReadMicroseconds(fields[1], &call->durationUs))
+        *problem = "duration_us '" + fields[1] + "' is not a number";
+    else if (!ReadMicroseconds(fields[2], &thread) || thread > 0xFFFFFFFFLL)
+        *problem = "thread '" + fields[2] + "' is not a number";
+    else if ((call->exportId = FindExport(fields[3].c_str())) < 0)
+        *problem = "no export is named '" + fields[3] + "'";
+    else if (!ReadUint32(fields[4], 10, &call->slot))
+        *problem = "slot '" + fields[4] + "' is not a number";
+    else if (!ReadArgs(fields[5], call))
+        *problem = "cannot read the args '" + fields[5] + "'";
+    else if (!ReadSurface(fields[6], &call->target))
+        *problem = "cannot read the target '" + fields[6] + "'";
+    else if (!ReadSurface(fields[7], &call->format))
+        *problem = "cannot read the format '" + fields[7] + "'";
+    else if (!ReadDisplay(fields[8], &call->display))
+        *problem = "cannot read the display '" + fields[8] + "'";
+    else if (!ReadResult(fields[9], &call->result))
+        *problem = "cannot read the result '" + fields[9] + "'";
+    if (!problem->empty())
+        return false;
+    call->thread = uint32_t(thread);
+    if (!fields[10].empty())
+        call->warnings = Split(fields[10], "; ");
+    return true;
+}
+
+// "# K2VXJQ_DD trace <version> pid <pid> real <path> clock unix-us"; the
+// path may hold spaces.
+bool ReadFirstLine(const std::string& line, TraceLog* trace)
+{
+    const size_t prefix = sizeof(FirstLinePrefix) - 1, clock = sizeof(FirstLineClock) - 1;
+    if (line.size() <= prefix + clock || line.compare(0, prefix, FirstLinePrefix) != 0 ||
+        line.compare(line.size() - clock, clock, FirstLineClock) != 0)
+        return false;
+    const std::string middle = line.substr(prefix, line.size() - prefix - clock);
+    const size_t pid = middle.find(" pid "), real = middle.find(" real ");
+    if (pid == std::string::npos || real == std::string::npos || real < pid)
+        return false;
+    trace->version = middle.substr(0, pid);
+    trace->realDll = middle.substr(real + 6);
+    return !trace->version.empty() && !trace->realDll.empty() &&
+           ReadUint32(middle.substr(pid + 5, real - pid - 5), 10, &trace->pid);
+}
+
+std::string LineError(int number, const std::string& problem)
+{
+    return "trace line " + std::to_string(number) + ": " + problem;
+}
+
+}  // namespace
+
+bool ReadTraceText(const std::string& text, TraceLog* trace, std::string* error)
+{
+    *trace = TraceLog();
+    std::vector<std::string> lines = Split(text, "\n");
+    const bool endsInsideALine = !lines.back().empty();
+    for (size_t i = 0; i < lines.size(); ++i) {
+        std::string& line = lines[i];
+        const int number = int(i) + 1;
+        if (!line.empty() && line.back() == '\r')
+            line.pop_back();
+        if (i == 0 && !ReadFirstLine(line, trace)) {
+            *error = LineError(number, "not a K2VXJQ_DD trace: '" + line + "'");
+            return false;
+        }
+        if (i == 1 && line != ColumnsLine) {
+            *error = LineError(number, "expected the columns '" + std::string(ColumnsLine) + "'");
+            return false;
+        }
+        if (i < 2 || line.empty() || line[0] == '#')
+            continue;
+        TracedCall call;
+        std::string problem;
+        call.line = number;
+        if (ReadCall(line, &call, &problem)) {
+            trace->calls.push_back(call);
+        } else if (endsInsideALine && i + 1 == lines.size()) {
+            trace->lastLineUnfinished = true;
+        } else {
+            *error = LineError(number, problem);
+            return false;
+        }
+    }
+    if (lines.size() < 2) {
+        *error = LineError(int(lines.size()), "the trace ends before its columns line");
+        return false;
+    }
+    std::stable_sort(trace->calls.begin(), trace->calls.end(),
+                     [](const TracedCall& a, const TracedCall& b) { return a.startUs < b.startUs; });
+    return true;
+}
+
+bool ReadTraceFile(const std::string& path, TraceLog* trace, std::string* error)
+{
+    std::ifstream file(path, std::ios::binary);
+    if (!file) {
+        *error = "cannot read the trace " + path;
+        return false;
+    }
+    std::ostringstream text;
+    text << file.rdbuf();
+    if (!ReadTraceText(text.str(), trace, error)) {
+        *error = path + ": " + *error;
+        return false;
+    }
+    return true;
+}
+
+ScenarioCall ScenarioCallOf(const TracedCall& call)
+{
+    return {call.exportId, call.slot, call.direction, call.line};
+}
+
+const char* SurfaceKindName(SurfaceKind kind)
+{
+    return SurfaceKindNames[kind];
+}

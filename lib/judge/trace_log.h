@@ -1,0 +1,81 @@
+#pragma once
+// The tracing copy's log of a host's calls: a CSV file, CRLF or LF,
+//
+//     # K2VXJQ_DD trace 1.0.0 pid 4242 real C:\host\K2VXJQ_DD.real.dll clock unix-us
+//     start_us,duration_us,thread,export,slot,args,target,format,display,result,warnings
+//     1766431334123456,1501234,36,K2V_DDPostStart,0,first=0x0 third=0x0 format=0x00A1B2C0 ...
+//
+// one line per call in the order the calls ended, no field quoted (none
+// holds a comma), further '#' lines skipped. Read into the calls by start
+// time, with the columns the report judges on parsed into values.
+#include <stdint.h>
+
+#include <string>
+#include <vector>
+
+#include "judge/scenario.h"
+
+enum SurfaceKind {
+    SurfaceNotGiven,    // an empty column: the export takes no surfaces
+    SurfaceNull,        // a null pointer
+    SurfaceUnreadable,  // GetSurfaceDesc failed
+    SurfacePrimary,
+    SurfaceFrontBuffer,
+    SurfaceBackBuffer,
+    SurfaceOffscreen,
+    SurfaceOther,
+};
+enum SurfaceMemory { UnknownMemory, SystemMemory, VideoMemory };
+
+struct TracedSurface {
+    SurfaceKind kind = SurfaceNotGiven;
+    SurfaceMemory memory = UnknownMemory;
+    bool visible = false;
+    uint32_t width = 0, height = 0;
+    int32_t pitch = 0;
+    uint32_t bitsPerPixel = 0;
+    uint32_t error = 0;  // SurfaceUnreadable: what GetSurfaceDesc returned
+};
+
+enum DpiAwareness { AwarenessNotGiven, AwarenessUnknown, DpiUnaware, SystemAware, PerMonitorAware, PerMonitorAwareV2 };
+
+// The calling thread's view of the display, for the painting hooks and the
+// interlace commands.
+struct TracedDisplay {
+    DpiAwareness awareness = AwarenessNotGiven;
+    uint32_t dpi = 0;
+    uint32_t logicalWidth = 0, logicalHeight = 0;    // as the host sees the screen
+    uint32_t physicalWidth = 0, physicalHeight = 0;  // the display mode
+};
+
+struct TracedCall {
+    int64_t startUs = 0;  // Unix microseconds, the screen watchers' clock
+    int64_t durationUs = 0;
+    uint32_t thread = 0;
+    int exportId = -1;
+    uint32_t slot = 0;
+    uint32_t direction = 0;  // K2V_DDInterlaceReversed's third argument
+    TracedSurface target, format;
+    TracedDisplay display;
+    int32_t result = 0;
+    std::vector<std::string> warnings;  // each begins with its key word, e.g. "off-screen target: ..."
+    int line = 0;                       // in the file, counted from 1
+};
+
+struct TraceLog {
+    std::string version, realDll;
+    uint32_t pid = 0;
+    std::vector<TracedCall> calls;  // by start time
+    // The host ended while a line was being written; that line is left out.
+    bool lastLineUnfinished = false;
+};
+
+// False, with a message naming the line, when the text is not a trace.
+bool ReadTraceText(const std::string& text, TraceLog* trace, std::string* error);
+bool ReadTraceFile(const std::string& path, TraceLog* trace, std::string* error);
+
+// The call as a scenario's line, for the expectations.
+ScenarioCall ScenarioCallOf(const TracedCall& call);
+
+// "primary", "offscreen", ... as the trace writes them.
+const char* SurfaceKindName(SurfaceKind kind);

@@ -1,0 +1,261 @@
+#include "judge/trace_report.h"
+
+#include <stdio.h>
+
+#include <algorithm>
+#include <fstream>
+#include <sstream>
+
+#include "K2VXJQ_DD.h"
+#include "judge/host_exports.h"
+
+namespace {
+
+enum : uint32_t { UnscaledDpi = 96 };
+
+// The primary surface and its front buffer are the screen; every other
+// surface reaches it only when the host copies it there.
+bool TargetOnTheScreen(SurfaceKind kind)
+{
+    return kind != SurfaceBackBuffer && kind != SurfaceOffscreen && kind != SurfaceOther;
+}
+
+// The watcher's summary says how long its watch lasted from its first sample.
+int64_t WatchEndUs(const ScreenLog& log)
+{
+    if (!log.summarised || log.lines.empty())
+        return 0;
+    return log.lines.front().atUs + int64_t(log.summary.seconds * 1e6);
+}
+
+// The screen is judged from the call's start until it has settled after the
+// call, but never past the start of the next call that has a code due: a
+// code that call paints must not be taken for this one's. It is never
+// before the call's end either, so that a call that another thread's call
+// overlaps keeps its whole time (and the trace says it overlapped). A call
+// due no code has nothing to put back: it is judged while it ran, not after,
+// when the host's own drawing (its first picture after initialising, say)
+// may change the rows. Nor is it past the end of the watch.
+int64_t SettledUs(const std::vector<TracedCall>& calls, const std::vector<Expectation>& expected, size_t i,
+                  const ScreenWatch& screen)
+{
+    const int64_t endUs = calls[i].startUs + calls[i].durationUs;
+    if (expected[i].code == SeenNothing)
+        return endUs;
+    int64_t settledUs = endUs + ScreenSettlesUs;
+    for (size_t next = i + 1; next < calls.size(); ++next)
+        if (expected[next].code != SeenNothing) {
+            settledUs = std::min(settledUs, std::max(endUs, calls[next].startUs));
+            break;
+        }
+    if (screen.endUs != 0)
+        settledUs = std::min(settledUs, std::max(endUs, screen.endUs));
+    return settledUs;
+}
+
+// Why the screen log cannot tell what the call showed; empty when it can.
+std::string Uncovered(const TracedCall& call, const ScreenWatch& screen)
+{
+    char text[128] = "";
+    if (screen.log.lines.empty())
+        snprintf(text, sizeof(text), "not on the screen log: it holds no sample");
+    else if (call.startUs < screen.log.lines.front().atUs)
+        snprintf(text, sizeof(text), "not on the screen log: the watcher started %.2f s after the call began",
+                 double(screen.log.lines.front().atUs - call.startUs) / 1e6);
+    else if (screen.endUs != 0 && screen.endUs < call.startUs)
+        snprintf(text, sizeof(text), "not on the screen log: the watcher stopped %.2f s before the call began",
+                 double(call.startUs - screen.endUs) / 1e6);
+    else if (screen.endUs != 0 && screen.endUs < call.startUs + call.durationUs)
+        snprintf(text, sizeof(text), "not on the screen log: the watcher stopped %.2f s after the call began, "
+                 "before it ended", double(screen.endUs - call.startUs) / 1e6);
+    return text;
+}
+
+std::string Key(const std::string& warning)
+{
+    return warning.substr(0, warning.find(':') + 1);
+}
+
+// What the trace tells of a call whose code did not do what was due.
+std::string Causes(const TracedCall& call, const Expectation& expected, const Observation& seen)
+{
+    std::vector<std::string> causes;
+    const bool surfaceCode = expected.code != SeenNothing && expected.place == OnSurface;
+    if (surfaceCode && call.format.bitsPerPixel == 4)
+        causes.push_back("4-bit format: no code can be painted at 4 bits per pixel");
+    else if (surfaceCode && seen.sampled && seen.seen.code == SeenNothing && !TargetOnTheScreen(call.target.kind))
+        causes.push_back(std::string("off-screen target: never on the screen, target ") +
+                         SurfaceKindName(call.target.kind));
+    if (seen.seen.code == SeenStretched && call.display.awareness == DpiUnaware && call.display.dpi > UnscaledDpi) {
+        char text[128];
+        snprintf(text, sizeof(text), "unaware host on a scaled desktop: not DPI aware at %u DPI, the system "
+                 "stretches what it draws", unsigned(call.display.dpi));
+        causes.push_back(text);
+    }
+    // The copy's own warnings say more: each that no cause above has said.
+    for (const std::string& warning : call.warnings) {
+        bool said = false;
+        for (const std::string& cause : causes)
+            said = said || Key(cause) == Key(warning);
+        if (!said)
+            causes.push_back(warning);
+    }
+    std::string joined;
+    for (const std::string& cause : causes)
+        joined += (joined.empty() ? "" : "; ") + cause;
+    return joined;
+}
+
+// A painting hook or interlace command that was due no code: why, from the
+// slots as they stood before it.
+std::string NothingDue(const TracedCall& call, const SlotModel& before, bool initializedBefore)
+{
+    char text[96] = "";
+    const unsigned slot = call.slot;
+    if (IsInterlaceCommand(call.exportId))
+        snprintf(text, sizeof(text), "nothing due: the interlace commands serve slot 0 only");
+    else if (!IsPaintingHook(call.exportId))
+        return "";
+    else if (slot >= SlotCount)
+        snprintf(text, sizeof(text), "nothing due: slot %u is outside the table of %u", slot, unsigned(SlotCount));
+    else if (call.exportId == PostDisplay && before.codeShown[slot])
+        snprintf(text, sizeof(text), "nothing due: slot %u showed its start code at an earlier display", slot);
+    else if (!before.initialized[slot] && initializedBefore)
+        snprintf(text, sizeof(text), "nothing due: slot %u not initialised again since its deinitialisation", slot);
+    else if (!before.initialized[slot])
+        snprintf(text, sizeof(text), "nothing due: slot %u never initialised", slot);
+    return text;
+}
+
+std::string Seconds(int64_t fromUs, int64_t toUs)
+{
+    char text[32];
+    snprintf(text, sizeof(text), "%.2f s", double(toUs - fromUs) / 1e6);
+    return text;
+}
+
+std::string HeaderText(const TraceLog& trace, const ScreenWatch& screen)
+{
+    std::string text = "k2vhost report: host pid " + std::to_string(trace.pid) + ", real plug-in " + trace.realDll +
+                       ", " + std::to_string(trace.calls.size()) + " calls";
+    if (trace.lastLineUnfinished)
+        text += " (and an unfinished last line, left out)";
+    text += "; screen log " + std::to_string(screen.log.width) + " pixels wide";
+    if (!trace.calls.empty() && !screen.log.lines.empty()) {
+        const int64_t origin = trace.calls.front().startUs;
+        text += ", watched from " + Seconds(origin, screen.log.lines.front().atUs) + " to " +
+                (screen.endUs != 0 ? Seconds(origin, screen.endUs)
+                                   : Seconds(origin, screen.log.lines.back().atUs) + " or later (no end line)");
+    }
+    return text;
+}
+
+}  // namespace
+
+bool ReadScreenWatch(const std::string& text, ScreenWatch* watch, std::string* error)
+{
+    *watch = ScreenWatch();
+    if (!AddScreenLogText(&watch->log, text + "\n", error))
+        return false;
+    if (watch->log.width == 0) {
+        *error = "screen log: no header line";
+        return false;
+    }
+    watch->endUs = WatchEndUs(watch->log);
+    return true;
+}
+
+bool ReadScreenWatchFile(const std::string& path, ScreenWatch* watch, std::string* error)
+{
+    std::ifstream file(path, std::ios::binary);
+    if (!file) {
+        *error = "cannot read the screen log " + path;
+        return false;
+    }
+    std::ostringstream text;
+    text << file.rdbuf();
+    if (!ReadScreenWatch(text.str(), watch, error)) {
+        *error = path + ": " + *error;
+        return false;
+    }
+    return true;
+}
+
+TraceReport ReportOnTrace(const TraceLog& trace, const ScreenWatch& screen)
+{
+    const std::vector<TracedCall>& calls = trace.calls;
+    // The plug-in's slot table is the process's, whichever thread calls:
+    // one account of it for all the calls, in the order they began.
+    SlotModel slots;
+    bool everInitialized[SlotCount] = {};
+    std::vector<SlotModel> before;
+    std::vector<bool> initializedBefore;  // the call's slot, at any time before it
+    std::vector<Expectation> expected;
+    for (const TracedCall& call : calls) {
+        before.push_back(slots);
+        initializedBefore.push_back(call.slot < SlotCount && everInitialized[call.slot]);
+        expected.push_back(ExpectCall(ScenarioCallOf(call), &slots));
+        // The trace does not see the queue value after the call.
+        expected.back().clearsQueueValue = false;
+        for (uint32_t slot = 0; slot < SlotCount; ++slot)
+            everInitialized[slot] = everInitialized[slot] || slots.initialized[slot];
+    }
+
+    TraceReport report;
+    for (size_t i = 0; i < calls.size(); ++i) {
+        ReportRow row;
+        row.call = &calls[i];
+        row.atMs = double(calls[i].startUs - calls.front().startUs) / 1000.0;
+        row.expected = expected[i];
+        const std::string uncovered = Uncovered(calls[i], screen);
+        if (uncovered.empty())
+            row.onScreen = JudgeScreen(screen.log, calls[i].startUs, SettledUs(calls, expected, i, screen));
+        TakeScreenCall(row.onScreen, &row.seen);
+        row.seen.uncovered = uncovered;
+        row.seen.result = calls[i].result;
+        row.seen.callMs = double(calls[i].durationUs) / 1000.0;
+
+        row.problems = Judge(row.expected, row.seen);
+        const std::string causes = row.problems.empty() ? "" : Causes(calls[i], row.expected, row.seen);
+        if (!causes.empty())
+            row.problems += " (" + causes + ")";
+        if (row.problems.empty() && row.expected.code == SeenNothing)
+            row.note = NothingDue(calls[i], before[i], initializedBefore[i]);
+        report.failures += row.problems.empty() ? 0 : 1;
+        report.rows.push_back(row);
+    }
+    return report;
+}
+
+std::string ReportText(const TraceLog& trace, const ScreenWatch& screen, const TraceReport& report)
+{
+    std::string text = HeaderText(trace, screen) + "\n";
+    if (trace.calls.empty())
+        return text + "The trace holds no calls: the host called no export of the copy.\n";
+    text += TableHeader() + "\n";
+    std::string warnings;
+    for (const ReportRow& row : report.rows) {
+        const std::string verdict = Verdict(row.problems) + (row.note.empty() ? "" : " (" + row.note + ")");
+        text += TableRow(row.atMs, row.call->exportId, row.call->slot, row.seen, verdict) + "\n";
+        for (const std::string& warning : row.call->warnings) {
+            char where[64];
+            snprintf(where, sizeof(where), "%7.2fs  %s, slot %u: ", row.atMs / 1000.0,
+                     HostExports[row.call->exportId].name, unsigned(row.call->slot));
+            warnings += where + warning + "\n";
+        }
+    }
+    if (!warnings.empty())
+        text += "The trace's warnings:\n" + warnings;
+    return text;
+}
+
+RunBands ReportBands(const TraceReport& report)
+{
+    RunBands bands;
+    for (const ReportRow& row : report.rows) {
+        const std::string label =
+            BandLabel(row.atMs, row.call->exportId, row.call->slot, row.expected, row.seen, row.problems);
+        AddScreenBands(label, row.expected, row.seen, row.onScreen, &bands);
+    }
+    return bands;
+}

@@ -1,0 +1,51 @@
+#pragma once
+// The report on a host's own run: the calls its tracing copy logged, joined
+// with what the screen watcher logged meanwhile, and judged as k2vhost
+// judges its own calls, one row a call, with the causes the trace can name.
+#include <stdint.h>
+
+#include <string>
+#include <vector>
+
+#include "judge/expectations.h"
+#include "judge/run_table.h"
+#include "cable/screen_log.h"
+#include "judge/trace_log.h"
+
+// How long after a call's end the screen is given to settle, as k2vhost's
+// own run gives it: what the call painted and put back has reached the
+// screen, and the watcher has seen it, by then.
+enum : int64_t { ScreenSettlesUs = 100000 };
+
+// The screen log, and the time its watch ended, from its closing summary;
+// 0 when it has none (the watcher was killed, or still runs).
+struct ScreenWatch {
+    ScreenLog log;
+    int64_t endUs = 0;
+};
+bool ReadScreenWatch(const std::string& text, ScreenWatch* watch, std::string* error);
+bool ReadScreenWatchFile(const std::string& path, ScreenWatch* watch, std::string* error);
+
+struct ReportRow {
+    const TracedCall* call = nullptr;
+    double atMs = 0;  // from the trace's first call
+    Expectation expected;
+    Observation seen;
+    ScreenCall onScreen;   // when the screen log covers the call
+    std::string problems;  // empty when the call did what was due, else the causes with them
+    std::string note;      // on a row as expected: why nothing was due
+};
+
+struct TraceReport {
+    std::vector<ReportRow> rows;  // in start order
+    int failures = 0;
+};
+
+TraceReport ReportOnTrace(const TraceLog& trace, const ScreenWatch& screen);
+
+// The report as printed: which host, the table, the trace's warnings and
+// how many calls were as expected.
+std::string ReportText(const TraceLog& trace, const ScreenWatch& screen, const TraceReport& report);
+
+// The timeline's bands for the report; the screen's snapshots fill them in.
+RunBands ReportBands(const TraceReport& report);

@@ -1,0 +1,359 @@
+#include <gtest/gtest.h>
+#include <math.h>
+
+#include <algorithm>
+#include <string>
+#include <tuple>
+#include <vector>
+
+#include "cable/code_decoder.h"
+#include "cable/image_file.h"
+
+namespace {
+
+struct ScreenshotCase {
+    const char* file;
+    SeenCode code;
+    const char* colours;  // for an unknown code
+};
+
+const ScreenshotCase Screenshots[] = {
+    {"start.png", SeenStartCode, ""},
+    {"interlace.png", SeenInterlaceCode, ""},
+    {"stop.png", SeenStopCode, ""},
+    // A 16-bit display keeps 5 or 6 bits of each channel.
+    {"start_16bit.bmp", SeenStartCode, ""},
+    {"stop_16bit.bmp", SeenStopCode, ""},
+    // The picture itself, a plain area, a stray pixel in a code, too few rows.
+    {"picture.png", SeenNothing, ""},
+    {"plain_black.png", SeenNothing, ""},
+    {"stray_pixel.png", SeenNothing, ""},
+    {"too_short.png", SeenNothing, ""},
+    // Solid rows that are no code: a wrong palette colour, a colour not in it.
+    {"blue_last_rows.png", SeenUnknown, "red red green green yellow yellow yellow yellow blue blue"},
+    {"orange_rows.png", SeenUnknown, "red red green green #ff8000 #ff8000 #ff8000 #ff8000 green green"},
+};
+
+class DecodeScreenshot : public ::testing::TestWithParam<ScreenshotCase> {};
+
+TEST_P(DecodeScreenshot, NamesTheCodeInItsTopRows)
+{
+    const ScreenshotCase& c = GetParam();
+    RgbImage image;
+    std::string error;
+    ASSERT_TRUE(LoadRgbImage(std::string(K2V_FIXTURES "/") + c.file, &image, &error)) << error;
+
+    const Decoded decoded = DecodeBand(image.pixels.data(), image.width, image.height);
+    EXPECT_EQ(decoded.code, c.code) << SeenCodeName(decoded.code);
+    EXPECT_EQ(decoded.colours, c.colours);
+}
+
+INSTANTIATE_TEST_SUITE_P(Fixtures, DecodeScreenshot, ::testing::ValuesIn(Screenshots),
+                         [](const ::testing::TestParamInfo<ScreenshotCase>& info) {
+                             std::string name = info.param.file;
+                             for (char& c : name)
+                                 if (!isalnum(static_cast<unsigned char>(c)))
+                                     c = '_';
+                             return name;
+                         });
+
+// The start code over the picture, stretched and smoothed as Wine 10 draws a
+// host that is not DPI aware at 150 %: without 3D, and with its OpenGL
+// renderer, which also mixes the first row and the first column with the
+// black beyond the window's edge.
+TEST(DecodeScreenshot, NamesAStretchedCodeWithItsScale)
+{
+    for (const char* file : {"/start_stretched_150.png", "/start_stretched_150_gl.png"}) {
+        SCOPED_TRACE(file);
+        RgbImage image;
+        std::string error;
+        ASSERT_TRUE(LoadRgbImage(std::string(K2V_FIXTURES) + file, &image, &error)) << error;
+        const Decoded decoded = DecodeBand(image.pixels.data(), image.width, image.height);
+        EXPECT_EQ(DecodedText(decoded), "stretched StartCode 1.5x");
+    }
+}
+
+TEST(DecodeScreenshot, ReportsAFileItCannotRead)
+{
+    RgbImage image;
+    std::string error;
+    EXPECT_FALSE(LoadRgbImage(K2V_FIXTURES "/make_fixtures.py", &image, &error));
+    EXPECT_NE(error.find("make_fixtures.py"), std::string::npos) << error;
+}
+
+// Levels a little off full, as a capture through a scaler or a 16-bit
+// path gives them, still read as the same colours.
+TEST(DecodeBand, ToleratesLevelsNearOffAndOn)
+{
+    const uint8_t off = 40, on = 215;
+    const Rgb rows[EquipmentCodeRows] = {
+        {on, off, off}, {on, off, off}, {off, on, off}, {off, on, off}, {on, on, off},
+        {on, on, off},  {on, on, off},  {on, on, off},  {on, off, off}, {on, off, off},
+    };
+    EXPECT_EQ(DecodeBand(rows, 1, EquipmentCodeRows).code, SeenInterlaceCode);
+}
+
+// Stretched codes, on synthetic bands: the test's own statement of the codes,
+// drawn taller as a system draws the window of a host that is not DPI aware
+// on a scaled desktop.
+const Rgb Red = {255, 0, 0}, Green = {0, 255, 0}, Yellow = {255, 255, 0}, Black = {0, 0, 0};
+const Rgb Blue = {0, 0, 255}, Orange = {255, 128, 0};
+
+struct CodeRows {
+    SeenCode code;
+    Rgb rows[EquipmentCodeRows];
+};
+
+const CodeRows Codes[] = {
+    {SeenStartCode, {Red, Red, Green, Green, Yellow, Yellow, Yellow, Yellow, Green, Green}},
+    {SeenInterlaceCode, {Red, Red, Green, Green, Yellow, Yellow, Yellow, Yellow, Red, Red}},
+    {SeenStopCode, {Red, Red, Green, Green, Yellow, Yellow, Yellow, Yellow, Black, Black}},
+};
+
+enum : uint32_t { BandWidth = 16, BandRows = 20 };
+
+// What lies under the code: the host's picture, or the popup's black rows.
+enum Beneath { Picture, BlackRows };
+
+enum Filter {
+    Nearest,     // each row a copy of the row under its centre: exact doubles at 200 %
+    FromTop,     // row y mixes the two rows about y / scale, as Wine 10 does
+    FromCentre,  // row y mixes the two rows about the centre of its extent
+    ByArea,      // row y averages the rows it covers, each by how much of it it covers
+};
+
+// Ten code rows and ten rows beneath them.
+std::vector<Rgb> Unscaled(const Rgb* code, Beneath beneath)
+{
+    std::vector<Rgb> pixels;
+    for (uint32_t y = 0; y < BandRows; ++y) {
+        for (uint32_t x = 0; x < BandWidth; ++x) {
+            const Rgb picture = {uint8_t(x * 16), uint8_t(200 - y * 5), uint8_t(x * 7 + y)};
+            pixels.push_back(y < EquipmentCodeRows ? code[y] : beneath == BlackRows ? Black : picture);
+        }
+    }
+    return pixels;
+}
+
+uint8_t Mix(uint8_t a, uint8_t b, double share)
+{
+    return uint8_t(lround(a + (b - a) * share));
+}
+
+std::vector<Rgb> StretchByArea(const std::vector<Rgb>& band, double scale)
+{
+    std::vector<Rgb> stretched;
+    for (uint32_t y = 0; y < BandRows; ++y) {
+        const double from = y / scale, to = (y + 1) / scale;
+        for (uint32_t x = 0; x < BandWidth; ++x) {
+            double red = 0, green = 0, blue = 0;
+            for (uint32_t row = uint32_t(from); row < BandRows && row < to; ++row) {
+                const double share = (std::min(to, row + 1.0) - std::max(from, double(row))) * scale;
+                const Rgb pixel = band[row * BandWidth + x];
+                red += pixel.red * share, green += pixel.green * share, blue += pixel.blue * share;
+            }
+            stretched.push_back({uint8_t(lround(red)), uint8_t(lround(green)), uint8_t(lround(blue))});
+        }
+    }
+    return stretched;
+}
+
+// The top BandRows rows of the band stretched to `percent` of its height.
+std::vector<Rgb> Stretch(const std::vector<Rgb>& band, uint32_t percent, Filter filter)
+{
+    const double scale = percent / 100.0;
+    if (filter == ByArea)
+        return StretchByArea(band, scale);
+    std::vector<Rgb> stretched;
+    for (uint32_t y = 0; y < BandRows; ++y) {
+        double at = filter == FromTop ? y / scale : std::max(0.0, (y + 0.5) / scale - 0.5);
+        if (filter == Nearest)
+            at = floor((y + 0.5) / scale);
+        const uint32_t top = uint32_t(at), below = std::min(top + 1, uint32_t(BandRows - 1));
+        const double share = at - top;
+        for (uint32_t x = 0; x < BandWidth; ++x) {
+            const Rgb a = band[top * BandWidth + x], b = band[below * BandWidth + x];
+            stretched.push_back({Mix(a.red, b.red, share), Mix(a.green, b.green, share), Mix(a.blue, b.blue, share)});
+        }
+    }
+    return stretched;
+}
+
+Decoded Decode(const std::vector<Rgb>& band, uint32_t rows = BandRows)
+{
+    return DecodeBand(band.data(), BandWidth, rows);
+}
+
+typedef std::tuple<size_t, uint32_t, Filter, Beneath> StretchCase;  // code, percent, filter, beneath
+
+class StretchedCode : public ::testing::TestWithParam<StretchCase> {};
+
+TEST_P(StretchedCode, IsNamedWithItsScaleAndIsNotTheCode)
+{
+    const CodeRows& code = Codes[std::get<0>(GetParam())];
+    const uint32_t percent = std::get<1>(GetParam());
+    const Filter filter = std::get<2>(GetParam());
+    const Decoded decoded = Decode(Stretch(Unscaled(code.rows, std::get<3>(GetParam())), percent, filter));
+    EXPECT_EQ(decoded.code, SeenStretched) << DecodedText(decoded);
+    EXPECT_EQ(decoded.stretchedCode, code.code);
+    EXPECT_EQ(decoded.scalePercent, percent);
+}
+
+std::string StretchCaseName(const ::testing::TestParamInfo<StretchCase>& info)
+{
+    const char* const filters[] = {"Exact", "BlendedFromTop", "BlendedFromCentre", "BlendedByArea"};
+    return std::string(SeenCodeName(Codes[std::get<0>(info.param)].code)) + "_" +
+           std::to_string(std::get<1>(info.param)) + "_" + filters[std::get<2>(info.param)] +
+           (std::get<3>(info.param) == Picture ? "_OverPicture" : "_OverBlack");
+}
+
+INSTANTIATE_TEST_SUITE_P(EachCodeAtEachScale, StretchedCode,
+                         ::testing::Combine(::testing::Values(size_t(0), size_t(1), size_t(2)),
+                                            ::testing::Values(125u, 150u, 175u, 200u),
+                                            ::testing::Values(Nearest, FromTop, FromCentre, ByArea),
+                                            ::testing::Values(Picture, BlackRows)),
+                         StretchCaseName);
+
+// The test's model of the system's stretch draws rows 0 to 9 of the start
+// code at 150 % as they were measured on Wine 10; ten rows are too few to
+// tell that it is the code, stretched.
+TEST(StretchedCode, TenRowsAt150PercentReadAsMeasured)
+{
+    const Decoded decoded = Decode(Stretch(Unscaled(Codes[0].rows, Picture), 150, FromTop), EquipmentCodeRows);
+    EXPECT_EQ(decoded.code, SeenUnknown);
+    EXPECT_EQ(decoded.colours, "red red #aa5500 green green #55ff00 yellow yellow yellow yellow");
+}
+
+// A stretched code is judged on the rows that begin no lower than its last
+// row: 14 at 150 %, 19 at 200 %.
+TEST(StretchedCode, NeedsTheRowsItCovers)
+{
+    const std::vector<Rgb> at150 = Stretch(Unscaled(Codes[0].rows, Picture), 150, FromTop);
+    EXPECT_EQ(Decode(at150, 13).code, SeenUnknown);
+    EXPECT_EQ(Decode(at150, 14).code, SeenStretched);
+    const std::vector<Rgb> at200 = Stretch(Unscaled(Codes[0].rows, Picture), 200, FromTop);
+    EXPECT_EQ(Decode(at200, 18).code, SeenUnknown);
+    EXPECT_EQ(Decode(at200, 19).code, SeenStretched);
+}
+
+// The stretched window may end a pixel or two short of the screen's right
+// edge, or blend with what lies beside it at either end; the code itself is
+// across the whole width or no code.
+std::vector<Rgb> WithColumn(std::vector<Rgb> band, uint32_t x, Rgb colour)
+{
+    for (uint32_t y = 0; y < BandRows; ++y)
+        band[y * BandWidth + x] = colour;
+    return band;
+}
+
+TEST(StretchedCode, MayDifferInTwoPixelsAtEachEnd)
+{
+    const Rgb dim = {90, 90, 90};
+    const std::vector<Rgb> band = Stretch(Unscaled(Codes[0].rows, Picture), 150, FromTop);
+    const std::vector<Rgb> edges = WithColumn(WithColumn(WithColumn(WithColumn(band, 0, dim), 1, dim),
+                                                         BandWidth - 2, Blue), BandWidth - 1, Blue);
+    EXPECT_EQ(DecodedText(Decode(edges)), "stretched StartCode 1.5x");
+    EXPECT_EQ(Decode(WithColumn(edges, 2, dim)).code, SeenNothing);
+    EXPECT_EQ(Decode(WithColumn(edges, BandWidth - 3, Blue)).code, SeenNothing);
+    EXPECT_EQ(Decode(WithColumn(Unscaled(Codes[0].rows, Picture), 0, dim)).code, SeenNothing);
+    EXPECT_EQ(Decode(WithColumn(Unscaled(Codes[0].rows, Picture), BandWidth - 1, Blue)).code, SeenNothing);
+}
+
+TEST(StretchedCode, ExactCodesAreStillExactWithTwentyRows)
+{
+    for (const CodeRows& code : Codes) {
+        for (Beneath beneath : {Picture, BlackRows}) {
+            const Decoded decoded = Decode(Unscaled(code.rows, beneath));
+            EXPECT_EQ(decoded.code, code.code) << DecodedText(decoded);
+            EXPECT_EQ(decoded.scalePercent, 0u);
+        }
+    }
+}
+
+// A band changed after the stretch: row `row` painted `colour`.
+std::vector<Rgb> WithRow(std::vector<Rgb> band, uint32_t row, Rgb colour)
+{
+    std::fill(band.begin() + row * BandWidth, band.begin() + (row + 1) * BandWidth, colour);
+    return band;
+}
+
+std::vector<Rgb> WithPixel(std::vector<Rgb> band, uint32_t row, uint32_t x, Rgb colour)
+{
+    band[row * BandWidth + x] = colour;
+    return band;
+}
+
+std::vector<Rgb> Rows(std::initializer_list<Rgb> colours)
+{
+    std::vector<Rgb> band;
+    for (Rgb colour : colours)
+        band.insert(band.end(), BandWidth, colour);
+    return band;
+}
+
+struct NearMiss {
+    const char* name;
+    std::vector<Rgb> band;
+    SeenCode code;
+};
+
+std::vector<NearMiss> NearMisses()
+{
+    const Rgb greenFirst[] = {Green, Green, Red, Red, Yellow, Yellow, Yellow, Yellow, Green, Green};
+    const Rgb blueLast[] = {Red, Red, Green, Green, Yellow, Yellow, Yellow, Yellow, Blue, Blue};
+    const Rgb orangeMiddle[] = {Red, Red, Green, Green, Orange, Orange, Orange, Orange, Green, Green};
+    const std::vector<Rgb> start150 = Stretch(Unscaled(Codes[0].rows, Picture), 150, FromTop);
+    const std::vector<Rgb> start200 = Stretch(Unscaled(Codes[0].rows, Picture), 200, Nearest);
+    const Rgb redGreenHalf = {128, 128, 0};
+    return {
+        {"ColoursInAnotherOrder", Stretch(Unscaled(greenFirst, Picture), 150, FromTop), SeenUnknown},
+        {"AColourNoCodeHasThere", Stretch(Unscaled(blueLast, Picture), 150, FromTop), SeenUnknown},
+        {"AColourOutsideThePalette", Stretch(Unscaled(orangeMiddle, Picture), 150, FromTop), SeenUnknown},
+        // Orange lies between red and green, but not as a blend of the two.
+        {"NoBlendAtAnEdge", WithRow(start150, 2, Orange), SeenUnknown},
+        {"ABlendFarFromAnyEdge", WithRow(start200, 1, redGreenHalf), SeenUnknown},
+        {"ACodeRowMissing", WithRow(start150, 8, Green), SeenUnknown},
+        {"PictureFromRowTen", WithRow(WithRow(start150, 10, Orange), 11, Blue), SeenUnknown},
+        {"AStrayPixelBelowRowTen", WithPixel(start150, 12, 5, Blue), SeenUnknown},
+        {"StretchedByAScaleNotOffered", Stretch(Unscaled(Codes[0].rows, Picture), 300, Nearest), SeenUnknown},
+        {"OnePlainColour", Rows({Red, Red, Red, Red, Red, Red, Red, Red, Red, Red, Red, Red, Red, Red, Red, Red, Red,
+                                 Red, Red, Red}),
+         SeenNothing},
+        {"TwoPlainAreas", Rows({Red, Red, Red, Red, Red, Red, Red, Red, Red, Red, Red, Red, Green, Green, Green, Green,
+                                Green, Green, Green, Green}),
+         SeenNothing},
+    };
+}
+
+TEST(StretchedCode, NearMissesAreNotTakenForOne)
+{
+    for (const NearMiss& miss : NearMisses()) {
+        const Decoded decoded = Decode(miss.band);
+        EXPECT_EQ(decoded.code, miss.code) << miss.name << ": " << DecodedText(decoded);
+    }
+}
+
+TEST(DecodedText, EveryStretchedCodeReadsBackAsWritten)
+{
+    for (const CodeRows& code : Codes) {
+        for (uint32_t percent : {125u, 150u, 175u, 200u}) {
+            Decoded written;
+            written.code = SeenStretched;
+            written.stretchedCode = code.code;
+            written.scalePercent = percent;
+            Decoded read;
+            ASSERT_TRUE(ReadDecodedText(DecodedText(written), &read)) << DecodedText(written);
+            EXPECT_TRUE(SameDecoded(read, written)) << DecodedText(written);
+        }
+    }
+    Decoded stretched;
+    ASSERT_TRUE(ReadDecodedText("stretched InterlaceCode 1.75x", &stretched));
+    EXPECT_EQ(StretchDiagnosis(stretched), "InterlaceCode stretched 1.75x: the host's window is scaled for DPI");
+    for (const char* bad : {"stretched", "stretched StartCode", "stretched StartCode 1.5", "stretched StartCode 1.4x",
+                            "stretched PauseCode 1.5x", "stretched unknown 2x", "stretched StartCode 1.5xx"}) {
+        Decoded read;
+        EXPECT_FALSE(ReadDecodedText(bad, &read)) << bad;
+    }
+}
+
+}  // namespace

@@ -1,0 +1,334 @@
+#include <gtest/gtest.h>
+
+#include <string.h>
+#include <time.h>
+
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "cable/screen_log.h"
+#include "cable/clock.h"
+
+namespace {
+
+const char Header[] = "# k2v_screen_watch display :5 width 1280 rows 20 clock realtime\n";
+
+ScreenLog Read(const std::string& text)
+{
+    ScreenLog log;
+    std::string error;
+    EXPECT_TRUE(AddScreenLogText(&log, text, &error)) << error;
+    return log;
+}
+
+TEST(ScreenLogText, ReadsHeaderLinesAndCodesAcrossPiecesOfText)
+{
+    ScreenLog log;
+    std::string error;
+    // The watcher may be in the middle of a line when the host reads.
+    const std::string pieces[] = {
+        Header,
+        "1766431334123456 3f2a9c01d4e5b677 nothing\r\n1766431334200012 91ab00ff000",
+        "00000 StartCode\n1766431336000000 0011223344556677 unknown red red green green yellow",
+        " yellow yellow yellow blue blue\n1766431337000000 0011223344556688 stretched StartCode 1.",
+        "5x\n# samples 5123 seconds 5.00 rate 1024.6/s worst_gap_ms 8.7\n",
+    };
+    for (const std::string& piece : pieces)
+        ASSERT_TRUE(AddScreenLogText(&log, piece, &error)) << error;
+
+    EXPECT_EQ(log.width, 1280u);
+    EXPECT_EQ(log.rows, 20u);
+    ASSERT_EQ(log.lines.size(), 4u);
+    EXPECT_EQ(log.lines[0].atUs, 1766431334123456LL);
+    EXPECT_EQ(log.lines[0].hash, 0x3f2a9c01d4e5b677ULL);
+    EXPECT_EQ(log.lines[0].decoded.code, SeenNothing);
+    EXPECT_EQ(log.lines[1].hash, 0x91ab00ff00000000ULL);
+    EXPECT_EQ(log.lines[1].decoded.code, SeenStartCode);
+    EXPECT_EQ(log.lines[2].decoded.code, SeenUnknown);
+    EXPECT_EQ(log.lines[2].decoded.colours, "red red green green yellow yellow yellow yellow blue blue");
+    EXPECT_EQ(log.lines[2].snapshot, 2u);
+    EXPECT_EQ(log.lines[3].decoded.code, SeenStretched);
+    EXPECT_EQ(log.lines[3].decoded.stretchedCode, SeenStartCode);
+    EXPECT_EQ(log.lines[3].decoded.scalePercent, 150u);
+    EXPECT_TRUE(log.unfinished.empty());
+}
+
+TEST(ScreenLogText, NamesALineOutOfTheFormat)
+{
+    const char* const bad[] = {
+        "1766431334123456 3f2a9c01d4e5b677 nothing\n",  // before any header
+        "# k2v_screen_watch display :5 width 0 rows 20 clock realtime\n",
+    };
+    for (const char* text : bad) {
+        ScreenLog log;
+        std::string error;
+        EXPECT_FALSE(AddScreenLogText(&log, text, &error)) << text;
+        EXPECT_NE(error.find("screen log: cannot read"), std::string::npos) << error;
+    }
+    const char* const badLines[] = {
+        "1766431334123456 3f2a9c01d4e5b677 PauseCode\n",
+        // A stretched code is never read as the code, nor with a scale the decoder does not name.
+        "1766431334123456 3f2a9c01d4e5b677 stretched StartCode\n",
+        "1766431334123456 3f2a9c01d4e5b677 stretched StartCode 1.4x\n",
+        "17664x1334123456 3f2a9c01d4e5b677 nothing\n",
+        "1766431334123456 3f2a9c01 nothing\n",
+        "1766431334123456\n",
+    };
+    for (const char* line : badLines) {
+        ScreenLog log = Read(Header);
+        std::string error;
+        EXPECT_FALSE(AddScreenLogText(&log, line, &error)) << line;
+        EXPECT_EQ(error, "screen log: cannot read '" + std::string(line, strlen(line) - 1) + "'");
+    }
+}
+
+// What a watcher writes is what k2vhost, the screen tests and the
+// comparison of two watchers read back: every code, an unknown one with its
+// colours, a stretched one with the code and its scale, and the summary.
+TEST(ScreenLogWriter, EachWrittenLineReadsBackAsItWasWritten)
+{
+    const struct {
+        SeenCode code;
+        const char* colours;
+        SeenCode stretchedCode;
+        uint32_t scalePercent;
+    } cases[] = {
+        {SeenNothing, "", SeenNothing, 0},
+        {SeenStartCode, "", SeenNothing, 0},
+        {SeenInterlaceCode, "", SeenNothing, 0},
+        {SeenStopCode, "", SeenNothing, 0},
+        {SeenUnknown, "blue blue green green yellow yellow yellow yellow green green", SeenNothing, 0},
+        {SeenStretched, "", SeenStartCode, 150},
+        {SeenStretched, "", SeenStopCode, 125},
+        {SeenStretched, "", SeenInterlaceCode, 200},
+    };
+    std::string text = ScreenLogHeader("k2vhost watch", "primary", 800, 20);
+    std::vector<Decoded> written;
+    for (const auto& c : cases) {
+        Decoded decoded;
+        decoded.code = c.code;
+        decoded.colours = c.colours;
+        decoded.stretchedCode = c.stretchedCode;
+        decoded.scalePercent = c.scalePercent;
+        text += ScreenLogLine(1797964292481529 + int64_t(written.size()), 0x00ab00cd00ef0012ull, decoded);
+        written.push_back(decoded);
+    }
+    ScreenLogSummary summary;
+    summary.samples = 21548;
+    summary.seconds = 5.56;
+    summary.perSecond = 3875.5;
+    summary.worstGapMs = 37.46;
+    text += ScreenLogSummaryLine(summary);
+
+    const ScreenLog log = Read(text);
+    EXPECT_EQ(log.width, 800u);
+    EXPECT_EQ(log.rows, 20u);
+    ASSERT_EQ(log.lines.size(), written.size());
+    for (size_t i = 0; i < written.size(); ++i) {
+        EXPECT_EQ(log.lines[i].atUs, 1797964292481529 + int64_t(i));
+        EXPECT_EQ(log.lines[i].hash, 0x00ab00cd00ef0012ull);
+        EXPECT_TRUE(SameDecoded(log.lines[i].decoded, written[i])) << DecodedText(log.lines[i].decoded);
+    }
+    ASSERT_TRUE(log.summarised);
+    EXPECT_EQ(log.summary.samples, 21548u);
+    EXPECT_DOUBLE_EQ(log.summary.seconds, 5.56);
+    EXPECT_DOUBLE_EQ(log.summary.perSecond, 3875.5);
+    EXPECT_DOUBLE_EQ(log.summary.worstGapMs, 37.5);
+    // An X display's name may be empty when $DISPLAY is.
+    EXPECT_EQ(Read(ScreenLogHeader("k2v_screen_watch", "", 1024, 20)).width, 1024u);
+}
+
+// The header comes first, the summary last, and nothing else is a comment.
+TEST(ScreenLogText, NamesALineOutOfPlace)
+{
+    const char* const bad[] = {
+        "# k2v_screen_watch display :5 width 1280 rows 20\n",
+        "# samples 5123 seconds 5.00 rate 1024.6/s worst_gap_ms 8.7\n",
+    };
+    for (const char* text : bad) {
+        ScreenLog log;
+        std::string error;
+        EXPECT_FALSE(AddScreenLogText(&log, text, &error)) << text;
+        EXPECT_EQ(error.find("screen log: cannot read the header"), 0u) << error;
+    }
+    const char* const badAfterHeader[] = {
+        "# a comment\n",
+        "# samples 5123 seconds 5.00 rate 1024.6/s\n",
+        "# samples 5123 seconds 5.00 rate 1024.6/s worst_gap_ms 8.7\n1766431334123456 3f2a9c01d4e5b677 nothing\n",
+        "# k2v_screen_watch display :5 width 1280 rows 20 clock realtime\n",
+    };
+    for (const char* text : badAfterHeader) {
+        ScreenLog log = Read(Header);
+        std::string error;
+        EXPECT_FALSE(AddScreenLogText(&log, text, &error)) << text;
+        EXPECT_EQ(error.find("screen log: cannot read '"), 0u) << error;
+    }
+}
+
+TEST(ScreenClock, FileTimeLandsOnTheUnixMicrosecond)
+{
+    EXPECT_NEAR(double(UnixMicrosecondsNow()) / 1e6, double(time(nullptr)), 2.0);
+    EXPECT_EQ(UnixMicrosecondsFromFileTime(116444736000000000ULL), 0);
+    EXPECT_EQ(UnixMicrosecondsFromFileTime(116444736000000000ULL + 17664313341234567ULL), 1766431334123456LL);
+}
+
+// Each case is a call that begins at 1000 ms and whose screen has settled at
+// 3000 ms, on a log whose times are in milliseconds here for reading.
+struct ScreenCase {
+    const char* name;
+    const char* lines;  // "ms hash code" per line
+    SeenCode code;
+    double afterMs, onScreenMs;
+    bool stillShown, restored;
+};
+
+const ScreenCase ScreenCases[] = {
+    {"CodeHeldAndBandBack",
+     "0 000000000000000a nothing\n1003 000000000000000b StartCode\n2505 000000000000000c nothing\n"
+     "2507 000000000000000a nothing\n",
+     SeenStartCode, 3, 1502, false, true},
+    {"NeverReachedTheScreen", "0 000000000000000a nothing\n", SeenNothing, 0, 0, false, true},
+    {"BandLeftBlack",
+     "0 000000000000000a nothing\n1010 000000000000000b StopCode\n1510 000000000000000d nothing\n",
+     SeenStopCode, 10, 500, false, false},
+    {"CodeStillShownAtTheEnd", "0 000000000000000a nothing\n1200 000000000000000b StartCode\n", SeenStartCode,
+     200, 1800, true, false},
+    // The lines being painted one by one flash an unknown code; the longest
+    // code is the one the equipment acts on.
+    {"FlashWhilePaintingIsPassedOver",
+     "0 000000000000000a nothing\n1002 0000000000000001 unknown red red black black black black black black "
+     "black black\n1004 000000000000000b StartCode\n2504 000000000000000a nothing\n",
+     SeenStartCode, 4, 1500, false, true},
+    // A change in the rows under the code is not a change of code.
+    {"ChangeUnderTheCodeKeepsItsTime",
+     "0 000000000000000a nothing\n1003 000000000000000b StartCode\n1800 000000000000000e StartCode\n"
+     "2503 000000000000000a nothing\n",
+     SeenStartCode, 3, 1500, false, true},
+    // What happened before the call and after the screen settled is not the call's.
+    // On a scaled desktop: the code the host painted, stretched by the system.
+    {"StretchedCodeIsWhatTheScreenShowed",
+     "0 000000000000000a nothing\n1004 000000000000000b stretched StartCode 1.5x\n"
+     "2505 000000000000000a nothing\n",
+     SeenStretched, 4, 1501, false, true},
+    {"OnlyTheCallsWindowCounts",
+     "500 000000000000000b StartCode\n900 000000000000000a nothing\n3100 000000000000000b StopCode\n",
+     SeenNothing, 0, 0, false, true},
+};
+
+class JudgeScreenCall : public ::testing::TestWithParam<ScreenCase> {};
+
+TEST_P(JudgeScreenCall, ReadsCodeDelayTimeOnScreenAndBand)
+{
+    std::string text = Header;
+    std::istringstream lines(GetParam().lines);
+    std::string line;
+    const int64_t originUs = 1766431334000000LL;
+    while (std::getline(lines, line)) {
+        const size_t space = line.find(' ');
+        text += std::to_string(originUs + std::stoll(line.substr(0, space)) * 1000) + line.substr(space) + "\n";
+    }
+    const ScreenLog log = Read(text);
+    const ScreenCall call = JudgeScreen(log, originUs + 1000000, originUs + 3000000);
+    EXPECT_TRUE(call.sampled);
+    EXPECT_EQ(call.seen.code, GetParam().code);
+    EXPECT_DOUBLE_EQ(call.afterMs, GetParam().afterMs);
+    EXPECT_DOUBLE_EQ(call.onScreenMs, GetParam().onScreenMs);
+    EXPECT_EQ(call.stillShown, GetParam().stillShown);
+    EXPECT_EQ(call.restored, GetParam().restored);
+
+    // The screen tests' search for a code agrees with the judge wherever the
+    // code came and went within the call's window.
+    int64_t appearedUs = 0, goneUs = 0;
+    const bool found = FindCodeOnScreen(log, originUs + 1000000, GetParam().code, &appearedUs, &goneUs);
+    if (GetParam().code != SeenNothing && !GetParam().stillShown) {
+        ASSERT_TRUE(found);
+        EXPECT_DOUBLE_EQ(double(appearedUs - originUs - 1000000) / 1000.0, GetParam().afterMs);
+        EXPECT_DOUBLE_EQ(double(goneUs - appearedUs) / 1000.0, GetParam().onScreenMs);
+    } else if (GetParam().stillShown) {
+        EXPECT_FALSE(found) << "a code that never left was found to go";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, JudgeScreenCall, ::testing::ValuesIn(ScreenCases),
+                         [](const ::testing::TestParamInfo<ScreenCase>& info) { return info.param.name; });
+
+TEST(JudgeScreenCall, NoSampleBeforeTheCallIsNotSampled)
+{
+    const ScreenLog log = Read(std::string(Header) + "1766431335000000 000000000000000b StartCode\n");
+    EXPECT_FALSE(JudgeScreen(log, 1766431334000000LL, 1766431336000000LL).sampled);
+    EXPECT_FALSE(JudgeScreen(Read(Header), 1766431334000000LL, 1766431336000000LL).sampled);
+}
+
+TEST(JudgeScreenCall, PointsAtTheLinesOfTheCodeAndOfTheEnd)
+{
+    const ScreenLog log = Read(std::string(Header) +
+                               "1000000 000000000000000a nothing\n"
+                               "2000000 000000000000000b StopCode\n"
+                               "2500000 000000000000000c nothing\n");
+    const ScreenCall call = JudgeScreen(log, 1500000, 3000000);
+    EXPECT_EQ(call.startLine, 0u);
+    EXPECT_EQ(call.codeLine, 1u);
+    EXPECT_EQ(call.endLine, 2u);
+    EXPECT_EQ(log.lines[call.endLine].snapshot, 2u);
+}
+
+// A run is one decoded band: another band of the same kind (unknown rows
+// with other colours, a code stretched to another height) ends it, as it
+// ends the judge's.
+TEST(FindCodeOnScreen, AnotherBandOfTheSameKindEndsTheRun)
+{
+    const ScreenLog log = Read(std::string(Header) +
+                               "1000 000000000000000a nothing\n"
+                               "2000 000000000000000b unknown red red green green yellow yellow yellow yellow blue blue\n"
+                               "2400 000000000000000c unknown red red red green green yellow yellow yellow yellow blue\n"
+                               "3000 000000000000000d stretched StartCode 1.5x\n"
+                               "3100 000000000000000e stretched StartCode 1.25x\n"
+                               "4000 000000000000000a nothing\n");
+    int64_t appearedUs = 0, goneUs = 0;
+    ASSERT_TRUE(FindCodeOnScreen(log, 1500, SeenUnknown, &appearedUs, &goneUs));
+    EXPECT_EQ(appearedUs, 2000);
+    EXPECT_EQ(goneUs, 2400);
+    ASSERT_TRUE(FindCodeOnScreen(log, 2500, SeenStretched, &appearedUs, &goneUs));
+    EXPECT_EQ(appearedUs, 3000);
+    EXPECT_EQ(goneUs, 3100);
+    EXPECT_FALSE(FindCodeOnScreen(log, 1500, SeenStartCode, &appearedUs, &goneUs));
+    EXPECT_FALSE(FindCodeOnScreen(log, 3200, SeenStretched, &appearedUs, &goneUs)) << "it came before the start";
+
+    // The judge sees the same runs: the longer unknown band is the one it names.
+    const ScreenCall call = JudgeScreen(log, 1500, 2900);
+    EXPECT_EQ(call.seen.colours, "red red red green green yellow yellow yellow yellow blue");
+    EXPECT_DOUBLE_EQ(call.onScreenMs, 0.5);
+}
+
+// The host reads the log while the watcher writes it, and the snapshots
+// once at the end.
+TEST(ScreenLogFile, ReadsOnlyWhatWasAddedAndTheSnapshotOfALine)
+{
+    const std::string logPath = ::testing::TempDir() + "k2v_screen_log_test.log";
+    const std::string snapshotsPath = ::testing::TempDir() + "k2v_screen_log_test.rgb";
+    std::ofstream(logPath, std::ios::binary) << "# k2v_screen_watch display :5 width 2 rows 1 clock realtime\n"
+                                             << "100 000000000000000a nothing\n200 00000000000";
+    ScreenLog log;
+    std::string error;
+    ASSERT_TRUE(ReadScreenLogFile(logPath, &log, &error)) << error;
+    EXPECT_EQ(log.lines.size(), 1u);
+    std::ofstream(logPath, std::ios::binary | std::ios::app) << "0000b StartCode\n";
+    ASSERT_TRUE(ReadScreenLogFile(logPath, &log, &error)) << error;
+    ASSERT_EQ(log.lines.size(), 2u);
+    EXPECT_EQ(log.lines[1].decoded.code, SeenStartCode);
+
+    const uint8_t bytes[] = {1, 2, 3, 4, 5, 6, 255, 0, 0, 0, 255, 0};
+    std::ofstream(snapshotsPath, std::ios::binary).write(reinterpret_cast<const char*>(bytes), sizeof(bytes));
+    std::vector<Rgb> pixels;
+    ASSERT_TRUE(ReadSnapshot(snapshotsPath, log, 1, &pixels));
+    ASSERT_EQ(pixels.size(), 2u);
+    EXPECT_EQ(pixels[0].red, 255);
+    EXPECT_EQ(pixels[1].green, 255);
+    EXPECT_FALSE(ReadSnapshot(snapshotsPath, log, 2, &pixels));  // not written yet
+    EXPECT_FALSE(ReadScreenLogFile(logPath + ".missing", &log, &error));
+    EXPECT_EQ(error, "cannot read the screen log " + logPath + ".missing");
+}
+
+}  // namespace

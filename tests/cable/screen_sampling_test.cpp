@@ -1,0 +1,193 @@
+// The sampling loop on a scripted screen: this file is its back end, as the
+// X display and the Windows desktop are for the two watchers.
+#include <gtest/gtest.h>
+
+#include <stdio.h>
+#include <unistd.h>
+
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "cable/image_file.h"
+#include "cable/screen_log.h"
+#include "cable/screen_sampling.h"
+
+namespace {
+
+// One read of the scripted screen: what it returns, and the rows it shows.
+struct Frame {
+    ScreenRead read;
+    const std::vector<Rgb>* rows;
+};
+
+}  // namespace
+
+struct ScreenSource {
+    uint32_t width = 0, rows = 0;
+    std::vector<Frame> script;
+    size_t next = 0;
+    const std::vector<Rgb>* shown = nullptr;
+};
+
+ScreenSource* OpenScreenSource(const std::string&, uint32_t, std::string*)
+{
+    return nullptr;
+}
+
+void CloseScreenSource(ScreenSource*) {}
+
+uint32_t ScreenSourceWidth(const ScreenSource* source)
+{
+    return source->width;
+}
+
+ScreenRead CaptureScreenRows(ScreenSource* source)
+{
+    if (source->next == source->script.size())
+        return ScreenLost;
+    const Frame& frame = source->script[source->next++];
+    if (frame.read == ScreenRowsRead)
+        source->shown = frame.rows;
+    return frame.read;
+}
+
+uint64_t CapturedRowsHash(const ScreenSource* source)
+{
+    return AddToRowsHash(RowsHashStart, reinterpret_cast<const uint8_t*>(source->shown->data()),
+                         source->shown->size() * sizeof(Rgb));
+}
+
+void CapturedRowsRgb(const ScreenSource* source, std::vector<Rgb>* pixels)
+{
+    *pixels = *source->shown;
+}
+
+namespace {
+
+std::vector<Rgb> Fixture(const char* file, uint32_t* width, uint32_t* rows)
+{
+    RgbImage image;
+    std::string error;
+    EXPECT_TRUE(LoadRgbImage(std::string(K2V_FIXTURES "/") + file, &image, &error)) << error;
+    *width = image.width;
+    *rows = image.height;
+    return image.pixels;
+}
+
+std::string ReadText(const std::string& path)
+{
+    std::ifstream file(path, std::ios::binary);
+    std::ostringstream text;
+    text << file.rdbuf();
+    return text.str();
+}
+
+const ScreenSource* Script = nullptr;
+
+// The watch stops when the script has been read to its end.
+bool ScriptRead()
+{
+    return Script->next == Script->script.size();
+}
+
+void KeepChange(const WatchChange& change, int64_t, void* context)
+{
+    static_cast<std::vector<WatchChange>*>(context)->push_back(change);
+}
+
+// Every change of the rows is a line of the log, and its rows a snapshot;
+// every change of the code, and only that, reaches the caller; a failed
+// read is counted apart, rows known to be the same keep the code they had;
+// and the log reads back in the one format with its summary.
+TEST(ScreenSampling, LogsEachChangeOfTheRowsAndReportsEachChangeOfTheCode)
+{
+    ScreenSource source;
+    const std::vector<Rgb> picture = Fixture("picture.png", &source.width, &source.rows);
+    const std::vector<Rgb> start = Fixture("start.png", &source.width, &source.rows);
+    std::vector<Rgb> movedPicture = picture;
+    movedPicture.back() = {1, 2, 3};  // below the code's rows: another hash, still no code
+    source.script = {
+        {ScreenRowsRead, &picture},      {ScreenRowsRead, &picture}, {ScreenRowsRead, &movedPicture},
+        {ScreenRowsRead, &start},        {ScreenRowsSame, nullptr},  {ScreenReadFailed, nullptr},
+        {ScreenRowsRead, &start},        {ScreenRowsRead, &picture},
+    };
+    Script = &source;
+
+    const std::string dir = ::testing::TempDir();
+    const std::string logPath = dir + "k2v_sampling_test.log", snapshotsPath = dir + "k2v_sampling_test.rgb",
+                      readyPath = dir + "k2v_sampling_test.ready";
+    unlink(readyPath.c_str());
+    std::vector<WatchChange> changes;
+    SamplingOptions options;
+    options.program = "k2vhost watch";
+    options.display = "primary";
+    options.rows = source.rows;
+    options.stopRequested = ScriptRead;
+    options.log = fopen(logPath.c_str(), "w");
+    options.snapshots = fopen(snapshotsPath.c_str(), "wb");
+    options.ready = readyPath;
+    options.onChange = KeepChange;
+    options.context = &changes;
+    ASSERT_NE(options.log, nullptr);
+    const SamplingResult result = SampleScreen(&source, options);
+    fclose(options.log);
+    fclose(options.snapshots);
+
+    EXPECT_FALSE(result.lost);
+    EXPECT_EQ(result.failedReads, 1u);
+    EXPECT_EQ(result.record.samples, 7u);
+    EXPECT_EQ(access(readyPath.c_str(), F_OK), 0) << "no ready file after the first sample";
+    ASSERT_EQ(changes.size(), 3u);
+    EXPECT_EQ(changes[0].seen.code, SeenNothing);
+    EXPECT_EQ(changes[1].seen.code, SeenStartCode);
+    EXPECT_EQ(changes[2].seen.code, SeenNothing);
+    ASSERT_EQ(result.record.codes.size(), 1u);
+    EXPECT_EQ(result.record.codes[0].count, 1u);
+
+    ScreenLog log;
+    std::string error;
+    ASSERT_TRUE(AddScreenLogText(&log, ReadText(logPath), &error)) << error;
+    EXPECT_EQ(ReadText(logPath).rfind("# k2vhost watch display primary width 48 rows 24 clock realtime\n", 0), 0u);
+    EXPECT_EQ(log.width, source.width);
+    ASSERT_EQ(log.lines.size(), 4u);  // picture, moved picture, start, picture
+    EXPECT_EQ(log.lines[0].decoded.code, SeenNothing);
+    EXPECT_NE(log.lines[1].hash, log.lines[0].hash);
+    EXPECT_EQ(log.lines[1].decoded.code, SeenNothing);
+    EXPECT_EQ(log.lines[2].decoded.code, SeenStartCode);
+    EXPECT_EQ(log.lines[3].hash, log.lines[0].hash);
+    for (size_t i = 1; i < log.lines.size(); ++i)
+        EXPECT_GE(log.lines[i].atUs, log.lines[i - 1].atUs);
+    ASSERT_TRUE(log.summarised);
+    EXPECT_EQ(log.summary.samples, 7u);
+    std::vector<Rgb> snapshot;
+    ASSERT_TRUE(ReadSnapshot(snapshotsPath, log, 2, &snapshot));
+    EXPECT_EQ(DecodeBand(snapshot.data(), log.width, log.rows).code, SeenStartCode);
+    EXPECT_FALSE(ReadSnapshot(snapshotsPath, log, 4, &snapshot));
+}
+
+// A screen that can no longer be read ends the watch; the log has no summary.
+TEST(ScreenSampling, ALostScreenEndsTheLogWithoutItsSummary)
+{
+    ScreenSource source;
+    const std::vector<Rgb> picture = Fixture("picture.png", &source.width, &source.rows);
+    source.script = {{ScreenRowsRead, &picture}};
+    Script = &source;
+    const std::string logPath = ::testing::TempDir() + "k2v_sampling_lost.log";
+    SamplingOptions options;
+    options.program = "k2v_screen_watch";
+    options.rows = source.rows;
+    options.log = fopen(logPath.c_str(), "w");
+    const SamplingResult result = SampleScreen(&source, options);
+    fclose(options.log);
+
+    EXPECT_TRUE(result.lost);
+    ScreenLog log;
+    std::string error;
+    ASSERT_TRUE(AddScreenLogText(&log, ReadText(logPath), &error)) << error;
+    EXPECT_EQ(log.lines.size(), 1u);
+    EXPECT_FALSE(log.summarised);
+}
+
+}  // namespace

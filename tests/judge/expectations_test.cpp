@@ -1,0 +1,235 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "K2VXJQ_DD.h"
+#include "judge/expectations.h"
+#include "judge/host_exports.h"
+#include "judge/scenario.h"
+
+namespace {
+
+const int32_t Ok = ResultOk, BadSlot = ErrBadSlot, TargetUnavailable = ErrTargetUnavailable;
+
+std::vector<Expectation> ExpectAll(const std::string& text)
+{
+    std::vector<ScenarioCall> calls;
+    std::string error;
+    EXPECT_TRUE(ReadScenario(text, &calls, &error)) << error;
+    SlotModel slots;
+    std::vector<Expectation> expected;
+    for (const ScenarioCall& call : calls)
+        expected.push_back(ExpectCall(call, &slots));
+    return expected;
+}
+
+// The default scenario shows, in order: the start code at the first start
+// and at the first display, the stop code at the pause, the start code at the
+// second start and none at the displays after it, the stop code at the
+// deinitialisation, then the three interlace codes in the popup.
+TEST(ExpectCall, DefaultScenarioShowsEachCodeOnceWhereItIsDue)
+{
+    std::vector<SeenCode> codes;
+    std::vector<uint32_t> holds;
+    std::vector<Place> places;
+    int queueHooks = 0;
+    for (const Expectation& expected : ExpectAll(DefaultScenario)) {
+        EXPECT_EQ(expected.result, Ok);
+        queueHooks += expected.clearsQueueValue ? 1 : 0;
+        if (expected.code == SeenNothing)
+            continue;
+        codes.push_back(expected.code);
+        holds.push_back(expected.holdMs);
+        places.push_back(expected.place);
+    }
+    EXPECT_EQ(codes, (std::vector<SeenCode>{SeenStartCode, SeenStartCode, SeenStopCode, SeenStartCode,
+                                            SeenStopCode, SeenInterlaceCode, SeenStopCode, SeenInterlaceCode}));
+    EXPECT_EQ(holds, (std::vector<uint32_t>{1500, 1500, 500, 1500, 500, 1500, 1500, 1500}));
+    EXPECT_EQ(places, (std::vector<Place>{OnSurface, OnSurface, OnSurface, OnSurface, OnSurface, InWindow,
+                                          InWindow, InWindow}));
+    EXPECT_EQ(queueHooks, 4);
+}
+
+TEST(ExpectCall, FollowsEachSlotOnItsOwn)
+{
+    const std::vector<Expectation> expected = ExpectAll(
+        "K2V_DDPostStart 0\n"           // never initialised: nothing
+        "K2V_DDPostInitializeEx 1\n"
+        "K2V_DDPostStart 0\n"           // slot 1's initialisation is not slot 0's
+        "K2V_DDPostStart 1\n"
+        "K2V_DDPostDisplay 2\n"         // first display of a slot never initialised
+        "K2V_DDPreDeinitialize 3\n"     // always the stop code
+        "K2V_DDPostInitialize 4\n"
+        "K2V_DDPostStart 4\n"
+        "K2V_DDInterlaceStart 1\n"
+        "K2V_DDPrePause 1\n");
+    struct Row {
+        SeenCode code;
+        int32_t result, alsoAccepted;
+    };
+    const Row rows[] = {
+        {SeenNothing, Ok, Ok},         {SeenNothing, Ok, Ok},
+        {SeenNothing, Ok, Ok},         {SeenStartCode, Ok, Ok},
+        {SeenStartCode, Ok, Ok},       {SeenStopCode, Ok, Ok},
+        {SeenNothing, BadSlot, BadSlot}, {SeenNothing, Ok, BadSlot},
+        {SeenNothing, TargetUnavailable, TargetUnavailable}, {SeenStopCode, Ok, Ok},
+    };
+    ASSERT_EQ(expected.size(), sizeof(rows) / sizeof(rows[0]));
+    for (size_t i = 0; i < expected.size(); ++i) {
+        EXPECT_EQ(expected[i].code, rows[i].code) << "call " << i;
+        EXPECT_EQ(expected[i].result, rows[i].result) << "call " << i;
+        EXPECT_EQ(expected[i].alsoAccepted, rows[i].alsoAccepted) << "call " << i;
+    }
+}
+
+Expectation StartCodeOnSurface()
+{
+    Expectation expected;
+    expected.code = SeenStartCode;
+    expected.holdMs = 1500;
+    return expected;
+}
+
+Observation AsExpected()
+{
+    Observation seen;
+    seen.seen.code = SeenStartCode;
+    seen.holdMs = 1498;
+    seen.callMs = 1502;
+    return seen;
+}
+
+struct JudgeCase {
+    const char* name;
+    void (*change)(Observation*);
+    const char* verdict;
+};
+
+const JudgeCase JudgeCases[] = {
+    {"AsExpected", [](Observation*) {}, ""},
+    {"WrongResult", [](Observation* s) { s->result = 0x6001D; },
+     "returned ErrFourBitDepth, expected ResultOk"},
+    {"UnnamedResult", [](Observation* s) { s->result = 7; }, "returned 0x7, expected ResultOk"},
+    {"NoCode", [](Observation* s) { s->seen.code = SeenNothing; }, "showed nothing, expected StartCode"},
+    {"WrongCode", [](Observation* s) { s->seen.code = SeenInterlaceCode; },
+     "showed InterlaceCode, expected StartCode"},
+    {"UnknownCode",
+     [](Observation* s) {
+         s->seen.code = SeenUnknown;
+         s->seen.colours = "red red green green yellow yellow yellow yellow blue blue";
+     },
+     "showed an unknown code (red red green green yellow yellow yellow yellow blue blue), expected StartCode"},
+    // What the system made of the code in a host that is not DPI aware.
+    {"StretchedCode",
+     [](Observation* s) {
+         s->onScreen = true;
+         s->seen.code = SeenStretched;
+         s->seen.stretchedCode = SeenStartCode;
+         s->seen.scalePercent = 150;
+     },
+     "StartCode stretched 1.5x: the host's window is scaled for DPI"},
+    {"StretchedOtherCode",
+     [](Observation* s) {
+         s->onScreen = true;
+         s->seen.code = SeenStretched;
+         s->seen.stretchedCode = SeenStopCode;
+         s->seen.scalePercent = 200;
+         s->restored = false;
+     },
+     "expected StartCode, showed StopCode stretched 2x: the host's window is scaled for DPI; band not restored"},
+    {"HeldTooShort", [](Observation* s) { s->holdMs = 500; }, "held the code 500 ms, expected 1500 ms"},
+    {"HeldTooLong", [](Observation* s) { s->holdMs = 2100; }, "held the code 2100 ms, expected 1500 ms"},
+    {"ReturnedBeforeTheHold", [](Observation* s) { s->callMs = 1400; },
+     "returned after 1400 ms, before its 1500 ms hold"},
+    {"NotRestored", [](Observation* s) { s->restored = false; }, "band not restored"},
+    {"SeveralFaults",
+     [](Observation* s) {
+         s->seen.code = SeenStopCode;
+         s->restored = false;
+     },
+     "showed StopCode, expected StartCode; band not restored"},
+    // As the screen watcher saw it.
+    {"OnScreenAsExpected", [](Observation* s) { s->onScreen = true; s->afterMs = 3; }, ""},
+    {"NeverReachedTheScreen",
+     [](Observation* s) {
+         s->onScreen = true;
+         s->seen.code = SeenNothing;
+     },
+     "StartCode never reached the screen"},
+    {"ReachedTheScreenLate",
+     [](Observation* s) {
+         s->onScreen = true;
+         s->afterMs = 250;
+         s->holdMs = 1450;
+     },
+     "reached the screen 250 ms after the call began"},
+    {"NoSampleBeforeTheCall",
+     [](Observation* s) {
+         s->onScreen = true;
+         s->sampled = false;
+         s->restored = false;
+     },
+     "the screen log has no sample from before the call"},
+    {"HostsOwnReadsToldOnFailure",
+     [](Observation* s) {
+         s->onScreen = true;
+         s->seen.code = SeenNothing;
+         s->inHost = "StartCode on the surface for 1499 ms";
+     },
+     "StartCode never reached the screen (in the host: StartCode on the surface for 1499 ms)"},
+    {"HostsOwnReadsUntoldOnSuccess", [](Observation* s) { s->inHost = "band back in memory"; }, ""},
+    {"HostsOwnReadsUntoldForWhatTheScreenCannotShow",
+     [](Observation* s) {
+         s->onScreen = true;
+         s->result = 0x60005;
+         s->callMs = 1400;
+         s->inHost = "band back in memory";
+     },
+     "returned ErrTargetUnavailable, expected ResultOk; returned after 1400 ms, before its 1500 ms hold"},
+    {"CodeLeftOnTheScreen",
+     [](Observation* s) {
+         s->onScreen = true;
+         s->stillShown = true;
+         s->restored = false;
+         s->inHost = "band not back in the surface's memory";
+     },
+     "band not restored: the code stayed on the screen (in the host: band not back in the surface's memory)"},
+};
+
+class JudgeCall : public ::testing::TestWithParam<JudgeCase> {};
+
+TEST_P(JudgeCall, SaysWhatWentWrong)
+{
+    Observation seen = AsExpected();
+    GetParam().change(&seen);
+    EXPECT_EQ(Judge(StartCodeOnSurface(), seen), GetParam().verdict);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, JudgeCall, ::testing::ValuesIn(JudgeCases),
+                         [](const ::testing::TestParamInfo<JudgeCase>& info) { return info.param.name; });
+
+TEST(JudgeCall, CodeWhereNoneIsDuePopupLeftOpenAndQueueValueKept)
+{
+    Expectation queue;
+    queue.clearsQueueValue = true;
+    Observation seen;
+    seen.seen.code = SeenStopCode;
+    EXPECT_EQ(Judge(queue, seen), "showed StopCode, expected nothing; queue value not cleared");
+
+    Expectation popup;
+    popup.place = InWindow;
+    seen = Observation();
+    seen.restored = false;
+    EXPECT_EQ(Judge(popup, seen), "popup window still open");
+    seen.onScreen = true;  // the screen tells of the band, whatever left it so
+    EXPECT_EQ(Judge(popup, seen), "band not restored");
+
+    Expectation outside;  // a painting hook on a slot outside the table
+    outside.alsoAccepted = BadSlot;
+    seen = Observation();
+    seen.result = BadSlot;
+    EXPECT_EQ(Judge(outside, seen), "");
+}
+
+}  // namespace

@@ -1,0 +1,285 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "K2VXJQ_DD.h"
+#include "judge/host_exports.h"
+#include "judge/trace_report.h"
+
+namespace {
+
+// Every time here is in milliseconds from this instant, for reading.
+const int64_t T0 = 1766431334000000LL;
+
+const char Primary[] = "primary vidmem visible 800x600 pitch=3200 bpp=32";
+const char Offscreen[] = "offscreen vidmem hidden 800x600 pitch=3200 bpp=32";
+const char Aware[] = "awareness=per-monitor dpi=96 logical=800x600 physical=800x600";
+
+std::string Us(double ms)
+{
+    return std::to_string(T0 + int64_t(ms * 1000));
+}
+
+struct Call {
+    double startMs, durationMs;
+    const char* exportName;
+    unsigned slot;
+    const char* result = "ResultOk";
+    const char* target = Primary;
+    const char* format = Primary;
+    const char* display = Aware;
+    const char* warnings = "";
+};
+
+// A trace as the copy writes it, in the order the calls ended.
+std::string TraceText(std::vector<Call> calls)
+{
+    std::string text = "# K2VXJQ_DD trace 1.0.0 pid 4242 real C:\\host\\K2VXJQ_DD.real.dll clock unix-us\r\n"
+                       "start_us,duration_us,thread,export,slot,args,target,format,display,result,warnings\r\n";
+    std::stable_sort(calls.begin(), calls.end(), [](const Call& a, const Call& b) {
+        return a.startMs + a.durationMs < b.startMs + b.durationMs;
+    });
+    for (const Call& call : calls) {
+        const int id = FindExport(call.exportName);
+        const bool interlace = HostExports[id].kind == InterlaceCommand || HostExports[id].kind == ReversedCommand;
+        const bool painting = interlace || id == PostStart || id == PostDisplay || id == PrePause ||
+                              id == PreDeinitialize;
+        const std::string args = interlace ? "first=0x0" : "first=0x0 third=0x0 format=0x00A1B2C0 target=0x00A1B2C0";
+        text += Us(call.startMs) + "," + std::to_string(int64_t(call.durationMs * 1000)) + ",36," + call.exportName +
+                "," + std::to_string(call.slot) + "," + args + "," + (interlace ? "" : call.target) + "," +
+                (interlace ? "" : call.format) + "," + (painting ? call.display : "") + "," + call.result + "," +
+                call.warnings + "\r\n";
+    }
+    return text;
+}
+
+// "ms code" a line, each with a hash of its own unless it puts the picture
+// back: "picture" is the top rows as the host drew them, "desktop" what was
+// there before it.
+std::string ScreenText(const std::vector<std::pair<double, std::string>>& changes, double endMs = 0)
+{
+    std::string text = "# k2v_screen_watch display :5 width 800 rows 20 clock realtime\n";
+    int hash = 1;
+    for (const auto& change : changes) {
+        const bool picture = change.second == "picture";
+        char digits[17];
+        snprintf(digits, sizeof(digits), "%016x", picture ? 0xA : ++hash * 16);
+        const bool noCode = picture || change.second == "desktop";
+        text += Us(change.first) + " " + digits + " " + (noCode ? "nothing" : change.second) + "\n";
+    }
+    if (endMs != 0) {
+        char summary[96];
+        snprintf(summary, sizeof(summary), "# samples 9000 seconds %.2f rate 1000.0/s worst_gap_ms 8.6\n",
+                 (endMs - changes.front().first) / 1000.0);
+        text += summary;
+    }
+    return text;
+}
+
+struct Reported {
+    TraceLog trace;
+    ScreenWatch screen;
+    TraceReport report;
+};
+
+Reported Report(const std::vector<Call>& calls, const std::string& screenText)
+{
+    Reported reported;
+    std::string error;
+    EXPECT_TRUE(ReadTraceText(TraceText(calls), &reported.trace, &error)) << error;
+    EXPECT_TRUE(ReadScreenWatch(screenText, &reported.screen, &error)) << error;
+    reported.report = ReportOnTrace(reported.trace, reported.screen);
+    return reported;
+}
+
+const ReportRow& RowOf(const Reported& reported, size_t i)
+{
+    return reported.report.rows.at(i);
+}
+
+// The equipment's view of a host that does it right: the start code for its
+// hold on the primary, then the stop code, each soon after its call began
+// and the picture back after it; the calls that paint nothing pass as well,
+// though the host draws its first picture straight after initialising.
+TEST(TraceReport, AHostThatGetsItsCodesToTheScreenPasses)
+{
+    const Reported reported = Report(
+        {{0, 0.1, "K2V_DDPostInitialize", 0},
+         {500, 1501, "K2V_DDPostStart", 0},
+         {2100, 0.1, "K2V_DDPreQueue", 0},
+         {2200, 501, "K2V_DDPrePause", 0}},
+        ScreenText({{-800, "desktop"}, {5, "picture"}, {520, "StartCode"}, {2005, "picture"}, {2230, "StopCode"},
+                    {2703, "picture"}},
+                   3500));
+    ASSERT_EQ(reported.report.rows.size(), 4u);
+    EXPECT_EQ(reported.report.failures, 0);
+    const ReportRow& start = RowOf(reported, 1);
+    EXPECT_DOUBLE_EQ(start.atMs, 500);
+    EXPECT_EQ(start.seen.seen.code, SeenStartCode);
+    EXPECT_DOUBLE_EQ(start.seen.afterMs, 20);
+    EXPECT_DOUBLE_EQ(start.seen.holdMs, 1485);
+    EXPECT_TRUE(start.seen.restored);
+    EXPECT_EQ(RowOf(reported, 3).seen.seen.code, SeenStopCode);
+    for (const ReportRow& row : reported.report.rows)
+        EXPECT_EQ(row.problems, "") << HostExports[row.call->exportId].name;
+
+    const std::string text = ReportText(reported.trace, reported.screen, reported.report);
+    EXPECT_NE(text.find("k2vhost report: host pid 4242, real plug-in C:\\host\\K2VXJQ_DD.real.dll, 4 calls; screen "
+                        "log 800 pixels wide, watched from -0.80 s to 3.50 s\n"),
+              std::string::npos)
+        << text;
+    EXPECT_NE(text.find("\n   0.50s  K2V_DDPostStart             0  ResultOk             StartCode         20 ms  "
+                        "1485 ms  yes      ok\n"),
+              std::string::npos)
+        << text;
+    // What the trace cannot see is not judged: the queue value after the call.
+    EXPECT_NE(text.find("K2V_DDPreQueue              0  ResultOk             nothing               -        -  yes "
+                        "     ok\n"),
+              std::string::npos)
+        << text;
+}
+
+// The screen is judged until it has settled after the call, but not into the
+// next call that has a code due: the pause's picture came back before the
+// start's code, which is the start's, not the pause's. A queue call between
+// them, due nothing, does not end the pause's time.
+TEST(TraceReport, TheNextCodeDueIsNotTakenForTheCallBefore)
+{
+    const Reported reported = Report(
+        {{0, 0.1, "K2V_DDPostInitialize", 0},
+         {100, 501, "K2V_DDPrePause", 0},
+         {606, 0.1, "K2V_DDPreQueue", 0},
+         {621, 1501, "K2V_DDPostStart", 0}},
+        ScreenText({{-100, "picture"}, {110, "StopCode"}, {604, "picture"}, {640, "StartCode"}, {2130, "picture"}},
+                   3000));
+    EXPECT_EQ(RowOf(reported, 1).problems, "");
+    EXPECT_EQ(RowOf(reported, 1).seen.seen.code, SeenStopCode);
+    EXPECT_TRUE(RowOf(reported, 1).seen.restored);
+    EXPECT_EQ(RowOf(reported, 3).problems, "");
+    EXPECT_EQ(reported.report.failures, 0);
+}
+
+// A surface code the screen never showed, with what the trace tells of why.
+TEST(TraceReport, NamesTheCauseTheTraceGivesForACodeThatNeverShowed)
+{
+    struct Case {
+        const char* name;
+        Call call;
+        const char* problems;
+    };
+    const Case cases[] = {
+        {"off-screen target",
+         {500, 1501, "K2V_DDPostStart", 0, "ResultOk", Offscreen, Primary, Aware,
+          "off-screen target: the target is not the primary or its front buffer; overlap: with thread 40"},
+         "StartCode never reached the screen (off-screen target: never on the screen, target offscreen; "
+         "overlap: with thread 40)"},
+        {"back buffer target",
+         {500, 1501, "K2V_DDPostStart", 0, "ResultOk", "backbuffer vidmem hidden 800x600 pitch=3200 bpp=32"},
+         "StartCode never reached the screen (off-screen target: never on the screen, target backbuffer)"},
+        {"4-bit format",
+         {500, 0.2, "K2V_DDPostStart", 0, "ErrFourBitDepth", Primary,
+          "primary vidmem visible 800x600 pitch=400 bpp=4", Aware, "4-bit format: the format surface has 4 bits"},
+         "returned ErrFourBitDepth, expected ResultOk; StartCode never reached the screen (4-bit format: no code "
+         "can be painted at 4 bits per pixel)"},
+        {"real plug-in unavailable",
+         {500, 0.2, "K2V_DDPostStart", 0, "ErrTargetUnavailable", Primary, Primary, Aware,
+          "real plug-in unavailable: cannot load K2VXJQ_DD.real.dll"},
+         "returned ErrTargetUnavailable, expected ResultOk; StartCode never reached the screen (real plug-in "
+         "unavailable: cannot load K2VXJQ_DD.real.dll)"},
+    };
+    for (const Case& one : cases) {
+        const Reported reported =
+            Report({{0, 0.1, "K2V_DDPostInitialize", 0}, one.call}, ScreenText({{-100, "picture"}}, 3000));
+        EXPECT_EQ(RowOf(reported, 1).problems, one.problems) << one.name;
+        EXPECT_EQ(reported.report.failures, 1) << one.name;
+    }
+}
+
+TEST(TraceReport, AStretchedCodeOnAnUnawareHostOnAScaledDesktopIsSaidSo)
+{
+    const char unaware[] = "awareness=unaware dpi=144 logical=533x400 physical=800x600";
+    const Reported reported = Report(
+        {{0, 0.1, "K2V_DDPostInitialize", 0}, {500, 1501, "K2V_DDPostStart", 0, "ResultOk", Primary, Primary, unaware}},
+        ScreenText({{-100, "picture"}, {530, "stretched StartCode 1.5x"}, {2010, "picture"}}, 3000));
+    EXPECT_EQ(RowOf(reported, 1).problems,
+              "StartCode stretched 1.5x: the host's window is scaled for DPI (unaware host on a scaled desktop: not "
+              "DPI aware at 144 DPI, the system stretches what it draws)");
+}
+
+// A painting call due nothing passes, and the row says why nothing came.
+TEST(TraceReport, SaysWhyAPaintingCallWasDueNothing)
+{
+    const Reported reported = Report(
+        {{0, 0.1, "K2V_DDPostStart", 1},
+         {100, 0.1, "K2V_DDPostInitialize", 0},
+         {200, 1501, "K2V_DDPostDisplay", 0},
+         {1800, 0.1, "K2V_DDPostDisplay", 0},
+         {1900, 501, "K2V_DDPreDeinitialize", 0},
+         {2500, 0.1, "K2V_DDPrePause", 0},
+         {2600, 0.1, "K2V_DDPrePause", 5},
+         {2700, 0.1, "K2V_DDInterlaceStart", 1, "ErrTargetUnavailable"}},
+        ScreenText({{-100, "picture"}, {210, "StartCode"}, {1705, "picture"}, {1910, "StopCode"}, {2405, "picture"}},
+                   3000));
+    const char* const notes[] = {
+        "nothing due: slot 1 never initialised",
+        "",
+        "",
+        "nothing due: slot 0 showed its start code at an earlier display",
+        "",
+        "nothing due: slot 0 not initialised again since its deinitialisation",
+        "nothing due: slot 5 is outside the table of 4",
+        "nothing due: the interlace commands serve slot 0 only",
+    };
+    ASSERT_EQ(reported.report.rows.size(), 8u);
+    EXPECT_EQ(reported.report.failures, 0);
+    for (size_t i = 0; i < 8; ++i)
+        EXPECT_EQ(RowOf(reported, i).note, notes[i]) << i;
+    const std::string text = ReportText(reported.trace, reported.screen, reported.report);
+    EXPECT_NE(text.find("  yes      ok (nothing due: slot 1 never initialised)\n"), std::string::npos) << text;
+}
+
+// A call the screen log does not cover is not passed on what it does not show.
+TEST(TraceReport, ACallTheScreenLogDoesNotCoverFails)
+{
+    const Reported reported = Report(
+        {{0, 0.1, "K2V_DDPostInitialize", 0}, {500, 1501, "K2V_DDPostStart", 0}, {2500, 0.1, "K2V_DDPreQueue", 0}},
+        ScreenText({{300, "picture"}, {520, "StartCode"}, {1500, "picture"}}, 1500));
+    EXPECT_EQ(RowOf(reported, 0).problems, "not on the screen log: the watcher started 0.30 s after the call began");
+    EXPECT_EQ(RowOf(reported, 1).problems,
+              "not on the screen log: the watcher stopped 1.00 s after the call began, before it ended");
+    EXPECT_EQ(RowOf(reported, 2).problems,
+              "not on the screen log: the watcher stopped 1.00 s before the call began");
+    EXPECT_EQ(reported.report.failures, 3);
+}
+
+TEST(TraceReport, SaysSoWhenTheHostCalledNothing)
+{
+    const Reported reported = Report({}, ScreenText({{-100, "picture"}}, 3000));
+    EXPECT_EQ(reported.report.failures, 0);
+    EXPECT_EQ(ReportText(reported.trace, reported.screen, reported.report),
+              "k2vhost report: host pid 4242, real plug-in C:\\host\\K2VXJQ_DD.real.dll, 0 calls; screen log 800 "
+              "pixels wide\nThe trace holds no calls: the host called no export of the copy.\n");
+}
+
+// The picture: the band the screen showed for a code that came, and the
+// label alone for one that never did.
+TEST(TraceReport, BandsAreTheScreensSnapshotsOfTheCodes)
+{
+    const Reported reported = Report(
+        {{0, 0.1, "K2V_DDPostInitialize", 0},
+         {500, 1501, "K2V_DDPostStart", 0},
+         {2200, 501, "K2V_DDPrePause", 0, "ResultOk", Offscreen}},
+        ScreenText({{-100, "picture"}, {520, "StartCode"}, {2005, "picture"}}, 3000));
+    const RunBands bands = ReportBands(reported.report);
+    ASSERT_EQ(bands.bands.size(), 2u);
+    EXPECT_EQ(bands.bands[0].label, "0.50 s  K2V_DDPostStart, slot 0: StartCode on the screen 1485 ms, from 20 ms "
+                                    "into the call  ok");
+    EXPECT_EQ(bands.bands[1].label, "2.20 s  K2V_DDPrePause, slot 0: StopCode never reached the screen  FAIL");
+    ASSERT_EQ(bands.pending.size(), 1u);
+    EXPECT_EQ(bands.pending[0].band, 0u);
+    EXPECT_EQ(bands.pending[0].snapshot, 1u);  // the log's second line
+}
+
+}  // namespace

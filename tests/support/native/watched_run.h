@@ -1,0 +1,57 @@
+#pragma once
+// One run of the screen test host under Wine with the screen watcher beside
+// it: the watcher starts first and stops last, so its log covers the host's
+// whole life. Inside a Wine session (script/with-wine); the host, the watcher
+// and the renderer are named by K2V_SCREEN_HOST, K2V_SCREEN_WATCH and
+// K2V_RENDERER (no3d or gl).
+#include <stdint.h>
+
+#include <string>
+#include <vector>
+
+#include "cable/screen_log.h"
+
+struct HostCall {
+    int64_t start = 0, end = 0;  // Unix microseconds, as the host saw them
+    long result = -1;
+};
+
+struct WatchedRun {
+    int hostExit = -1;
+    std::string hostOut, wineLog;  // the host's output, and Wine's log of it
+    ScreenLog screen;              // the watcher's log, with its summary when it ended cleanly
+    std::vector<HostCall> calls;   // in the order the host made them
+    int64_t callStart = 0, callEnd = 0;  // the first call's
+    long result = -1;
+};
+
+std::string EnvOr(const char* name, const char* fallback = "");
+
+// Runs `k2v_screen_host TARGET CALL...` under the renderer.
+WatchedRun RunWatched(const std::string& target, const std::vector<std::string>& calls);
+WatchedRun RunWatched(const std::string& target, const std::string& call);
+// The same with the screen host at `host`, leaving the watcher's log and
+// snapshots in `dir` as screen.log and screen.rgb.
+WatchedRun RunWatchedIn(const std::string& dir, const std::string& host, const std::string& target,
+                        const std::vector<std::string>& calls);
+
+// Runs a program to its end, its standard output and error into the files;
+// its exit status, or -1.
+int RunProgram(const std::vector<std::string>& args, const std::string& outPath, const std::string& errPath);
+
+// The state the screen was in at `time`: the last change at or before it.
+const ScreenLine* ShownAt(const ScreenLog& screen, int64_t time);
+
+// FindCodeOnScreen (screen_log.h) from the start of the run's first call.
+bool FindCodeOnScreen(const WatchedRun& run, SeenCode code, int64_t* appeared, int64_t* gone);
+
+// Scales the prefix's desktop as Windows sets up a scale of dpi / 96 (144
+// for 150 %): LogPixels for the user and the machine, and the scaling
+// version that makes the system stretch the windows of programs that are not
+// DPI aware. It ends the prefix's Wine session, which takes the scale when
+// it starts: call it with no Wine program running; programs started
+// afterwards see it. False if `wine reg` failed.
+bool SetDesktopDpi(int dpi);
+
+// Wine's log shows which renderer its DirectDraw ran with.
+bool RendererRan(const std::string& renderer, const std::string& wineLog);

@@ -1,8 +1,8 @@
 #pragma once
 // The top rows of a screen, read from outside every program that draws on
 // it: what leaves the graphics card. One interface, a back end on each
-// system: the X display's root window (tools/screen_watch) and the Windows
-// desktop by duplication or BitBlt (tools/k2vhost). The sampling loop
+// system: the X display's root window (unix/x_screen.cpp) and the Windows
+// desktop by duplication or BitBlt (win32/desktop_screen.cpp). The sampling loop
 // (screen_sampling.h) reads through it.
 #include <stdint.h>
 

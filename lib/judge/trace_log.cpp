@@ -396,6 +396,20 @@ std::string WarningsText(const std::vector<std::string>& warnings)
     return text;
 }
 
+std::string TraceFieldText(const std::string& text)
+{
+    std::string out = text;
+    for (char& c : out) {
+        if (c == ',')
+            c = ' ';
+        else if (c == '"')
+            c = '\'';
+        else if (c == '\r' || c == '\n')
+            c = ' ';
+    }
+    return out;
+}
+
 std::vector<std::string> SplitWarnings(const std::string& column)
 {
     return column.empty() ? std::vector<std::string>() : Split(column, WarningSeparator);

@@ -94,6 +94,8 @@ std::string SurfaceText(const TracedSurface& surface);
 std::string DisplayText(const TracedDisplay& display);
 std::string TraceResultText(int32_t result);  // a name, or 0x and eight hex digits
 std::string WarningsText(const std::vector<std::string>& warnings);
+// A text that may go in a column: no comma, quote or line break.
+std::string TraceFieldText(const std::string& text);
 // The warnings column split as its readers split it.
 std::vector<std::string> SplitWarnings(const std::string& column);
 

@@ -12,15 +12,6 @@
 
 namespace {
 
-enum : uint32_t { UnscaledDpi = 96 };
-
-// The primary surface and its front buffer are the screen; every other
-// surface reaches it only when the host copies it there.
-bool TargetOnTheScreen(SurfaceKind kind)
-{
-    return kind != SurfaceBackBuffer && kind != SurfaceOffscreen && kind != SurfaceOther;
-}
-
 // The watcher's summary says how long its watch lasted from its first sample.
 int64_t WatchEndUs(const ScreenLog& log)
 {
@@ -85,9 +76,9 @@ std::string Causes(const TracedCall& call, const Expectation& expected, const Ob
     const bool surfaceCode = expected.code != SeenNothing && expected.place == OnSurface;
     if (surfaceCode && call.format.bitsPerPixel == 4)
         causes.push_back({FourBitFormat, FourBitFormatCause()});
-    else if (surfaceCode && seen.sampled && seen.seen.code == SeenNothing && !TargetOnTheScreen(call.target.kind))
+    else if (surfaceCode && seen.sampled && seen.seen.code == SeenNothing && IsOffTheScreen(call.target.kind))
         causes.push_back({OffScreenTarget, OffScreenTargetCause(call.target.kind)});
-    if (seen.seen.code == SeenStretched && call.display.awareness == DpiUnaware && call.display.dpi > UnscaledDpi)
+    if (seen.seen.code == SeenStretched && IsUnawareOnScaledDesktop(call.display))
         causes.push_back({UnawareOnScaledDesktop, UnawareOnScaledDesktopCause(call.display.dpi)});
     // The copy's own warnings say more: each of a kind that no cause above has said.
     for (const std::string& warning : call.warnings) {

@@ -7,6 +7,8 @@
 
 namespace {
 
+enum : uint32_t { UnscaledDpi = 96 };
+
 const char* const WarningKeys[TraceWarningCount] = {
     "off-screen target:", "4-bit format:", "unaware host on a scaled desktop:", "overlap:", "nothing due:",
     "real plug-in unavailable:",
@@ -38,6 +40,16 @@ bool HasWarning(const TracedCall& call, TraceWarning kind)
         if (WarningKindOf(warning) == kind)
             return true;
     return false;
+}
+
+bool IsOffTheScreen(SurfaceKind target)
+{
+    return target == SurfaceBackBuffer || target == SurfaceOffscreen || target == SurfaceOther;
+}
+
+bool IsUnawareOnScaledDesktop(const TracedDisplay& display)
+{
+    return display.awareness == DpiUnaware && display.dpi > UnscaledDpi;
 }
 
 std::string OffScreenTargetWarning(SurfaceKind target)

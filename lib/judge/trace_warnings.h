@@ -27,6 +27,14 @@ const char* WarningKey(TraceWarning kind);
 TraceWarning WarningKindOf(const std::string& text);
 bool HasWarning(const TracedCall& call, TraceWarning kind);
 
+// What the warnings are given by, as the copy and the report both judge it.
+// The primary surface and its front buffer are the screen; every other
+// surface reaches it only when the host copies it there (a null target, one
+// that could not be read or none says nothing). A thread unaware of DPI on a
+// desktop scaled above 96 DPI has what it draws stretched by the system.
+bool IsOffTheScreen(SurfaceKind target);
+bool IsUnawareOnScaledDesktop(const TracedDisplay& display);
+
 // The tracing copy's warnings on a call. `target` is a surface it read.
 std::string OffScreenTargetWarning(SurfaceKind target);
 std::string FourBitFormatWarning();

@@ -2,7 +2,7 @@
 // The tracing copy's log of a host's calls: a CSV file, CRLF or LF,
 //
 //     # K2VXJQ_DD trace 1.0.0 pid 4242 real C:\host\K2VXJQ_DD.real.dll clock unix-us
-//     start_us,duration_us,thread,export,slot,args,target,format,display,result,warnings
+//     <the columns line (TraceColumnsLine): the eleven columns, start_us to warnings>
 //     1766431334123456,1501234,36,K2V_DDPostStart,0,first=0x0 third=0x0 format=0x00A1B2C0 ...
 //
 // one line per call in the order the calls ended, no field quoted (none

@@ -21,11 +21,6 @@ std::string Warning(TraceWarning kind, const std::string& text)
 
 }  // namespace
 
-const char* WarningKey(TraceWarning kind)
-{
-    return WarningKeys[kind];
-}
-
 TraceWarning WarningKindOf(const std::string& text)
 {
     for (int kind = 0; kind < TraceWarningCount; ++kind)

@@ -21,8 +21,6 @@ enum TraceWarning {
     TraceWarningCount,
 };
 
-// "off-screen target:", ...
-const char* WarningKey(TraceWarning kind);
 // The kind whose key the text begins with; TraceWarningCount when none.
 TraceWarning WarningKindOf(const std::string& text);
 bool HasWarning(const TracedCall& call, TraceWarning kind);

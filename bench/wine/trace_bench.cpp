@@ -11,7 +11,7 @@
 
 #include "bench_timing.h"
 #include "plugin_calls.h"
-#include "trace_log_lines.h"
+#include "trace_log_file.h"
 
 namespace {
 
@@ -96,10 +96,14 @@ void CompareHolds(const PluginLibrary& traced, const PluginLibrary& alone, IDire
 // it, each with the real plug-in's result.
 void CheckLog(const std::wstring& path)
 {
-    const std::vector<std::vector<std::string>> calls = TracedCalls(ReadTraceLog(path));
+    TraceLog trace;
+    std::string error;
+    if (!ReadTraceLogAt(path, &trace, &error))
+        BenchFailed(("the copy's log cannot be read back: " + error).c_str());
+    const std::vector<TracedCall>& calls = trace.calls;
     int notOk = 0;
-    for (const std::vector<std::string>& call : calls)
-        if (call.size() != TraceColumnCount || call[Result] != "ResultOk")
+    for (const TracedCall& call : calls)
+        if (call.result != ResultOk)
             ++notOk;
     WIN32_FILE_ATTRIBUTE_DATA file = {};
     GetFileAttributesExW(path.c_str(), GetFileExInfoStandard, &file);

@@ -4,6 +4,7 @@
 
 #include "K2VXJQ_DD.h"
 #include "judge/host_exports.h"
+#include "judge/result_names.h"
 
 namespace {
 
@@ -146,19 +147,4 @@ std::string Judge(const Expectation& expected, const Observation& seen)
     if (expected.clearsQueueValue && !seen.queueValueCleared)
         Add(&reasons, "queue value not cleared");
     return reasons;
-}
-
-std::string ResultName(int32_t result)
-{
-    switch (result) {
-    case ResultOk: return "ResultOk";
-    case ErrBadSlot: return "ErrBadSlot";
-    case ErrTargetUnavailable: return "ErrTargetUnavailable";
-    case ErrFourBitDepth: return "ErrFourBitDepth";
-    default: {
-        char hex[16];
-        snprintf(hex, sizeof(hex), "0x%X", static_cast<unsigned>(result));
-        return hex;
-    }
-    }
 }

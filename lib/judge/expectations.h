@@ -46,9 +46,6 @@ struct Observation {
 // Empty when the call did what was expected; otherwise what went wrong.
 std::string Judge(const Expectation& expected, const Observation& seen);
 
-// A result code by its name, or in hex when it has none.
-std::string ResultName(int32_t result);
-
 // How far a measured hold may stray from the hold time: the watcher samples
 // every few milliseconds and may be scheduled late, but 500 ms against
 // 1500 ms is never mistaken.

@@ -19,6 +19,7 @@ enum ExportId {
 
 struct HostExport {
     const char* name;
+    int ordinal;  // the public header's
     ExportKind kind;
 };
 

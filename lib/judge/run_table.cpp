@@ -3,6 +3,7 @@
 #include <stdio.h>
 
 #include "judge/host_exports.h"
+#include "judge/result_names.h"
 
 namespace {
 

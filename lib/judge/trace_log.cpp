@@ -1,5 +1,6 @@
 #include "judge/trace_log.h"
 
+#include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
 
@@ -9,6 +10,7 @@
 
 #include "K2VXJQ_DD.h"
 #include "judge/host_exports.h"
+#include "judge/result_names.h"
 
 namespace {
 
@@ -19,6 +21,7 @@ enum { ColumnCount = 11 };
 
 const char* const SurfaceKindNames[] = {"", "null", "unreadable", "primary", "frontbuffer", "backbuffer",
                                         "offscreen", "other"};
+const char* const MemoryNames[] = {"unknown-memory", "sysmem", "vidmem"};  // by SurfaceMemory
 
 struct AwarenessName {
     const char* name;
@@ -30,16 +33,7 @@ const AwarenessName AwarenessNames[] = {
     {"unknown", AwarenessUnknown},
 };
 
-struct ResultByName {
-    const char* name;
-    int32_t result;
-};
-const ResultByName ResultNames[] = {
-    {"ResultOk", ResultOk},
-    {"ErrBadSlot", ErrBadSlot},
-    {"ErrTargetUnavailable", ErrTargetUnavailable},
-    {"ErrFourBitDepth", ErrFourBitDepth},
-};
+const char WarningSeparator[] = "; ";
 
 std::vector<std::string> Split(const std::string& text, const std::string& separator)
 {
@@ -111,15 +105,12 @@ bool ReadSurfaceKind(const std::string& word, SurfaceKind* kind)
 
 bool ReadMemory(const std::string& word, SurfaceMemory* memory)
 {
-    if (word == "sysmem")
-        *memory = SystemMemory;
-    else if (word == "vidmem")
-        *memory = VideoMemory;
-    else if (word == "unknown-memory")
-        *memory = UnknownMemory;
-    else
-        return false;
-    return true;
+    for (int m = UnknownMemory; m <= VideoMemory; ++m)
+        if (word == MemoryNames[m]) {
+            *memory = SurfaceMemory(m);
+            return true;
+        }
+    return false;
 }
 
 // "-3200" as well as "3200": a surface may be laid out bottom up.
@@ -178,11 +169,8 @@ bool ReadDisplay(const std::string& text, TracedDisplay* display)
 
 bool ReadResult(const std::string& text, int32_t* result)
 {
-    for (const ResultByName& known : ResultNames)
-        if (text == known.name) {
-            *result = known.result;
-            return true;
-        }
+    if (FindResultByName(text, result))
+        return true;
     uint32_t value = 0;
     if (text.size() != 10 || text.compare(0, 2, "0x") != 0 || !ReadUint32(text, 16, &value))
         return false;
@@ -194,6 +182,7 @@ bool ReadResult(const std::string& text, int32_t* result)
 // one the report needs.
 bool ReadArgs(const std::string& text, TracedCall* call)
 {
+    call->args = text;
     bool hasDirection = false;
     for (const std::string& word : Split(text, " ")) {
         const size_t equals = word.find('=');
@@ -239,8 +228,7 @@ bool ReadCall(const std::string& line, TracedCall* call, std::string* problem)
     if (!problem->empty())
         return false;
     call->thread = uint32_t(thread);
-    if (!fields[10].empty())
-        call->warnings = Split(fields[10], "; ");
+    call->warnings = SplitWarnings(fields[10]);
     return true;
 }
 
@@ -334,4 +322,125 @@ ScenarioCall ScenarioCallOf(const TracedCall& call)
 const char* SurfaceKindName(SurfaceKind kind)
 {
     return SurfaceKindNames[kind];
+}
+
+std::string TraceFirstLine(const std::string& version, uint32_t pid, const std::string& realDll)
+{
+    return FirstLinePrefix + version + " pid " + std::to_string(pid) + " real " + realDll + FirstLineClock + "\r\n";
+}
+
+std::string TraceColumnsLine()
+{
+    return std::string(ColumnsLine) + "\r\n";
+}
+
+std::string TraceNoteLine(const std::string& note)
+{
+    return "# " + note + "\r\n";
+}
+
+std::string TraceCallLine(const TracedCall& call)
+{
+    return std::to_string(call.startUs) + "," + std::to_string(call.durationUs) + "," + std::to_string(call.thread) +
+           "," + HostExports[call.exportId].name + "," + std::to_string(call.slot) + "," + call.args + "," +
+           SurfaceText(call.target) + "," + SurfaceText(call.format) + "," + DisplayText(call.display) + "," +
+           TraceResultText(call.result) + "," + WarningsText(call.warnings) + "\r\n";
+}
+
+std::string SurfaceText(const TracedSurface& surface)
+{
+    char text[128];
+    switch (surface.kind) {
+    case SurfaceNotGiven: return "";
+    case SurfaceNull: return "null";
+    case SurfaceUnreadable:
+        snprintf(text, sizeof(text), "unreadable 0x%08X", unsigned(surface.error));
+        return text;
+    default:
+        snprintf(text, sizeof(text), "%s %s %s %ux%u pitch=%d bpp=%u", SurfaceKindNames[surface.kind],
+                 MemoryNames[surface.memory], surface.visible ? "visible" : "hidden", unsigned(surface.width),
+                 unsigned(surface.height), int(surface.pitch), unsigned(surface.bitsPerPixel));
+        return text;
+    }
+}
+
+std::string DisplayText(const TracedDisplay& display)
+{
+    const char* awareness = nullptr;
+    for (const AwarenessName& known : AwarenessNames)
+        if (known.awareness == display.awareness)
+            awareness = known.name;
+    if (awareness == nullptr)
+        return "";  // AwarenessNotGiven: the export is neither a painting hook nor an interlace command
+    char text[160];
+    snprintf(text, sizeof(text), "awareness=%s dpi=%u logical=%ux%u physical=%ux%u", awareness,
+             unsigned(display.dpi), unsigned(display.logicalWidth), unsigned(display.logicalHeight),
+             unsigned(display.physicalWidth), unsigned(display.physicalHeight));
+    return text;
+}
+
+std::string TraceResultText(int32_t result)
+{
+    if (const char* name = KnownResultName(result))
+        return name;
+    char hex[16];
+    snprintf(hex, sizeof(hex), "0x%08X", static_cast<unsigned>(result));
+    return hex;
+}
+
+std::string WarningsText(const std::vector<std::string>& warnings)
+{
+    std::string text;
+    for (const std::string& warning : warnings)
+        text += (text.empty() ? "" : WarningSeparator) + warning;
+    return text;
+}
+
+std::string TraceFieldText(const std::string& text)
+{
+    std::string out = text;
+    for (char& c : out) {
+        if (c == ',')
+            c = ' ';
+        else if (c == '"')
+            c = '\'';
+        else if (c == '\r' || c == '\n')
+            c = ' ';
+    }
+    return out;
+}
+
+std::vector<std::string> SplitWarnings(const std::string& column)
+{
+    return column.empty() ? std::vector<std::string>() : Split(column, WarningSeparator);
+}
+
+std::string LifecycleArgs(uint32_t first, uint32_t third, uint32_t format, uint32_t target)
+{
+    char text[128];
+    snprintf(text, sizeof(text), "first=0x%X third=0x%X format=0x%08X target=0x%08X", unsigned(first),
+             unsigned(third), unsigned(format), unsigned(target));
+    return text;
+}
+
+std::string QueueArgs(uint32_t first, uint32_t third, uint32_t format, uint32_t target, uint32_t sixth,
+                      uint32_t seventh, uint32_t queueValue)
+{
+    char text[192];
+    snprintf(text, sizeof(text), "%s sixth=0x%X seventh=0x%X queueValue=0x%08X",
+             LifecycleArgs(first, third, format, target).c_str(), unsigned(sixth), unsigned(seventh),
+             unsigned(queueValue));
+    return text;
+}
+
+std::string InterlaceArgs(uint32_t first)
+{
+    char text[32];
+    snprintf(text, sizeof(text), "first=0x%X", unsigned(first));
+    return text;
+}
+
+std::string ReversedArgs(uint32_t first, uint32_t direction)
+{
+    return InterlaceArgs(first) + " direction=" + std::to_string(direction);
 }

@@ -2,12 +2,13 @@
 // The tracing copy's log of a host's calls: a CSV file, CRLF or LF,
 //
 //     # K2VXJQ_DD trace 1.0.0 pid 4242 real C:\host\K2VXJQ_DD.real.dll clock unix-us
-//     start_us,duration_us,thread,export,slot,args,target,format,display,result,warnings
+//     <the columns line (TraceColumnsLine): the eleven columns, start_us to warnings>
 //     1766431334123456,1501234,36,K2V_DDPostStart,0,first=0x0 third=0x0 format=0x00A1B2C0 ...
 //
 // one line per call in the order the calls ended, no field quoted (none
-// holds a comma), further '#' lines skipped. Read into the calls by start
-// time, with the columns the report judges on parsed into values.
+// holds a comma), further '#' lines skipped. The tracing copy writes it with
+// the writer's functions below; the report reads it into the calls by start
+// time, with the columns it judges on parsed into values.
 #include <stdint.h>
 
 #include <string>
@@ -54,6 +55,7 @@ struct TracedCall {
     uint32_t thread = 0;
     int exportId = -1;
     uint32_t slot = 0;
+    std::string args;        // as written: name=value words
     uint32_t direction = 0;  // K2V_DDInterlaceReversed's third argument
     TracedSurface target, format;
     TracedDisplay display;
@@ -79,3 +81,28 @@ ScenarioCall ScenarioCallOf(const TracedCall& call);
 
 // "primary", "offscreen", ... as the trace writes them.
 const char* SurfaceKindName(SurfaceKind kind);
+
+// The writer's lines, each with its CRLF: the first line, the columns line,
+// a note ('#' line) and a call's line.
+std::string TraceFirstLine(const std::string& version, uint32_t pid, const std::string& realDll);
+std::string TraceColumnsLine();
+std::string TraceNoteLine(const std::string& note);
+std::string TraceCallLine(const TracedCall& call);
+
+// The words of single columns, as the call line writes them.
+std::string SurfaceText(const TracedSurface& surface);
+std::string DisplayText(const TracedDisplay& display);
+std::string TraceResultText(int32_t result);  // a name, or 0x and eight hex digits
+std::string WarningsText(const std::vector<std::string>& warnings);
+// A text that may go in a column: no comma, quote or line break.
+std::string TraceFieldText(const std::string& text);
+// The warnings column split as its readers split it.
+std::vector<std::string> SplitWarnings(const std::string& column);
+
+// The args column of each kind of export; the surfaces and the queue
+// value's pointer as the 32-bit addresses they are.
+std::string LifecycleArgs(uint32_t first, uint32_t third, uint32_t format, uint32_t target);
+std::string QueueArgs(uint32_t first, uint32_t third, uint32_t format, uint32_t target, uint32_t sixth,
+                      uint32_t seventh, uint32_t queueValue);
+std::string InterlaceArgs(uint32_t first);
+std::string ReversedArgs(uint32_t first, uint32_t direction);

@@ -8,17 +8,9 @@
 
 #include "K2VXJQ_DD.h"
 #include "judge/host_exports.h"
+#include "judge/trace_warnings.h"
 
 namespace {
-
-enum : uint32_t { UnscaledDpi = 96 };
-
-// The primary surface and its front buffer are the screen; every other
-// surface reaches it only when the host copies it there.
-bool TargetOnTheScreen(SurfaceKind kind)
-{
-    return kind != SurfaceBackBuffer && kind != SurfaceOffscreen && kind != SurfaceOther;
-}
 
 // The watcher's summary says how long its watch lasted from its first sample.
 int64_t WatchEndUs(const ScreenLog& log)
@@ -71,60 +63,56 @@ std::string Uncovered(const TracedCall& call, const ScreenWatch& screen)
     return text;
 }
 
-std::string Key(const std::string& warning)
-{
-    return warning.substr(0, warning.find(':') + 1);
-}
+// A cause the report names itself, of the same kind as one of the copy's warnings.
+struct Cause {
+    TraceWarning kind;
+    std::string text;
+};
 
 // What the trace tells of a call whose code did not do what was due.
 std::string Causes(const TracedCall& call, const Expectation& expected, const Observation& seen)
 {
-    std::vector<std::string> causes;
+    std::vector<Cause> causes;
     const bool surfaceCode = expected.code != SeenNothing && expected.place == OnSurface;
     if (surfaceCode && call.format.bitsPerPixel == 4)
-        causes.push_back("4-bit format: no code can be painted at 4 bits per pixel");
-    else if (surfaceCode && seen.sampled && seen.seen.code == SeenNothing && !TargetOnTheScreen(call.target.kind))
-        causes.push_back(std::string("off-screen target: never on the screen, target ") +
-                         SurfaceKindName(call.target.kind));
-    if (seen.seen.code == SeenStretched && call.display.awareness == DpiUnaware && call.display.dpi > UnscaledDpi) {
-        char text[128];
-        snprintf(text, sizeof(text), "unaware host on a scaled desktop: not DPI aware at %u DPI, the system "
-                 "stretches what it draws", unsigned(call.display.dpi));
-        causes.push_back(text);
-    }
-    // The copy's own warnings say more: each that no cause above has said.
+        causes.push_back({FourBitFormat, FourBitFormatCause()});
+    else if (surfaceCode && seen.sampled && seen.seen.code == SeenNothing && IsOffTheScreen(call.target.kind))
+        causes.push_back({OffScreenTarget, OffScreenTargetCause(call.target.kind)});
+    if (seen.seen.code == SeenStretched && IsUnawareOnScaledDesktop(call.display))
+        causes.push_back({UnawareOnScaledDesktop, UnawareOnScaledDesktopCause(call.display.dpi)});
+    // The copy's own warnings say more: each of a kind that no cause above has said.
     for (const std::string& warning : call.warnings) {
+        const TraceWarning kind = WarningKindOf(warning);
         bool said = false;
-        for (const std::string& cause : causes)
-            said = said || Key(cause) == Key(warning);
+        for (const Cause& cause : causes)
+            said = said || cause.kind == kind;
         if (!said)
-            causes.push_back(warning);
+            causes.push_back({kind, warning});
     }
     std::string joined;
-    for (const std::string& cause : causes)
-        joined += (joined.empty() ? "" : "; ") + cause;
+    for (const Cause& cause : causes)
+        joined += (joined.empty() ? "" : "; ") + cause.text;
     return joined;
 }
 
 // A painting hook or interlace command that was due no code: why, from the
 // slots as they stood before it.
-std::string NothingDue(const TracedCall& call, const SlotModel& before, bool initializedBefore)
+std::string WhyNothingWasDue(const TracedCall& call, const SlotModel& before, bool initializedBefore)
 {
-    char text[96] = "";
-    const unsigned slot = call.slot;
+    const uint32_t slot = call.slot;
     if (IsInterlaceCommand(call.exportId))
-        snprintf(text, sizeof(text), "nothing due: the interlace commands serve slot 0 only");
-    else if (!IsPaintingHook(call.exportId))
+        return NothingDueText(InterlaceServesSlotZeroOnly, slot);
+    if (!IsPaintingHook(call.exportId))
         return "";
-    else if (slot >= SlotCount)
-        snprintf(text, sizeof(text), "nothing due: slot %u is outside the table of %u", slot, unsigned(SlotCount));
-    else if (call.exportId == PostDisplay && before.codeShown[slot])
-        snprintf(text, sizeof(text), "nothing due: slot %u showed its start code at an earlier display", slot);
-    else if (!before.initialized[slot] && initializedBefore)
-        snprintf(text, sizeof(text), "nothing due: slot %u not initialised again since its deinitialisation", slot);
-    else if (!before.initialized[slot])
-        snprintf(text, sizeof(text), "nothing due: slot %u never initialised", slot);
-    return text;
+    if (slot >= SlotCount)
+        return NothingDueText(OutsideTheTable, slot);
+    if (call.exportId == PostDisplay && before.codeShown[slot])
+        return NothingDueText(ShownAtAnEarlierDisplay, slot);
+    if (!before.initialized[slot] && initializedBefore)
+        return NothingDueText(NotInitialisedAgain, slot);
+    if (!before.initialized[slot])
+        return NothingDueText(NeverInitialised, slot);
+    return "";
 }
 
 std::string Seconds(int64_t fromUs, int64_t toUs)
@@ -220,7 +208,7 @@ TraceReport ReportOnTrace(const TraceLog& trace, const ScreenWatch& screen)
         if (!causes.empty())
             row.problems += " (" + causes + ")";
         if (row.problems.empty() && row.expected.code == SeenNothing)
-            row.note = NothingDue(calls[i], before[i], initializedBefore[i]);
+            row.note = WhyNothingWasDue(calls[i], before[i], initializedBefore[i]);
         report.failures += row.problems.empty() ? 0 : 1;
         report.rows.push_back(row);
     }

@@ -1,7 +1,6 @@
 #include "signal/interlace_window.h"
 
 uint16_t ClassAtom;
-const char InterlaceClassName[] = "K2VInterlaceClass";
 const char InterlaceWindowTitle[] = "K2VInterlaceWindow";
 
 namespace {

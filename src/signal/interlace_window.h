@@ -2,12 +2,12 @@
 #include <stdint.h>
 
 #include "platform/platform.h"
+#include "signal/interlace_class.h"
 
 // The borderless topmost popup that carries the interlace commands' codes.
 // Its class is registered on first use and outlives the library: a copy
 // loaded later replaces it. ClassAtom is 0 until a registration succeeds.
 extern uint16_t ClassAtom;
-extern const char InterlaceClassName[];
 extern const char InterlaceWindowTitle[];
 
 // Makes a window at (0, 0), as wide as the primary screen and height rows

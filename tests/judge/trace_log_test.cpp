@@ -5,6 +5,7 @@
 #include "K2VXJQ_DD.h"
 #include "judge/host_exports.h"
 #include "judge/trace_log.h"
+#include "judge/trace_warnings.h"
 
 namespace {
 
@@ -154,6 +155,139 @@ TEST(TraceLog, NamesTheLineItCannotRead)
         std::string error;
         EXPECT_FALSE(ReadTraceText(bad.text, &trace, &error)) << bad.text;
         EXPECT_EQ(error.compare(0, bad.error.size(), bad.error), 0) << error;
+    }
+}
+
+// The tracing copy writes with the writer's functions and the report reads
+// with the reader: each line as written, and read back into the same call.
+TracedSurface Surface(SurfaceKind kind, SurfaceMemory memory, bool visible, uint32_t width, uint32_t height,
+                      int32_t pitch, uint32_t bitsPerPixel)
+{
+    TracedSurface surface;
+    surface.kind = kind;
+    surface.memory = memory;
+    surface.visible = visible;
+    surface.width = width;
+    surface.height = height;
+    surface.pitch = pitch;
+    surface.bitsPerPixel = bitsPerPixel;
+    return surface;
+}
+
+TracedSurface Unreadable(uint32_t error)
+{
+    TracedSurface surface;
+    surface.kind = SurfaceUnreadable;
+    surface.error = error;
+    return surface;
+}
+
+TracedSurface NullSurface()
+{
+    TracedSurface surface;
+    surface.kind = SurfaceNull;
+    return surface;
+}
+
+TracedDisplay Display(DpiAwareness awareness, uint32_t dpi, uint32_t logicalWidth, uint32_t physicalWidth)
+{
+    TracedDisplay display;
+    display.awareness = awareness;
+    display.dpi = dpi;
+    display.logicalWidth = logicalWidth;
+    display.logicalHeight = logicalWidth * 3 / 4;
+    display.physicalWidth = physicalWidth;
+    display.physicalHeight = physicalWidth * 3 / 4;
+    return display;
+}
+
+TracedCall Call(int exportId, uint32_t slot, const std::string& args, const TracedSurface& target,
+                const TracedSurface& format, const TracedDisplay& display, int32_t result,
+                const std::vector<std::string>& warnings)
+{
+    TracedCall call;
+    call.startUs = 1766431334000000;
+    call.durationUs = 1501234;
+    call.thread = 36;
+    call.exportId = exportId;
+    call.slot = slot;
+    call.args = args;
+    call.target = target;
+    call.format = format;
+    call.display = display;
+    call.result = result;
+    call.warnings = warnings;
+    return call;
+}
+
+struct WrittenCall {
+    const char* name;
+    TracedCall call;
+    std::string line;  // without its CRLF
+};
+
+const WrittenCall WrittenCalls[] = {
+    {"a painting hook on the primary",
+     Call(PostStart, 0, LifecycleArgs(0, 0, 0x00A1B2C0, 0x00A1B2C0),
+          Surface(SurfacePrimary, VideoMemory, true, 800, 600, 3200, 32),
+          Surface(SurfacePrimary, VideoMemory, true, 800, 600, 3200, 32),
+          Display(PerMonitorAwareV2, 96, 800, 800), ResultOk, {}),
+     "1766431334000000,1501234,36,K2V_DDPostStart,0,first=0x0 third=0x0 format=0x00A1B2C0 target=0x00A1B2C0,"
+     "primary vidmem visible 800x600 pitch=3200 bpp=32,primary vidmem visible 800x600 pitch=3200 bpp=32,"
+     "awareness=per-monitor-v2 dpi=96 logical=800x600 physical=800x600,ResultOk,"},
+    {"every warning of a code due off the screen",
+     Call(PrePause, 2, LifecycleArgs(0x10, 0xFF, 0x0012FF00, 0x00C0FFEE),
+          Surface(SurfaceBackBuffer, SystemMemory, false, 640, 480, -2560, 32),
+          Surface(SurfaceFrontBuffer, UnknownMemory, true, 4, 4, 2, 4), Display(DpiUnaware, 144, 1024, 1536),
+          ErrFourBitDepth,
+          {OffScreenTargetWarning(SurfaceBackBuffer), FourBitFormatWarning(), UnawareOnScaledDesktopWarning(144),
+           OverlapWarning(PreQueue, 40)}),
+     "1766431334000000,1501234,36,K2V_DDPrePause,2,first=0x10 third=0xFF format=0x0012FF00 target=0x00C0FFEE,"
+     "backbuffer sysmem hidden 640x480 pitch=-2560 bpp=32,frontbuffer unknown-memory visible 4x4 pitch=2 bpp=4,"
+     "awareness=unaware dpi=144 logical=1024x768 physical=1536x1152,ErrFourBitDepth,"
+     "off-screen target: the code is painted on the backbuffer surface and cannot reach the screen (only the "
+     "primary or its front buffer does); 4-bit format: the format surface has 4 bits per pixel; no code can be "
+     "painted; unaware host on a scaled desktop: the system is at 144 DPI and stretches the host's picture with "
+     "the code in it; overlap: with K2V_DDPreQueue on thread 40"},
+    {"the queue hook, surfaces it cannot read and a result without a name",
+     Call(PreQueue, 7, QueueArgs(1, 3, 0, 0x00A1B2C0, 6, 7, 0x0012FF00), NullSurface(), Unreadable(0x887601C2),
+          TracedDisplay(), 0x00060099, {}),
+     "1766431334000000,1501234,36,K2V_DDPreQueue,7,first=0x1 third=0x3 format=0x00000000 target=0x00A1B2C0 "
+     "sixth=0x6 seventh=0x7 queueValue=0x0012FF00,null,unreadable 0x887601C2,,0x00060099,"},
+    {"an interlace command",
+     Call(InterlaceStart, 1, InterlaceArgs(0), TracedSurface(), TracedSurface(), Display(SystemAware, 120, 800, 1000),
+          ErrTargetUnavailable, {RealPluginUnavailableWarning("cannot load C:\\host\\K2VXJQ_DD.real.dll")}),
+     "1766431334000000,1501234,36,K2V_DDInterlaceStart,1,first=0x0,,,"
+     "awareness=system dpi=120 logical=800x600 physical=1000x750,ErrTargetUnavailable,"
+     "real plug-in unavailable: cannot load C:\\host\\K2VXJQ_DD.real.dll"},
+    {"the reversed command",
+     Call(InterlaceReversed, 0, ReversedArgs(0, 1), TracedSurface(), TracedSurface(),
+          Display(AwarenessUnknown, 96, 640, 640), ErrBadSlot,
+          {NothingDueText(ShownAtAnEarlierDisplay, 0), NothingDueText(NotInitialised, 3)}),
+     "1766431334000000,1501234,36,K2V_DDInterlaceReversed,0,first=0x0 direction=1,,,"
+     "awareness=unknown dpi=96 logical=640x480 physical=640x480,ErrBadSlot,"
+     "nothing due: slot 0 showed its start code at an earlier display; nothing due: slot 3 is not initialised"},
+};
+
+TEST(TraceLog, ReadsBackEachLineAsTheCopyWritesIt)
+{
+    const std::string head = TraceFirstLine("1.0.0", 4242, "C:\\Program Files\\Host\\K2VXJQ_DD.real.dll") +
+                             TraceColumnsLine() + TraceNoteLine("a note is skipped");
+    EXPECT_EQ(head, std::string(FirstLine) + "\r\n" + Columns + "\r\n# a note is skipped\r\n");
+    for (const WrittenCall& c : WrittenCalls) {
+        SCOPED_TRACE(c.name);
+        const std::string line = TraceCallLine(c.call);
+        EXPECT_EQ(line, c.line + "\r\n");
+        const TraceLog trace = Read(head + line);
+        EXPECT_EQ(trace.pid, 4242u);
+        EXPECT_EQ(trace.realDll, "C:\\Program Files\\Host\\K2VXJQ_DD.real.dll");
+        ASSERT_EQ(trace.calls.size(), 1u);
+        const TracedCall& read = trace.calls[0];
+        EXPECT_EQ(read.line, 4);
+        EXPECT_EQ(read.warnings, SplitWarnings(WarningsText(c.call.warnings)));
+        EXPECT_EQ(TraceCallLine(read), line) << "every column read as written";
+        for (int kind = 0; kind < TraceWarningCount; ++kind)
+            EXPECT_EQ(HasWarning(read, TraceWarning(kind)), HasWarning(c.call, TraceWarning(kind))) << kind;
     }
 }
 

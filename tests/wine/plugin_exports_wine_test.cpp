@@ -16,7 +16,8 @@
 #include "plugin_library.h"
 #include "stack_probe.h"
 #include "stopwatch.h"
-#include "trace_log_lines.h"
+#include "judge/trace_warnings.h"
+#include "trace_log_file.h"
 #include "wrapped_surface.h"
 
 namespace {
@@ -98,7 +99,14 @@ protected:
             EXPECT_EQ(call.method, "GetSurfaceDesc");
     }
 
-    std::vector<std::string> TraceLog() const { return ReadTraceLog(logPath); }
+    // The copy's log, read as the report reads it.
+    std::vector<TracedCall> TracedCalls() const
+    {
+        TraceLog trace;
+        std::string error;
+        EXPECT_TRUE(ReadTraceLogAt(logPath, &trace, &error)) << error;
+        return trace.calls;
+    }
 
     // The words the copy writes for the test surfaces.
     static std::string OffscreenWords(uint32_t width, uint32_t height, int32_t pitch, uint32_t bitsPerPixel)
@@ -225,22 +233,21 @@ TEST_F(PluginExports, SlotLifecycleShowsEachCodeForItsHold)
     ExpectWellFormedSurfaceCalls();
     if (!Traced)
         return;
-    const std::vector<std::vector<std::string>> calls = TracedCalls(TraceLog());
+    const std::vector<TracedCall> calls = TracedCalls();
     ASSERT_EQ(calls.size(), sizeof(steps) / sizeof(steps[0]));
     for (size_t i = 0; i < calls.size(); ++i) {
         SCOPED_TRACE("line of step " + std::to_string(i));
-        ASSERT_EQ(calls[i].size(), size_t(TraceColumnCount));
-        EXPECT_EQ(calls[i][Result], "ResultOk");
-        EXPECT_EQ(calls[i][Target], OffscreenWords(Width, 24, targetSurface.pitch, 32));
-        EXPECT_EQ(calls[i][Format], OffscreenWords(4, 4, formatSurface.pitch, 32));
+        EXPECT_EQ(calls[i].result, ResultOk);
+        EXPECT_EQ(SurfaceText(calls[i].target), OffscreenWords(Width, 24, targetSurface.pitch, 32));
+        EXPECT_EQ(SurfaceText(calls[i].format), OffscreenWords(4, 4, formatSurface.pitch, 32));
         // The test surfaces are off-screen: every code due is told that it cannot reach the screen.
         const bool paints = steps[i].shows != nullptr;
-        EXPECT_EQ(HasWarning(calls[i], "off-screen target:"), paints);
-        EXPECT_EQ(HasWarning(calls[i], "nothing due:"), !paints && i != 0) << calls[i][Warnings];
-        EXPECT_EQ(calls[i][Display].rfind("awareness=", 0) == 0, i != 0) << "the painting hooks' display";
+        EXPECT_EQ(HasWarning(calls[i], OffScreenTarget), paints);
+        EXPECT_EQ(HasWarning(calls[i], NothingDue), !paints && i != 0) << WarningsText(calls[i].warnings);
+        EXPECT_EQ(DisplayText(calls[i].display).rfind("awareness=", 0) == 0, i != 0) << "the painting hooks' display";
     }
-    EXPECT_EQ(calls[1][Export], K2V_DDPostStartName);
-    EXPECT_GE(std::stoll(calls[1][DurationUs]), 1500000) << "the hold is the real call's";
+    EXPECT_EQ(ExportOf(calls[1]), K2V_DDPostStartName);
+    EXPECT_GE(calls[1].durationUs, 1500000) << "the hold is the real call's";
 }
 
 // A target that cannot be used, or a call of it that fails, as the host sees it.
@@ -321,14 +328,15 @@ TEST_P(PluginFaults, AreReportedAndLeaveNothingHeld)
     if (c.reportedPitch == Real)
         ExpectWellFormedSurfaceCalls();
     if (Traced) {
-        const std::vector<std::vector<std::string>> pauses = TracedCallsOf(TraceLog(), K2V_DDPrePauseName);
+        const std::vector<TracedCall> pauses = TracedCallsOf(TracedCalls(), K2V_DDPrePauseName);
         ASSERT_EQ(pauses.size(), 1u);
-        EXPECT_EQ(pauses[0][Result], LoggedResult(c.result));
+        EXPECT_EQ(pauses[0].result, c.result);
         // Described after the call, as the plug-in was told it.
-        EXPECT_EQ(pauses[0][Target],
+        EXPECT_EQ(SurfaceText(pauses[0].target),
                   OffscreenWords(Width, c.height, c.reportedPitch == Real ? targetSurface.pitch : c.reportedPitch, 32));
-        EXPECT_EQ(HasWarning(pauses[0], "4-bit format:"), c.reportedBitsPerPixel == 4) << pauses[0][Warnings];
-        EXPECT_TRUE(HasWarning(pauses[0], "off-screen target:"));
+        EXPECT_EQ(HasWarning(pauses[0], FourBitFormat), c.reportedBitsPerPixel == 4)
+            << WarningsText(pauses[0].warnings);
+        EXPECT_TRUE(HasWarning(pauses[0], OffScreenTarget));
     }
     // Whatever failed, the next signal on this surface gets its lock and device context.
     delete target;
@@ -360,11 +368,11 @@ TEST_F(PluginExports, PaintingHooksRefuseSlotsOutsideTheTableAtOnce)
     ExpectUntouched(target, 8);
     ExpectUntouched(format, 8);
     if (Traced) {
-        const std::vector<std::vector<std::string>> calls = TracedCalls(TraceLog());
+        const std::vector<TracedCall> calls = TracedCalls();
         ASSERT_EQ(calls.size(), 8u);
-        for (const std::vector<std::string>& call : calls) {
-            EXPECT_EQ(call[Result], "ErrBadSlot");
-            EXPECT_FALSE(HasWarning(call, "nothing due:")) << "a slot outside the table is refused, not idle";
+        for (const TracedCall& call : calls) {
+            EXPECT_EQ(call.result, ErrBadSlot);
+            EXPECT_FALSE(HasWarning(call, NothingDue)) << "a slot outside the table is refused, not idle";
         }
     }
 }
@@ -377,11 +385,11 @@ TEST_F(PluginExports, NullSurfacesAreRefusedAtOnce)
     EXPECT_LT(stopwatch.ElapsedMs(), 250.0) << "held although refused";
     ExpectUntouched(target, 1);
     if (Traced) {
-        const std::vector<std::vector<std::string>> calls = TracedCalls(TraceLog());
+        const std::vector<TracedCall> calls = TracedCalls();
         ASSERT_EQ(calls.size(), 2u);
-        EXPECT_EQ(calls[0][Format], "null");
-        EXPECT_EQ(calls[1][Target], "null");
-        EXPECT_EQ(calls[1][Result], "ErrTargetUnavailable");
+        EXPECT_EQ(SurfaceText(calls[0].format), "null");
+        EXPECT_EQ(SurfaceText(calls[1].target), "null");
+        EXPECT_EQ(calls[1].result, ErrTargetUnavailable);
     }
 }
 

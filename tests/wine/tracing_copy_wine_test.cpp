@@ -14,7 +14,8 @@
 
 #include "ddraw_surfaces.h"
 #include "plugin_library.h"
-#include "trace_log_lines.h"
+#include "judge/trace_warnings.h"
+#include "trace_log_file.h"
 #include "wrapped_surface.h"
 
 namespace {
@@ -98,48 +99,53 @@ TEST_F(TracingCopy, LogsEachCallWithItsArgumentsSurfacesDisplayAndResult)
     EXPECT_EQ(queueValue, 0u);
     EXPECT_EQ(format.Count("GetSurfaceDesc"), 1) << "the copy's description only; the plug-in's hook reads none";
 
-    const std::vector<std::string> lines = ReadTraceLog(logPath);
+    const std::vector<std::string> lines = TraceLogLines(logPath);
     ASSERT_GE(lines.size(), 2u);
     EXPECT_EQ(lines[0], "# K2VXJQ_DD trace " K2V_VERSION " pid " + std::to_string(GetCurrentProcessId()) + " real " +
                             Narrow(ProgramFolder()) + "K2VXJQ_DD.real.dll clock unix-us");
     EXPECT_EQ(lines[1], "start_us,duration_us,thread,export,slot,args,target,format,display,result,warnings");
-    const std::vector<std::vector<std::string>> calls = TracedCalls(lines);
+    TraceLog trace;
+    std::string error;
+    ASSERT_TRUE(ReadTraceLogAt(logPath, &trace, &error)) << error;
+    EXPECT_EQ(trace.version, K2V_VERSION);
+    EXPECT_EQ(trace.pid, GetCurrentProcessId());
+    EXPECT_EQ(trace.realDll, Narrow(ProgramFolder()) + "K2VXJQ_DD.real.dll");
+    const std::vector<TracedCall>& calls = trace.calls;
     ASSERT_EQ(calls.size(), 3u);
-    for (const std::vector<std::string>& call : calls) {
-        ASSERT_EQ(call.size(), size_t(TraceColumnCount)) << call[Export];
-        EXPECT_GE(std::stoll(call[StartUs]), before);
-        EXPECT_LE(std::stoll(call[StartUs]), after);
-        EXPECT_LT(std::stoll(call[DurationUs]), 250000);
-        EXPECT_EQ(call[Thread], std::to_string(GetCurrentThreadId()));
-        EXPECT_EQ(call[Warnings], "") << "one thread, nothing painted, nothing due";
+    for (const TracedCall& call : calls) {
+        EXPECT_GE(call.startUs, before) << ExportOf(call);
+        EXPECT_LE(call.startUs, after);
+        EXPECT_LT(call.durationUs, 250000);
+        EXPECT_EQ(call.thread, GetCurrentThreadId());
+        EXPECT_EQ(WarningsText(call.warnings), "") << "one thread, nothing painted, nothing due";
     }
 
     char queueArgs[160];
     snprintf(queueArgs, sizeof(queueArgs),
              "first=0x1 third=0x3 format=0x00000000 target=0x00000000 sixth=0x6 seventh=0x7 queueValue=0x%08X",
              unsigned(uintptr_t(&queueValue)));
-    EXPECT_EQ(calls[0][Export], "K2V_DDPreQueue");
-    EXPECT_EQ(calls[0][Slot], "2");
-    EXPECT_EQ(calls[0][Args], queueArgs);
-    EXPECT_EQ(calls[0][Target], "null");
-    EXPECT_EQ(calls[0][Format], "null");
-    EXPECT_EQ(calls[0][Display], "") << "not a painting hook";
-    EXPECT_EQ(calls[0][Result], "ResultOk");
+    EXPECT_EQ(ExportOf(calls[0]), "K2V_DDPreQueue");
+    EXPECT_EQ(calls[0].slot, 2u);
+    EXPECT_EQ(calls[0].args, queueArgs);
+    EXPECT_EQ(SurfaceText(calls[0].target), "null");
+    EXPECT_EQ(SurfaceText(calls[0].format), "null");
+    EXPECT_EQ(DisplayText(calls[0].display), "") << "not a painting hook";
+    EXPECT_EQ(TraceResultText(calls[0].result), "ResultOk");
 
-    EXPECT_EQ(calls[1][Format], "unreadable 0x80004005") << "GetSurfaceDesc failed with DDERR_GENERIC";
+    EXPECT_EQ(SurfaceText(calls[1].format), "unreadable 0x80004005") << "GetSurfaceDesc failed with DDERR_GENERIC";
 
-    EXPECT_EQ(calls[2][Export], "K2V_DDInterlaceReversed");
-    EXPECT_EQ(calls[2][Args], "first=0x0 direction=1");
-    EXPECT_EQ(calls[2][Target], "");
-    EXPECT_EQ(calls[2][Format], "");
+    EXPECT_EQ(ExportOf(calls[2]), "K2V_DDInterlaceReversed");
+    EXPECT_EQ(calls[2].args, "first=0x0 direction=1");
+    EXPECT_EQ(SurfaceText(calls[2].target), "");
+    EXPECT_EQ(SurfaceText(calls[2].format), "");
     // The desktop is at 96 DPI.
     DEVMODEW mode = {};
     mode.dmSize = sizeof(mode);
     ASSERT_TRUE(EnumDisplaySettingsW(nullptr, ENUM_CURRENT_SETTINGS, &mode));
-    EXPECT_EQ(calls[2][Display], "awareness=unaware dpi=96 logical=" + std::to_string(GetSystemMetrics(SM_CXSCREEN)) +
+    EXPECT_EQ(DisplayText(calls[2].display), "awareness=unaware dpi=96 logical=" + std::to_string(GetSystemMetrics(SM_CXSCREEN)) +
                                      "x" + std::to_string(GetSystemMetrics(SM_CYSCREEN)) + " physical=" +
                                      std::to_string(mode.dmPelsWidth) + "x" + std::to_string(mode.dmPelsHeight));
-    EXPECT_EQ(calls[2][Result], "ErrTargetUnavailable");
+    EXPECT_EQ(TraceResultText(calls[2].result), "ErrTargetUnavailable");
     ReleaseTestSurface(&formatSurface);
 }
 
@@ -174,19 +180,21 @@ TEST_F(TracingCopy, CallsOverlappingFromTwoThreadsAreWarnedOfOnBothLines)
     holding.join();
     EXPECT_EQ(held, ResultOk);
 
-    const std::vector<std::string> lines = ReadTraceLog(logPath);
-    const auto deinitialize = TracedCallsOf(lines, K2V_DDPreDeinitializeName);
-    const auto queue = TracedCallsOf(lines, K2V_DDPreQueueName);
+    TraceLog trace;
+    std::string error;
+    ASSERT_TRUE(ReadTraceLogAt(logPath, &trace, &error)) << error << " (every line whole)";
+    const std::vector<TracedCall> deinitialize = TracedCallsOf(trace.calls, K2V_DDPreDeinitializeName);
+    const std::vector<TracedCall> queue = TracedCallsOf(trace.calls, K2V_DDPreQueueName);
     ASSERT_EQ(deinitialize.size(), 1u);
     ASSERT_EQ(queue.size(), 1u);
-    EXPECT_TRUE(HasWarning(deinitialize[0], "overlap:")) << deinitialize[0][Warnings];
-    EXPECT_NE(deinitialize[0][Warnings].find("K2V_DDPreQueue on thread " + std::to_string(GetCurrentThreadId())),
+    const std::string deinitializeWarnings = WarningsText(deinitialize[0].warnings);
+    const std::string queueWarnings = WarningsText(queue[0].warnings);
+    EXPECT_TRUE(HasWarning(deinitialize[0], CallsOverlap)) << deinitializeWarnings;
+    EXPECT_NE(deinitializeWarnings.find("K2V_DDPreQueue on thread " + std::to_string(GetCurrentThreadId())),
               std::string::npos);
-    EXPECT_TRUE(HasWarning(queue[0], "overlap:")) << queue[0][Warnings];
-    EXPECT_NE(queue[0][Warnings].find("K2V_DDPreDeinitialize on thread " + std::to_string(holdingThread)),
+    EXPECT_TRUE(HasWarning(queue[0], CallsOverlap)) << queueWarnings;
+    EXPECT_NE(queueWarnings.find("K2V_DDPreDeinitialize on thread " + std::to_string(holdingThread)),
               std::string::npos);
-    for (const auto& call : TracedCalls(lines))
-        EXPECT_EQ(call.size(), size_t(TraceColumnCount)) << "every line whole";
     ReleaseTestSurface(&surface);
 }
 
@@ -233,7 +241,7 @@ TEST_P(UnwritableLog, LeavesEveryResultAsThePluginGivesIt)
     EXPECT_EQ(GetFileAttributesW(place.c_str()),
               place == TempFolder() ? GetFileAttributesW(TempFolder().c_str()) : INVALID_FILE_ATTRIBUTES)
         << "no file made there";
-    EXPECT_TRUE(ReadTraceLog(L"trace.csv").empty()) << "nothing written beside the program instead";
+    EXPECT_TRUE(TraceLogLines(L"trace.csv").empty()) << "nothing written beside the program instead";
 }
 
 INSTANTIATE_TEST_SUITE_P(Places, UnwritableLog, ::testing::ValuesIn(UnwritablePlaces),
@@ -291,16 +299,18 @@ TEST_P(WithoutTheRealPlugin, EveryExportAnswersTargetUnavailableAndTheLogSaysWhy
     }
     EXPECT_EQ(queueValue, Untouched);
 
-    const std::vector<std::string> lines = ReadTraceLog(logPath);
+    const std::vector<std::string> lines = TraceLogLines(logPath);
     ASSERT_GE(lines.size(), 3u);
     EXPECT_EQ(lines[2].rfind("# ", 0), 0u) << lines[2];
     EXPECT_NE(lines[2].find(c.reason), std::string::npos) << lines[2];
-    const std::vector<std::vector<std::string>> calls = TracedCalls(lines);
-    ASSERT_EQ(calls.size(), size_t(2 * K2VXJQ_DD_ExportCount));
-    for (const std::vector<std::string>& call : calls) {
-        EXPECT_EQ(call[Result], "ErrTargetUnavailable") << call[Export];
-        EXPECT_TRUE(HasWarning(call, "real plug-in unavailable:")) << call[Export];
-        EXPECT_NE(call[Warnings].find(c.reason), std::string::npos) << call[Warnings];
+    TraceLog trace;
+    std::string error;
+    ASSERT_TRUE(ReadTraceLogAt(logPath, &trace, &error)) << error;
+    ASSERT_EQ(trace.calls.size(), size_t(2 * K2VXJQ_DD_ExportCount));
+    for (const TracedCall& call : trace.calls) {
+        EXPECT_EQ(TraceResultText(call.result), "ErrTargetUnavailable") << ExportOf(call);
+        EXPECT_TRUE(HasWarning(call, RealPluginUnavailable)) << ExportOf(call);
+        EXPECT_NE(WarningsText(call.warnings).find(c.reason), std::string::npos) << WarningsText(call.warnings);
     }
 }
 

@@ -2,10 +2,11 @@
 
 #include "cable/win32/top_down_dib.h"
 #include "cable/clock.h"
+#include "signal/interlace_class.h"
 
 namespace {
 
-const char PopupClassName[] = "K2VInterlaceClass";
+const char* const PopupClassName = InterlaceClassName;
 enum : DWORD { SampleEveryMs = 2 };
 
 // A memory bitmap as wide as the screen and BandRows high, into which the

@@ -4,17 +4,14 @@
 // a call from another thread that overlaps this one is seen.
 #include "call_trace.h"
 
-#include <inttypes.h>
-#include <stdio.h>
-#include <string.h>
-
-#include <algorithm>
 #include <string>
+#include <vector>
 
 #include "K2VXJQ_DD.h"
-#include "judge/expectations.h"
-#include "tracing_copy.h"
 #include "cable/clock.h"
+#include "judge/expectations.h"
+#include "judge/trace_warnings.h"
+#include "tracing_copy.h"
 
 namespace {
 
@@ -35,10 +32,11 @@ InFlight inFlight[64];
 // export has it, and after that to the log alone: a per-frame hook warned
 // of at every frame would flood the debugger's channel, and under Wine each
 // message costs the calling thread 40 to 70 us (measured on Wine 10 and 8).
-const char* const WarningKeys[] = {"off-screen target:", "4-bit format:", "unaware host on a scaled desktop:",
-                                   "overlap:", "nothing due:"};
-const int WarningKeyCount = int(ARRAYSIZE(WarningKeys));
-bool announced[ExportIdCount][WarningKeyCount];
+bool announced[ExportIdCount][TraceWarningCount];
+
+// The longest line the copy writes; a longer one is cut short, but still
+// ends as a line.
+const size_t LongestLine = 4095;
 
 // Called with the lock held: every call already in flight on another thread
 // overlaps this one, and this one them.
@@ -83,89 +81,119 @@ std::string LeaveFlight(int place)
     const InFlight mine = inFlight[place];
     inFlight[place].used = false;
     ReleaseSRWLockExclusive(&tracking);
-    if (!mine.overlapped)
-        return std::string();
-    char text[128];
-    snprintf(text, sizeof(text), "overlap: with %s on thread %lu", HostExports[mine.otherExport].name,
-             static_cast<unsigned long>(mine.otherThread));
-    return text;
+    return mine.overlapped ? OverlapWarning(mine.otherExport, mine.otherThread) : std::string();
 }
 
-void Add(std::string* warnings, const std::string& warning)
+void AddIfAny(std::vector<std::string>* warnings, const std::string& warning)
 {
     if (!warning.empty())
-        *warnings += (warnings->empty() ? "" : "; ") + warning;
+        warnings->push_back(warning);
 }
 
-std::string NothingDue(const CallTrace& call)
+std::string NothingDueWarning(const CallTrace& call)
 {
     if (!IsPaintingHook(call.exportId) || call.codeDue || call.slot >= SlotCount)
         return std::string();
-    char text[128];
-    if (call.exportId == PostDisplay)
-        snprintf(text, sizeof(text), "nothing due: slot %u showed its start code at an earlier display",
-                 static_cast<unsigned>(call.slot));
-    else
-        snprintf(text, sizeof(text), "nothing due: slot %u is not initialised", static_cast<unsigned>(call.slot));
-    return text;
+    return NothingDueText(call.exportId == PostDisplay ? ShownAtAnEarlierDisplay : NotInitialised, call.slot);
 }
 
 // A code due on a surface. The interlace commands' popup is the plug-in's
 // own window, made per-monitor aware whatever the host declared, so a scaled
 // desktop is the surface codes' trouble alone.
-std::string SurfaceWarnings(const CallTrace& call, const SurfaceWords& format, const SurfaceWords& target,
-                            const DisplayWords& display)
+std::vector<std::string> SurfaceWarnings(const CallTrace& call, const TracedCall& line)
 {
-    std::string warnings;
+    std::vector<std::string> warnings;
     if (!call.codeDue)
         return warnings;
-    if (target.read && !target.onScreen) {
-        const std::string words = target.text;
-        Add(&warnings, "off-screen target: the code is painted on the " + words.substr(0, words.find(' ')) +
-                           " surface and cannot reach the screen (only the primary or its front buffer does)");
-    }
-    if (format.read && format.bitsPerPixel == 4)
-        Add(&warnings, "4-bit format: the format surface has 4 bits per pixel; no code can be painted");
-    if (display.unawareOnScaledDesktop)
-        Add(&warnings, "unaware host on a scaled desktop: the system is at " + std::to_string(display.dpi) +
-                           " DPI and stretches the host's picture with the code in it");
+    if (IsOffTheScreen(line.target.kind))
+        warnings.push_back(OffScreenTargetWarning(line.target.kind));
+    if (line.format.bitsPerPixel == 4)
+        warnings.push_back(FourBitFormatWarning());
+    if (IsUnawareOnScaledDesktop(line.display))
+        warnings.push_back(UnawareOnScaledDesktopWarning(line.display.dpi));
     return warnings;
 }
 
 // Called with the lock held.
 bool FirstOfItsKind(int exportId, const std::string& warning)
 {
-    for (int key = 0; key < WarningKeyCount; ++key)
-        if (warning.compare(0, strlen(WarningKeys[key]), WarningKeys[key]) == 0) {
-            const bool first = !announced[exportId][key];
-            announced[exportId][key] = true;
-            return first;
-        }
-    return true;
+    const TraceWarning kind = WarningKindOf(warning);
+    if (kind == TraceWarningCount)
+        return true;
+    const bool first = !announced[exportId][kind];
+    announced[exportId][kind] = true;
+    return first;
 }
 
-void AnnounceFirstOfEachKind(const CallTrace& call, const std::string& warnings)
+// Each warning as the log's readers split the column.
+void AnnounceFirstOfEachKind(const CallTrace& call, const std::vector<std::string>& warnings)
 {
-    for (size_t start = 0; start < warnings.size();) {
-        const size_t end = std::min(warnings.find("; ", start), warnings.size());
-        const std::string warning = warnings.substr(start, end - start);
+    for (const std::string& warning : SplitWarnings(WarningsText(warnings))) {
         AcquireSRWLockExclusive(&tracking);
         const bool first = FirstOfItsKind(call.exportId, warning);
         ReleaseSRWLockExclusive(&tracking);
         if (first)
             Announce(std::string(HostExports[call.exportId].name) + " slot " + std::to_string(call.slot) + ": " +
                      warning + " (further ones of this kind from this export: in the log only)");
-        start = end + 2;
     }
 }
 
-std::string ResultText(int32_t result)
+// The steps of EndCall, in their order.
+
+TracedCall TimedLine(const CallTrace& call, const std::string& args, int32_t result)
 {
-    if (result == ResultOk || result == ErrBadSlot || result == ErrTargetUnavailable || result == ErrFourBitDepth)
-        return ResultName(result);
-    char hex[16];
-    snprintf(hex, sizeof(hex), "0x%08X", static_cast<unsigned>(result));
-    return hex;
+    LARGE_INTEGER endTicks, frequency;
+    QueryPerformanceCounter(&endTicks);
+    QueryPerformanceFrequency(&frequency);
+    TracedCall line;
+    line.startUs = call.startUs;
+    line.durationUs = (endTicks.QuadPart - call.startTicks.QuadPart) * 1000000 / frequency.QuadPart;
+    line.thread = GetCurrentThreadId();
+    line.exportId = call.exportId;
+    line.slot = call.slot;
+    line.args = args;
+    line.result = result;
+    return line;
+}
+
+void DescribeSurfaces(void* format, void* target, TracedCall* line)
+{
+    DescribeSurface(format, &line->format);
+    DescribeSurface(target, &line->target);
+}
+
+// For a painting hook or an interlace command: afresh when a code is due,
+// and at slot 0's interlace commands, which paint unless refused.
+void DescribeDisplayFor(const CallTrace& call, TracedCall* line)
+{
+    const bool interlace = IsInterlaceCommand(call.exportId);
+    if (IsPaintingHook(call.exportId) || interlace)
+        DescribeDisplay(call.codeDue || (interlace && call.slot == 0), &line->display);
+}
+
+std::vector<std::string> Warnings(const CallTrace& call, const TracedCall& line)
+{
+    std::vector<std::string> warnings = SurfaceWarnings(call, line);
+    AddIfAny(&warnings, NothingDueWarning(call));
+    AddIfAny(&warnings, LeaveFlight(call.flight));
+    return warnings;
+}
+
+void AddRealPluginUnavailable(std::vector<std::string>* warnings)
+{
+    const RealPlugin& real = TheRealPlugin();
+    if (!real.available)
+        warnings->push_back(RealPluginUnavailableWarning(real.reason));
+}
+
+void WriteCallLine(const TracedCall& line)
+{
+    std::string text = TraceCallLine(line);
+    if (text.size() > LongestLine) {
+        text.resize(LongestLine - 2);
+        text += "\r\n";
+    }
+    WriteTraceLine(text);
 }
 
 }  // namespace
@@ -183,39 +211,15 @@ void BeginCall(int exportId, uint32_t slot, uint32_t third, CallTrace* call)
     QueryPerformanceCounter(&call->startTicks);
 }
 
-void EndCall(CallTrace* call, const char* args, bool surfaceHook, void* format, void* target, int32_t result)
+void EndCall(const CallTrace& call, const std::string& args, bool surfaceHook, void* format, void* target,
+             int32_t result)
 {
-    LARGE_INTEGER endTicks, frequency;
-    QueryPerformanceCounter(&endTicks);
-    QueryPerformanceFrequency(&frequency);
-    const int64_t durationUs = (endTicks.QuadPart - call->startTicks.QuadPart) * 1000000 / frequency.QuadPart;
-
-    SurfaceWords formatWords = {}, targetWords = {};
-    if (surfaceHook) {
-        DescribeSurface(format, &formatWords);
-        DescribeSurface(target, &targetWords);
-    }
-    DisplayWords display = {};
-    if (IsPaintingHook(call->exportId) || IsInterlaceCommand(call->exportId))
-        DescribeDisplay(call->codeDue || (IsInterlaceCommand(call->exportId) && call->slot == 0), &display);
-
-    std::string warnings = SurfaceWarnings(*call, formatWords, targetWords, display);
-    Add(&warnings, NothingDue(*call));
-    Add(&warnings, LeaveFlight(call->flight));
-    AnnounceFirstOfEachKind(*call, warnings);
-    const RealPlugin& real = TheRealPlugin();
-    if (!real.available)
-        Add(&warnings, "real plug-in unavailable: " + std::string(real.reason));
-
-    char line[4096];
-    int length = snprintf(line, sizeof(line), "%" PRId64 ",%" PRId64 ",%lu,%s,%u,%s,%s,%s,%s,%s,%s\r\n",
-                          call->startUs, durationUs, static_cast<unsigned long>(GetCurrentThreadId()),
-                          HostExports[call->exportId].name, static_cast<unsigned>(call->slot), args, targetWords.text,
-                          formatWords.text, display.text, ResultText(result).c_str(), warnings.c_str());
-    if (length < 0 || size_t(length) >= sizeof(line)) {  // cut short, but still a whole line
-        length = int(sizeof(line)) - 1;
-        line[length - 2] = '\r';
-        line[length - 1] = '\n';
-    }
-    WriteTraceLine(line, size_t(length));
+    TracedCall line = TimedLine(call, args, result);
+    if (surfaceHook)
+        DescribeSurfaces(format, target, &line);
+    DescribeDisplayFor(call, &line);
+    line.warnings = Warnings(call, line);
+    AnnounceFirstOfEachKind(call, line.warnings);
+    AddRealPluginUnavailable(&line.warnings);
+    WriteCallLine(line);
 }

@@ -4,6 +4,8 @@
 
 #include <windows.h>
 
+#include <string>
+
 struct CallTrace {
     int exportId;
     uint32_t slot;
@@ -17,4 +19,5 @@ struct CallTrace {
 void BeginCall(int exportId, uint32_t slot, uint32_t third, CallTrace* call);
 // Writes its line. The surfaces are described after the real call, so that
 // the copy's own questions never come between the host and the plug-in.
-void EndCall(CallTrace* call, const char* args, bool surfaceHook, void* format, void* target, int32_t result);
+void EndCall(const CallTrace& call, const std::string& args, bool surfaceHook, void* format, void* target,
+             int32_t result);

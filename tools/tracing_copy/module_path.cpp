@@ -1,5 +1,6 @@
 // Where the copy itself lies: the real plug-in and the log are looked for
-// beside it, by full path.
+// beside it, by full path; and the paths in UTF-8, as the log and the
+// debugger's channel take them.
 #include "tracing_copy.h"
 
 std::wstring OwnModulePath(HMODULE* self)
@@ -34,4 +35,14 @@ bool IsFullPath(const std::wstring& path)
     if (path.size() >= 3 && iswalpha(path[0]) && path[1] == L':' && separator(path[2]))
         return true;
     return path.size() >= 2 && separator(path[0]) && separator(path[1]);
+}
+
+std::string Utf8(const std::wstring& text)
+{
+    if (text.empty())
+        return std::string();
+    const int bytes = WideCharToMultiByte(CP_UTF8, 0, text.data(), int(text.size()), nullptr, 0, nullptr, nullptr);
+    std::string out(bytes, '\0');
+    WideCharToMultiByte(CP_UTF8, 0, text.data(), int(text.size()), &out[0], bytes, nullptr, nullptr);
+    return out;
 }

@@ -15,7 +15,7 @@ RealPlugin real;
 
 void Refuse(const std::string& reason)
 {
-    snprintf(real.reason, sizeof(real.reason), "%s", FieldText(reason).c_str());
+    snprintf(real.reason, sizeof(real.reason), "%s", TraceFieldText(reason).c_str());
 }
 
 std::string LastErrorText(DWORD error)
@@ -87,7 +87,7 @@ BOOL CALLBACK Decide(INIT_ONCE*, void*, void**)
 {
     std::wstring path;
     const bool chosen = ChooseRealPath(&path);
-    snprintf(real.path, sizeof(real.path), "%s", FieldText(Utf8(path)).c_str());
+    snprintf(real.path, sizeof(real.path), "%s", TraceFieldText(Utf8(path)).c_str());
     real.available = chosen && LoadReal(path) && ResolveExports();
     OpenTraceLog(real);
     if (!real.available)

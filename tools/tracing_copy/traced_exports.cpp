@@ -3,13 +3,17 @@
 // unchanged to the real plug-in, returns the real result unchanged and then
 // writes its line. Without the real plug-in every export answers
 // ErrTargetUnavailable and touches nothing of the host's.
-#include <stdio.h>
-
 #include "call_trace.h"
 #include "exports/exports.h"
 #include "tracing_copy.h"
 
 namespace {
+
+// A pointer of the host's, as the 32-bit address it is.
+uint32_t Address(const void* pointer)
+{
+    return uint32_t(uintptr_t(pointer));
+}
 
 // Decided before the call's clock starts: the first call's duration is the
 // real call's too, not the loading of the plug-in and the log.
@@ -27,10 +31,7 @@ K2V_Result TraceLifecycle(int id, uint32_t first, uint32_t slot, uint32_t third,
     BeginCall(id, slot, 0, &call);
     const K2V_Result result =
         real != nullptr ? real(first, slot, third, format, target) : K2V_Result(ErrTargetUnavailable);
-    char args[128];
-    snprintf(args, sizeof(args), "first=0x%X third=0x%X format=0x%08X target=0x%08X", unsigned(first),
-             unsigned(third), unsigned(uintptr_t(format)), unsigned(uintptr_t(target)));
-    EndCall(&call, args, true, format, target, result);
+    EndCall(call, LifecycleArgs(first, third, Address(format), Address(target)), true, format, target, result);
     return result;
 }
 
@@ -45,12 +46,8 @@ K2V_Result TraceInterlace(int id, uint32_t first, uint32_t slot, const uint32_t*
         result = reversed(first, slot, *direction);
     else if (command != nullptr)
         result = command(first, slot);
-    char args[64];
-    if (direction != nullptr)
-        snprintf(args, sizeof(args), "first=0x%X direction=%u", unsigned(first), unsigned(*direction));
-    else
-        snprintf(args, sizeof(args), "first=0x%X", unsigned(first));
-    EndCall(&call, args, false, nullptr, nullptr, result);
+    EndCall(call, direction != nullptr ? ReversedArgs(first, *direction) : InterlaceArgs(first), false, nullptr,
+            nullptr, result);
     return result;
 }
 
@@ -85,12 +82,9 @@ K2V_Result K2V_DDPreQueue(uint32_t first, uint32_t slot, uint32_t third, void* f
     BeginCall(PreQueue, slot, 0, &call);
     const K2V_Result result = real != nullptr ? real(first, slot, third, format, target, sixth, seventh, queueValue)
                                               : K2V_Result(ErrTargetUnavailable);
-    char args[192];
-    snprintf(args, sizeof(args),
-             "first=0x%X third=0x%X format=0x%08X target=0x%08X sixth=0x%X seventh=0x%X queueValue=0x%08X",
-             unsigned(first), unsigned(third), unsigned(uintptr_t(format)), unsigned(uintptr_t(target)),
-             unsigned(sixth), unsigned(seventh), unsigned(uintptr_t(queueValue)));
-    EndCall(&call, args, true, format, target, result);
+    EndCall(call,
+            QueueArgs(first, third, Address(format), Address(target), sixth, seventh, Address(queueValue)), true,
+            format, target, result);
     return result;
 }
 

@@ -1,17 +1,16 @@
 // The display as the calling thread sees it: its DPI awareness, the DPI the
 // system is at, the screen's size in the thread's own metrics and in the
-// display mode's pixels; and the clock of the log. The DPI functions came
-// with Windows 10, the precise clock with 8: they are looked up at run time,
-// so that the copy loads on any Windows.
-#include <stdio.h>
-#include <string.h>
-
+// display mode's pixels. The DPI functions came with Windows 10 (and
+// IsProcessDPIAware with Vista): they are looked up at run time, so that the
+// copy loads on any Windows. The system's DPI and the mode are read in a
+// per-monitor aware context, entered as the plug-in enters it for its
+// popup, by the plug-in's own platform layer.
+#include "platform/platform.h"
 #include "tracing_copy.h"
 
 namespace {
 
 typedef DPI_AWARENESS_CONTEXT(WINAPI* GetThreadContextProc)();
-typedef DPI_AWARENESS_CONTEXT(WINAPI* SetThreadContextProc)(DPI_AWARENESS_CONTEXT);
 typedef DPI_AWARENESS(WINAPI* AwarenessProc)(DPI_AWARENESS_CONTEXT);
 typedef BOOL(WINAPI* ContextsEqualProc)(DPI_AWARENESS_CONTEXT, DPI_AWARENESS_CONTEXT);
 typedef UINT(WINAPI* SystemDpiProc)();
@@ -19,7 +18,6 @@ typedef BOOL(WINAPI* ProcessAwareProc)();
 
 struct DpiFunctions {
     GetThreadContextProc getThreadContext;
-    SetThreadContextProc setThreadContext;
     AwarenessProc awarenessOf;
     ContextsEqualProc contextsEqual;
     SystemDpiProc systemDpi;
@@ -34,10 +32,7 @@ DpiFunctions dpi;
 // paints reads them afresh, any other takes a reading at most a second old
 // made in the same awareness (the metrics depend on it).
 struct DisplayReading {
-    const char* awareness;
-    int logicalWidth, logicalHeight;
-    uint32_t dpi;
-    DWORD width, height;
+    TracedDisplay display;
     ULONGLONG takenMs;  // 0: none yet
 };
 SRWLOCK reading = SRWLOCK_INIT;
@@ -56,7 +51,6 @@ BOOL CALLBACK LookUp(INIT_ONCE*, void*, void**)
     if (user32 == nullptr)
         return TRUE;
     Find(user32, "GetThreadDpiAwarenessContext", &dpi.getThreadContext);
-    Find(user32, "SetThreadDpiAwarenessContext", &dpi.setThreadContext);
     Find(user32, "GetAwarenessFromDpiAwarenessContext", &dpi.awarenessOf);
     Find(user32, "AreDpiAwarenessContextsEqual", &dpi.contextsEqual);
     Find(user32, "GetDpiForSystem", &dpi.systemDpi);
@@ -64,22 +58,22 @@ BOOL CALLBACK LookUp(INIT_ONCE*, void*, void**)
     return TRUE;
 }
 
-const char* Awareness()
+DpiAwareness Awareness()
 {
     if (dpi.getThreadContext != nullptr && dpi.awarenessOf != nullptr) {
         DPI_AWARENESS_CONTEXT context = dpi.getThreadContext();
         if (dpi.contextsEqual != nullptr && dpi.contextsEqual(context, DPI_AWARENESS_CONTEXT_PER_MONITOR_AWARE_V2))
-            return "per-monitor-v2";
+            return PerMonitorAwareV2;
         switch (dpi.awarenessOf(context)) {
-        case DPI_AWARENESS_UNAWARE: return "unaware";
-        case DPI_AWARENESS_SYSTEM_AWARE: return "system";
-        case DPI_AWARENESS_PER_MONITOR_AWARE: return "per-monitor";
-        default: return "unknown";
+        case DPI_AWARENESS_UNAWARE: return DpiUnaware;
+        case DPI_AWARENESS_SYSTEM_AWARE: return SystemAware;
+        case DPI_AWARENESS_PER_MONITOR_AWARE: return PerMonitorAware;
+        default: return AwarenessUnknown;
         }
     }
     if (dpi.processAware != nullptr)
-        return dpi.processAware() ? "system" : "unaware";
-    return "unknown";
+        return dpi.processAware() ? SystemAware : DpiUnaware;
+    return AwarenessUnknown;
 }
 
 uint32_t ScreenDpi()
@@ -93,57 +87,47 @@ uint32_t ScreenDpi()
 
 // The screen's size as the thread sees it; then, since an unaware thread is
 // told 96 and the scaled size whatever the desktop is at, the system's DPI
-// and the display mode in a per-monitor aware context (the newest the
-// system takes), the thread's own put back after.
-DisplayReading ReadDisplay(const char* awareness)
+// and the display mode in a per-monitor aware context, the thread's own put
+// back after.
+DisplayReading ReadDisplay(DpiAwareness awareness)
 {
-    DisplayReading display = {};
+    DisplayReading reading = {};
+    TracedDisplay& display = reading.display;
     display.awareness = awareness;
-    display.logicalWidth = GetSystemMetrics(SM_CXSCREEN);
-    display.logicalHeight = GetSystemMetrics(SM_CYSCREEN);
-    const DPI_AWARENESS_CONTEXT aware[] = {DPI_AWARENESS_CONTEXT_PER_MONITOR_AWARE_V2,
-                                           DPI_AWARENESS_CONTEXT_PER_MONITOR_AWARE,
-                                           DPI_AWARENESS_CONTEXT_SYSTEM_AWARE};
-    DPI_AWARENESS_CONTEXT previous = nullptr;
-    for (int i = 0; i < 3 && previous == nullptr && dpi.setThreadContext != nullptr; ++i)
-        previous = dpi.setThreadContext(aware[i]);
+    display.logicalWidth = uint32_t(GetSystemMetrics(SM_CXSCREEN));
+    display.logicalHeight = uint32_t(GetSystemMetrics(SM_CYSCREEN));
+    const DpiContext previous = PlatformEnterPerMonitorDpiContext();
     display.dpi = dpi.systemDpi != nullptr ? dpi.systemDpi() : ScreenDpi();
     DEVMODEW mode = {};
     mode.dmSize = sizeof(mode);
     if (EnumDisplaySettingsW(nullptr, ENUM_CURRENT_SETTINGS, &mode)) {
-        display.width = mode.dmPelsWidth;
-        display.height = mode.dmPelsHeight;
+        display.physicalWidth = mode.dmPelsWidth;
+        display.physicalHeight = mode.dmPelsHeight;
     }
-    if (previous != nullptr)
-        dpi.setThreadContext(previous);
-    display.takenMs = GetTickCount64();
-    return display;
+    PlatformRestoreDpiContext(previous);
+    reading.takenMs = GetTickCount64();
+    return reading;
 }
 
-DisplayReading Display(const char* awareness, bool fresh)
+DisplayReading Display(DpiAwareness awareness, bool fresh)
 {
     AcquireSRWLockShared(&reading);
     const DisplayReading kept = lastReading;
     ReleaseSRWLockShared(&reading);
-    if (!fresh && kept.takenMs != 0 && kept.awareness == awareness && GetTickCount64() - kept.takenMs < ReadingKeptMs)
+    if (!fresh && kept.takenMs != 0 && kept.display.awareness == awareness &&
+        GetTickCount64() - kept.takenMs < ReadingKeptMs)
         return kept;
-    const DisplayReading display = ReadDisplay(awareness);
+    const DisplayReading taken = ReadDisplay(awareness);
     AcquireSRWLockExclusive(&reading);
-    lastReading = display;
+    lastReading = taken;
     ReleaseSRWLockExclusive(&reading);
-    return display;
+    return taken;
 }
 
 }  // namespace
 
-void DescribeDisplay(bool fresh, DisplayWords* words)
+void DescribeDisplay(bool fresh, TracedDisplay* described)
 {
     InitOnceExecuteOnce(&lookedUp, LookUp, nullptr, nullptr);
-    const char* awareness = Awareness();
-    const DisplayReading display = Display(awareness, fresh);
-    words->dpi = display.dpi;
-    words->unawareOnScaledDesktop = words->dpi > 96 && strcmp(awareness, "unaware") == 0;
-    snprintf(words->text, sizeof(words->text), "awareness=%s dpi=%u logical=%dx%d physical=%lux%lu", awareness,
-             static_cast<unsigned>(words->dpi), display.logicalWidth, display.logicalHeight,
-             static_cast<unsigned long>(display.width), static_cast<unsigned long>(display.height));
+    *described = Display(Awareness(), fresh).display;
 }

@@ -1,13 +1,9 @@
-// The trace log, a CSV file of one line a call. Its place: K2V_TRACE_LOG
-// (a full path) when set, otherwise K2VXJQ_DD.trace.csv beside the copy,
-// or, where that cannot be made, K2VXJQ_DD.trace.<pid>.csv in %TEMP%.
-//
-//   # K2VXJQ_DD trace <version> pid <pid> real <real DLL> clock unix-us
-//   start_us,duration_us,thread,export,slot,args,target,format,display,result,warnings
-//
-// Each line goes out in one WriteFile under the lock, so threads never mix
-// their lines, and nothing is buffered in the process: a host that is
-// killed leaves every line it finished.
+// The trace log's file. Its place: K2V_TRACE_LOG (a full path) when set,
+// otherwise K2VXJQ_DD.trace.csv beside the copy, or, where that cannot be
+// made, K2VXJQ_DD.trace.<pid>.csv in %TEMP%. Each line goes out in one
+// WriteFile under the lock, so threads never mix their lines, and nothing is
+// buffered in the process: a host that is killed leaves every line it
+// finished.
 #include <stdio.h>
 
 #include <vector>
@@ -15,8 +11,6 @@
 #include "tracing_copy.h"
 
 namespace {
-
-const char Header[] = "start_us,duration_us,thread,export,slot,args,target,format,display,result,warnings\r\n";
 
 SRWLOCK writing = SRWLOCK_INIT;
 HANDLE logFile = INVALID_HANDLE_VALUE;
@@ -76,45 +70,7 @@ HANDLE CreateLog(std::wstring* path, std::string* why)
     return file;
 }
 
-void Write(const std::string& text)
-{
-    WriteTraceLine(text.data(), text.size());
-}
-
 }  // namespace
-
-std::string Utf8(const std::wstring& text)
-{
-    if (text.empty())
-        return std::string();
-    const int bytes = WideCharToMultiByte(CP_UTF8, 0, text.data(), int(text.size()), nullptr, 0, nullptr, nullptr);
-    std::string out(bytes, '\0');
-    WideCharToMultiByte(CP_UTF8, 0, text.data(), int(text.size()), &out[0], bytes, nullptr, nullptr);
-    return out;
-}
-
-std::string FieldText(const std::string& text)
-{
-    std::string out = text;
-    for (char& c : out) {
-        if (c == ',')
-            c = ' ';
-        else if (c == '"')
-            c = '\'';
-        else if (c == '\r' || c == '\n')
-            c = ' ';
-    }
-    return out;
-}
-
-void Announce(const std::string& text)
-{
-    const std::string said = "K2VXJQ_DD trace: " + text + "\n";
-    const int chars = MultiByteToWideChar(CP_UTF8, 0, said.c_str(), -1, nullptr, 0);
-    std::wstring wide(chars, L'\0');
-    MultiByteToWideChar(CP_UTF8, 0, said.c_str(), -1, &wide[0], chars);
-    OutputDebugStringW(wide.c_str());
-}
 
 void OpenTraceLog(const RealPlugin& real)
 {
@@ -130,21 +86,19 @@ void OpenTraceLog(const RealPlugin& real)
     logFile = file;
     ReleaseSRWLockExclusive(&writing);
     Announce("logging to " + Utf8(path));
-    char first[160];
-    snprintf(first, sizeof(first), "# K2VXJQ_DD trace %s pid %lu real ", K2V_VERSION,
-             static_cast<unsigned long>(GetCurrentProcessId()));
-    Write(first + std::string(real.path) + " clock unix-us\r\n");
-    Write(Header);
+    WriteTraceLine(TraceFirstLine(K2V_VERSION, GetCurrentProcessId(), real.path));
+    WriteTraceLine(TraceColumnsLine());
     if (!real.available)
-        Write("# " + std::string(real.reason) + "\r\n");
+        WriteTraceLine(TraceNoteLine(real.reason));
 }
 
-void WriteTraceLine(const char* line, size_t length)
+void WriteTraceLine(const std::string& line)
 {
     AcquireSRWLockExclusive(&writing);
     DWORD written = 0;
     const bool wrote = logFile != INVALID_HANDLE_VALUE &&
-                       WriteFile(logFile, line, static_cast<DWORD>(length), &written, nullptr) && written == length;
+                       WriteFile(logFile, line.data(), static_cast<DWORD>(line.size()), &written, nullptr) &&
+                       written == line.size();
     const DWORD error = GetLastError();
     const bool sayIt = logFile != INVALID_HANDLE_VALUE && !wrote && !failureSaid;
     if (sayIt)

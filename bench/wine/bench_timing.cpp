@@ -61,11 +61,6 @@ void ParseBenchArguments(int argc, char** argv)
             Smoke = true;
 }
 
-bool SmokeRun()
-{
-    return Smoke;
-}
-
 void Compare(const Comparison& c)
 {
     const int samples = Smoke ? 1 : c.samples;

@@ -30,7 +30,6 @@ struct Comparison {
 // --smoke: every workload runs once, one call per side, and nothing is
 // printed as a measurement; script/test runs the programs so.
 void ParseBenchArguments(int argc, char** argv);
-bool SmokeRun();
 
 void Compare(const Comparison& comparison);
 

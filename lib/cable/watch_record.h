@@ -1,9 +1,12 @@
 #pragma once
-// What `k2vhost watch` keeps of a long look at the top of the screen: every
-// change of the code seen, how long each code stayed, a summary per code and
-// whether the samples came often enough to time a code to within a frame.
-// Plain code, fed with decoded samples and their times by the sampling loop
-// (screen_sampling.h), so that it builds and is tested in both trees.
+// What a watch keeps of a long look at the top of the screen: every change
+// of the code seen, how long each code stayed, a summary per code and whether
+// the samples came often enough to time a code to within a frame. The
+// sampling loop (screen_sampling.h) keeps it for every watch, k2vhost watch's
+// and the screen watcher's (k2v_screen_watch) alike, and closes the screen
+// log with its summary; k2vhost watch prints its lines as well. Plain code,
+// fed with decoded samples and their times, so that it builds and is tested
+// in both trees.
 #include <stdint.h>
 
 #include <string>

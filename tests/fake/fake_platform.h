@@ -105,8 +105,6 @@ void FakeFailNext(Op op, int nth);
 // Disarms every failure not yet reached, and gives the system back every
 // thread DPI call and context it was made to lack or refuse.
 void FakeFailNothing();
-// How many calls of an operation were made since the last reset.
-int FakeSeen(Op op);
 void FakeFailAlways(Op op);
 
 const std::vector<Call>& FakeCalls();

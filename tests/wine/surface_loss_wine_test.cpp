@@ -29,6 +29,7 @@
 #include <string>
 #include <vector>
 
+#include "cable/win32/scoped_objects.h"
 #include "counted_imports.h"
 #include "ddraw_surfaces.h"
 #include "host_window.h"
@@ -142,10 +143,9 @@ void PaintPicture(IDirectDrawSurface* surface, int width)
         return;
     const COLORREF stripes[] = {RGB(40, 90, 160), RGB(200, 200, 200), RGB(90, 40, 40), RGB(20, 140, 60)};
     for (int x = 0, i = 0; x < width; x += 16, ++i) {
-        HBRUSH brush = CreateSolidBrush(stripes[i % 4]);
+        const ScopedGdiObject brush(CreateSolidBrush(stripes[i % 4]));
         const RECT stripe = {x, 0, x + 16, 2 * int(BandRows)};
-        FillRect(dc, &stripe, brush);
-        DeleteObject(brush);
+        FillRect(dc, &stripe, static_cast<HBRUSH>(brush.object));
     }
     surface->ReleaseDC(dc);
 }
@@ -263,13 +263,12 @@ protected:
 
     HRESULT RestoreAllSurfaces()
     {
-        IDirectDraw7* directDraw7 = nullptr;
-        HRESULT status = directDraw->QueryInterface(IID_IDirectDraw7, reinterpret_cast<void**>(&directDraw7));
+        ScopedCom<IDirectDraw7> directDraw7;
+        const HRESULT status =
+            directDraw->QueryInterface(IID_IDirectDraw7, reinterpret_cast<void**>(directDraw7.Out()));
         if (status != DD_OK)
             return status;
-        status = directDraw7->RestoreAllSurfaces();
-        directDraw7->Release();
-        return status;
+        return directDraw7->RestoreAllSurfaces();
     }
 
     // The host's picture across the top rows, settled, and its band as the

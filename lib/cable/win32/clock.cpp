@@ -38,6 +38,25 @@ int64_t MonotonicMicroseconds()
     return int64_t(double(now.QuadPart) * 1e6 / double(CounterFrequency()));
 }
 
+namespace {
+
+// The coarse system time and the performance counter read together, from
+// which the counter carries the time on.
+struct ClockOrigin {
+    int64_t unixUs;
+    int64_t monotonicUs;
+};
+
+ClockOrigin ReadClockOrigin()
+{
+    const int64_t monotonicUs = MonotonicMicroseconds();
+    FILETIME time;
+    GetSystemTimeAsFileTime(&time);
+    return {UnixMicrosecondsFromFileTime(Ticks(time)), monotonicUs};
+}
+
+}  // namespace
+
 // The precise system time where the system has it (Windows 8 and later);
 // before that the coarse one is read once and the performance counter
 // carries it on.
@@ -50,14 +69,13 @@ int64_t UnixMicrosecondsNow()
         precise(&time);
         return UnixMicrosecondsFromFileTime(Ticks(time));
     }
-    static int64_t originUs = 0, originMonotonicUs = 0;
-    const int64_t monotonicUs = MonotonicMicroseconds();
-    if (originUs == 0) {
-        GetSystemTimeAsFileTime(&time);
-        originUs = UnixMicrosecondsFromFileTime(Ticks(time));
-        originMonotonicUs = monotonicUs;
-    }
-    return originUs + (monotonicUs - originMonotonicUs);
+    // Every thread of a traced host reaches this clock through the tracing
+    // copy. The origin is made once, by the first thread, as one static
+    // initialised by a function: the compiler guards that, so no thread
+    // reads a half-written 64-bit value (two stores on i686) or an origin
+    // that another thread then replaces.
+    static const ClockOrigin origin = ReadClockOrigin();
+    return origin.unixUs + (MonotonicMicroseconds() - origin.monotonicUs);
 }
 
 void SleepMicroseconds(int64_t microseconds)

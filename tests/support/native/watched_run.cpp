@@ -140,23 +140,8 @@ std::string EnvOr(const char* name, const char* fallback)
 
 bool SetDesktopDpi(int dpi)
 {
-    const std::string value = std::to_string(dpi);
-    const std::vector<std::vector<std::string>> settings = {
-        {"HKCU\\Control Panel\\Desktop", "LogPixels", value},
-        {"HKLM\\System\\CurrentControlSet\\Hardware Profiles\\Current\\Software\\Fonts", "LogPixels", value},
-        {"HKCU\\Control Panel\\Desktop", "DpiScalingVer", "4120"},  // 0x1018
-    };
-    bool set = true;
-    for (const std::vector<std::string>& setting : settings) {
-        const pid_t reg = Spawn({"wine", "reg", "add", setting[0], "/v", setting[1], "/t", "REG_DWORD", "/d",
-                                 setting[2], "/f"},
-                                {}, "/dev/null", "/dev/null");
-        set = set && reg > 0 && WaitFor(reg) == 0;
-    }
-    // Wine takes the screen's scale when its session starts: the next
-    // program starts a new one.
-    const pid_t server = Spawn({"wineserver", "-k"}, {});
-    return set && server > 0 && WaitFor(server) >= 0;
+    const pid_t script = Spawn({K2V_DESKTOP_DPI_SCRIPT, std::to_string(dpi)}, {});
+    return script > 0 && WaitFor(script) == 0;
 }
 
 WatchedRun RunWatched(const std::string& target, const std::string& call)

@@ -46,11 +46,11 @@ const ScreenLine* ShownAt(const ScreenLog& screen, int64_t time);
 bool FindCodeOnScreen(const WatchedRun& run, SeenCode code, int64_t* appeared, int64_t* gone);
 
 // Scales the prefix's desktop as Windows sets up a scale of dpi / 96 (144
-// for 150 %): LogPixels for the user and the machine, and the scaling
-// version that makes the system stretch the windows of programs that are not
-// DPI aware. It ends the prefix's Wine session, which takes the scale when
-// it starts: call it with no Wine program running; programs started
-// afterwards see it. False if `wine reg` failed.
+// for 150 %), by script/wine-desktop-dpi: LogPixels for the user and the
+// machine, and the scaling version that makes the system stretch the windows
+// of programs that are not DPI aware. It ends the prefix's Wine session,
+// which takes the scale when it starts: call it with no Wine program
+// running; programs started afterwards see it. False if `wine reg` failed.
 bool SetDesktopDpi(int dpi);
 
 // Wine's log shows which renderer its DirectDraw ran with.

@@ -2,6 +2,8 @@
 
 #include <string.h>
 
+#include "cable/win32/scoped_objects.h"
+
 namespace {
 
 const char InlineClassName[] = "K2VBenchInlineClass";
@@ -9,10 +11,9 @@ const char InlineClassName[] = "K2VBenchInlineClass";
 void FillRow(HDC dc, LONG top, LONG bottom, LONG width, COLORREF color)
 {
     const LOGBRUSH description = {BS_SOLID, color, 0};
-    HBRUSH brush = CreateBrushIndirect(&description);
+    const ScopedGdiObject brush(CreateBrushIndirect(&description));
     const RECT rect = {0, top, width, bottom};
-    FillRect(dc, &rect, brush);
-    DeleteObject(brush);
+    FillRect(dc, &rect, static_cast<HBRUSH>(brush.object));
 }
 
 LRESULT CALLBACK InlineWndProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)

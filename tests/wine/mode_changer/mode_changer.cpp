@@ -21,6 +21,7 @@
 #include <stdio.h>
 #include <string.h>
 
+#include "cable/win32/scoped_objects.h"
 #include "host_window.h"
 
 namespace {
@@ -73,15 +74,27 @@ bool ChangeBySettings(const DEVMODEA& current, DEVMODEA mode)
     return changed == DISP_CHANGE_SUCCESSFUL && back == DISP_CHANGE_SUCCESSFUL;
 }
 
+// Released on every way out of main: the DirectDraw object before the
+// window it was bound to.
 struct ExclusiveProgram {
-    IDirectDraw* directDraw = nullptr;
+    ScopedCom<IDirectDraw> directDraw;
     HWND window = nullptr;
+
+    ExclusiveProgram() = default;
+    ~ExclusiveProgram()
+    {
+        directDraw.Reset();
+        if (window != nullptr)
+            DestroyWindow(window);
+    }
+    ExclusiveProgram(const ExclusiveProgram&) = delete;
+    ExclusiveProgram& operator=(const ExclusiveProgram&) = delete;
 };
 
 // Made before GO, so that the change itself comes at its time.
 bool PrepareExclusive(ExclusiveProgram* program)
 {
-    if (DirectDrawCreate(nullptr, &program->directDraw, nullptr) != DD_OK)
+    if (DirectDrawCreate(nullptr, program->directDraw.Out(), nullptr) != DD_OK)
         return false;
     program->window = CreateFullScreenWindow();
     return program->window != nullptr;
@@ -89,7 +102,7 @@ bool PrepareExclusive(ExclusiveProgram* program)
 
 bool ChangeByDirectDraw(ExclusiveProgram* program, const DEVMODEA& current, const DEVMODEA& mode)
 {
-    IDirectDraw* directDraw = program->directDraw;
+    IDirectDraw* directDraw = program->directDraw.Get();
     ShowWindow(program->window, SW_SHOW);
     const HRESULT exclusive =
         directDraw->SetCooperativeLevel(program->window, DDSCL_EXCLUSIVE | DDSCL_FULLSCREEN);
@@ -104,14 +117,6 @@ bool ChangeByDirectDraw(ExclusiveProgram* program, const DEVMODEA& current, cons
             mode.dmPelsWidth, mode.dmPelsHeight, mode.dmBitsPerPel, static_cast<unsigned long>(changed),
             static_cast<unsigned long>(back));
     return exclusive == DD_OK && changed == DD_OK && back == DD_OK;
-}
-
-void CloseExclusive(ExclusiveProgram* program)
-{
-    if (program->directDraw != nullptr)
-        program->directDraw->Release();
-    if (program->window != nullptr)
-        DestroyWindow(program->window);
 }
 
 }  // namespace
@@ -129,7 +134,6 @@ int main(int argc, char** argv)
     ExclusiveProgram program;
     if (ready == nullptr || go == nullptr || (byDirectDraw && !PrepareExclusive(&program))) {
         fprintf(stderr, "k2v_mode_changer: cannot get ready\n");
-        CloseExclusive(&program);
         return 2;
     }
     const DEVMODEA current = CurrentMode();
@@ -137,11 +141,9 @@ int main(int argc, char** argv)
     SetEvent(ready);
     if (WaitForSingleObject(go, GoWithinMs) != WAIT_OBJECT_0) {
         fprintf(stderr, "k2v_mode_changer: no GO within %lu ms\n", static_cast<unsigned long>(GoWithinMs));
-        CloseExclusive(&program);
         return 2;
     }
     Sleep(ChangeAfterMs);
     const bool changed = bySettings ? ChangeBySettings(current, mode) : ChangeByDirectDraw(&program, current, mode);
-    CloseExclusive(&program);
     return changed ? 0 : 1;
 }

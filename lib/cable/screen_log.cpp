@@ -8,6 +8,8 @@
 #include <fstream>
 #include <sstream>
 
+#include "cable/text_file.h"
+
 namespace {
 
 // "# PROGRAM display NAME width W rows R clock realtime"; NAME may be empty.
@@ -141,15 +143,11 @@ bool AddScreenLogText(ScreenLog* log, const std::string& text, std::string* erro
 
 bool ReadScreenLogFile(const std::string& path, ScreenLog* log, std::string* error)
 {
-    std::ifstream file(path, std::ios::binary);
-    if (!file) {
+    std::string text;
+    if (!ReadFileFrom(path, log->bytesRead, &text)) {
         *error = "cannot read the screen log " + path;
         return false;
     }
-    file.seekg(std::streamoff(log->bytesRead));
-    std::ostringstream added;
-    added << file.rdbuf();
-    const std::string text = added.str();
     log->bytesRead += text.size();
     return AddScreenLogText(log, text, error);
 }

@@ -5,12 +5,11 @@
 #include <string.h>
 
 #include <algorithm>
-#include <fstream>
-#include <sstream>
 
 #include "K2VXJQ_DD.h"
 #include "judge/host_exports.h"
 #include "judge/result_names.h"
+#include "cable/text_file.h"
 
 namespace {
 
@@ -300,14 +299,12 @@ bool ReadTraceText(const std::string& text, TraceLog* trace, std::string* error)
 
 bool ReadTraceFile(const std::string& path, TraceLog* trace, std::string* error)
 {
-    std::ifstream file(path, std::ios::binary);
-    if (!file) {
+    std::string text;
+    if (!ReadWholeFile(path, &text)) {
         *error = "cannot read the trace " + path;
         return false;
     }
-    std::ostringstream text;
-    text << file.rdbuf();
-    if (!ReadTraceText(text.str(), trace, error)) {
+    if (!ReadTraceText(text, trace, error)) {
         *error = path + ": " + *error;
         return false;
     }

@@ -3,12 +3,11 @@
 #include <stdio.h>
 
 #include <algorithm>
-#include <fstream>
-#include <sstream>
 
 #include "K2VXJQ_DD.h"
 #include "judge/host_exports.h"
 #include "judge/trace_warnings.h"
+#include "cable/text_file.h"
 
 namespace {
 
@@ -155,14 +154,12 @@ bool ReadScreenWatch(const std::string& text, ScreenWatch* watch, std::string* e
 
 bool ReadScreenWatchFile(const std::string& path, ScreenWatch* watch, std::string* error)
 {
-    std::ifstream file(path, std::ios::binary);
-    if (!file) {
+    std::string text;
+    if (!ReadWholeFile(path, &text)) {
         *error = "cannot read the screen log " + path;
         return false;
     }
-    std::ostringstream text;
-    text << file.rdbuf();
-    if (!ReadScreenWatch(text.str(), watch, error)) {
+    if (!ReadScreenWatch(text, watch, error)) {
         *error = path + ": " + *error;
         return false;
     }

@@ -5,14 +5,13 @@
 #include <stdio.h>
 #include <unistd.h>
 
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "cable/image_file.h"
 #include "cable/screen_log.h"
 #include "cable/screen_sampling.h"
+#include "cable/text_file.h"
 
 namespace {
 
@@ -78,10 +77,9 @@ std::vector<Rgb> Fixture(const char* file, uint32_t* width, uint32_t* rows)
 
 std::string ReadText(const std::string& path)
 {
-    std::ifstream file(path, std::ios::binary);
-    std::ostringstream text;
-    text << file.rdbuf();
-    return text.str();
+    std::string text;
+    ReadWholeFile(path, &text);
+    return text;
 }
 
 const ScreenSource* Script = nullptr;

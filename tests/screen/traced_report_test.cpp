@@ -18,15 +18,15 @@
 #include <vector>
 
 #include "watched_run.h"
+#include "cable/text_file.h"
 
 namespace {
 
 std::string ReadText(const std::string& path)
 {
-    std::ifstream file(path, std::ios::binary);
-    std::ostringstream text;
-    text << file.rdbuf();
-    return text.str();
+    std::string text;
+    ReadWholeFile(path, &text);
+    return text;
 }
 
 bool CopyFile(const std::string& from, const std::string& to)

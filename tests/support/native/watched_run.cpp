@@ -8,8 +8,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <fstream>
-#include <sstream>
+#include <string>
+
+#include "cable/text_file.h"
 
 extern char** environ;
 
@@ -17,10 +18,9 @@ namespace {
 
 std::string ReadText(const std::string& path)
 {
-    std::ifstream file(path);
-    std::ostringstream text;
-    text << file.rdbuf();
-    return text.str();
+    std::string text;
+    ReadWholeFile(path, &text);
+    return text;
 }
 
 bool SameName(const std::string& entry, const std::string& assignment)

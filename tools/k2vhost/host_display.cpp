@@ -2,6 +2,8 @@
 
 #include <string.h>
 
+#include "cable/pixel_format.h"
+
 namespace {
 
 const char WindowClassName[] = "K2VHostWindow";
@@ -65,21 +67,6 @@ bool Fail(std::string* error, const char* what, HRESULT result)
     return false;
 }
 
-// One channel of a pixel, scaled to 8 bits, from the format's mask.
-uint8_t Channel(uint32_t pixel, uint32_t mask)
-{
-    if (mask == 0)
-        return 0;
-    uint32_t shift = 0, bits = 0;
-    while (!(mask >> shift & 1))
-        ++shift;
-    while (mask >> (shift + bits) & 1)
-        ++bits;
-    const uint32_t value = (pixel & mask) >> shift;
-    const uint32_t top = (1u << bits) - 1;
-    return static_cast<uint8_t>(value * 255 / top);
-}
-
 // Each 8-bit level of a channel as it lies in a pixel of the format, worked
 // out once per frame rather than once per pixel of a whole screen.
 struct ChannelLevels {
@@ -88,12 +75,8 @@ struct ChannelLevels {
 
 void LevelsOf(uint32_t mask, ChannelLevels* levels)
 {
-    uint32_t shift = 0;
-    while (mask != 0 && !(mask >> shift & 1))
-        ++shift;
-    const uint32_t top = mask >> shift;
     for (uint32_t level = 0; level < 256; ++level)
-        levels->packed[level] = (level * top / 255) << shift & mask;
+        levels->packed[level] = LevelInChannel(uint8_t(level), mask);
 }
 
 uint32_t BytesPerPixel(const DDPIXELFORMAT& format)
@@ -104,13 +87,13 @@ uint32_t BytesPerPixel(const DDPIXELFORMAT& format)
 std::vector<Rgb> RowsToColours(const DDPIXELFORMAT& format, const uint8_t* bytes, int32_t pitch, uint32_t width)
 {
     std::vector<Rgb> pixels(size_t(width) * BandRows);
+    const PixelMasks masks = {format.dwRBitMask, format.dwGBitMask, format.dwBBitMask};
     const uint32_t step = BytesPerPixel(format);
     for (uint32_t y = 0; y < BandRows; ++y) {
         for (uint32_t x = 0; x < width; ++x) {
             uint32_t pixel = 0;
             memcpy(&pixel, bytes + size_t(y) * pitch + size_t(x) * step, step);
-            pixels[size_t(y) * width + x] = {Channel(pixel, format.dwRBitMask), Channel(pixel, format.dwGBitMask),
-                                             Channel(pixel, format.dwBBitMask)};
+            pixels[size_t(y) * width + x] = PixelColour(pixel, masks);
         }
     }
     return pixels;

@@ -29,7 +29,7 @@
 enum : uint32_t {
     VideoWidth = 640,  // the off-screen target and the window that shows it
     VideoHeight = 480,
-    BandRows = 20,  // what the equipment's side captures: the code and ten rows below
+    BandRows = StretchedCodeRows,  // what the equipment's side captures: the code and ten rows below
 };
 
 enum HostTarget { TargetFullscreen, TargetFullscreenFlip, TargetWindowed, TargetOffscreen };

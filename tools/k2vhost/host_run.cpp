@@ -15,9 +15,9 @@ namespace {
 
 enum : uint32_t { UntouchedQueueValue = 0xFFFFFFFF };
 // How long the host keeps drawing and handling its messages after the frame
-// before a call, and after a call before it reads the screen log, so that
-// what was drawn has reached the screen and the watcher has seen it.
-enum : DWORD { FrameSettlesMs = 30, CallSettlesMs = 100 };
+// before a call, so that what was drawn has reached the screen and the
+// watcher has seen it; after a call it does so for ScreenSettlesMs.
+enum : DWORD { FrameSettlesMs = 30 };
 // A window just shown, or a display mode just set, takes longer to show.
 enum : DWORD { DisplaySettlesMs = 500 };
 
@@ -143,7 +143,7 @@ bool Observe(const HostPlugin& plugin, const ScenarioCall& call, Place place, Ju
 {
     const bool watchInHost = judging == JudgedOnHostReads || (display->kind == TargetOffscreen && place == OnSurface);
     MakeCall(plugin, call, place, watchInHost, display, record);
-    ShowFramesFor(display, CallSettlesMs);
+    ShowFramesFor(display, ScreenSettlesMs);
     if (judging == JudgedOnHostReads) {
         TakeHostReads(place, record);
         return true;

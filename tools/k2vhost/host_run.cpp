@@ -5,10 +5,10 @@
 #include "band_reads.h"
 #include "band_watcher.h"
 #include "host_frames.h"
+#include "run_ending.h"
 #include "judge/expectations.h"
 #include "judge/run_table.h"
 #include "cable/screen_log.h"
-#include "judge/timeline.h"
 #include "cable/clock.h"
 
 namespace {
@@ -251,16 +251,14 @@ int RunScenario(const HostPlugin& plugin, const std::vector<ScenarioCall>& calls
     run.screen.snapshotsPath = options.screenSnapshots;
     if (!PlayOnTheDisplay(plugin, calls, options, &run))
         return 2;
-    FillFromSnapshots(options.screenSnapshots, run.screen.log, &run.bands);
-
-    const std::string title = "k2vhost: " + options.dllPath + ", target " + HostTargetName(options.target) +
-                              (options.screenLog.empty() ? ", the bands as the host read them"
-                                                         : ", the bands as the screen showed them");
-    if (!WriteTimeline(options.picturePath, title, run.bands.bands)) {
-        fprintf(stderr, "k2vhost: cannot write %s\n", options.picturePath.c_str());
-        return 2;
-    }
-    printf("%d of %u calls as expected; timeline in %s\n", int(calls.size()) - run.failures, unsigned(calls.size()),
-           options.picturePath.c_str());
-    return run.failures == 0 ? 0 : 1;
+    RunEnding ending;
+    ending.program = "k2vhost";
+    ending.snapshotsPath = options.screenSnapshots;
+    ending.picturePath = options.picturePath;
+    ending.title = "k2vhost: " + options.dllPath + ", target " + HostTargetName(options.target) +
+                   (options.screenLog.empty() ? ", the bands as the host read them"
+                                              : ", the bands as the screen showed them");
+    ending.calls = int(calls.size());
+    ending.failures = run.failures;
+    return EndRun(ending, run.screen.log, &run.bands);
 }

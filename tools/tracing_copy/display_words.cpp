@@ -8,6 +8,8 @@
 
 #include "tracing_copy.h"
 
+#include "cable/win32/dpi_awareness.h"
+
 namespace {
 
 typedef DPI_AWARENESS_CONTEXT(WINAPI* GetThreadContextProc)();
@@ -82,15 +84,6 @@ const char* Awareness()
     return "unknown";
 }
 
-uint32_t ScreenDpi()
-{
-    HDC screen = GetDC(nullptr);
-    const int logPixels = screen != nullptr ? GetDeviceCaps(screen, LOGPIXELSX) : 0;
-    if (screen != nullptr)
-        ReleaseDC(nullptr, screen);
-    return logPixels > 0 ? uint32_t(logPixels) : 96;
-}
-
 // The screen's size as the thread sees it; then, since an unaware thread is
 // told 96 and the scaled size whatever the desktop is at, the system's DPI
 // and the display mode in a per-monitor aware context (the newest the
@@ -107,7 +100,7 @@ DisplayReading ReadDisplay(const char* awareness)
     DPI_AWARENESS_CONTEXT previous = nullptr;
     for (int i = 0; i < 3 && previous == nullptr && dpi.setThreadContext != nullptr; ++i)
         previous = dpi.setThreadContext(aware[i]);
-    display.dpi = dpi.systemDpi != nullptr ? dpi.systemDpi() : ScreenDpi();
+    display.dpi = dpi.systemDpi != nullptr ? dpi.systemDpi() : DesktopDpi();
     DEVMODEW mode = {};
     mode.dmSize = sizeof(mode);
     if (EnumDisplaySettingsW(nullptr, ENUM_CURRENT_SETTINGS, &mode)) {

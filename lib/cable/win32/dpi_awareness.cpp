@@ -56,5 +56,6 @@ const char* DeclareDpiAware()
 UINT DesktopDpi()
 {
     const ScopedWindowDc screen(nullptr);
-    return UINT(screen.dc != nullptr ? GetDeviceCaps(screen.dc, LOGPIXELSY) : 0);
+    const int dpi = screen.dc != nullptr ? GetDeviceCaps(screen.dc, LOGPIXELSY) : 0;
+    return dpi > 0 ? UINT(dpi) : 96;
 }

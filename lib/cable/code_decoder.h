@@ -18,7 +18,7 @@ struct Rgb {
 enum : uint32_t {
     EquipmentCodeRows = 10,
     // The rows a code stretched to twice its height takes: the most the
-    // decoder reads.
+    // decoder reads, and so the rows every watch and host captures.
     StretchedCodeRows = 20,
 };
 

@@ -46,6 +46,13 @@ struct Observation {
 // Empty when the call did what was expected; otherwise what went wrong.
 std::string Judge(const Expectation& expected, const Observation& seen);
 
+// How long after a call's end the screen is given to settle before the call
+// is judged: what the call painted and put back has reached the screen, and
+// the watcher has seen it, by then. k2vhost keeps drawing for this long after
+// each of its own calls, and the report on a traced host gives each call as
+// long.
+enum : int { ScreenSettlesMs = 100 };
+
 // How far a measured hold may stray from the hold time: the watcher samples
 // every few milliseconds and may be scheduled late, but 500 ms against
 // 1500 ms is never mistaken.

@@ -3,6 +3,7 @@
 #include <windows.h>
 
 #include "cable/image_file.h"
+#include "cable/win32/scoped_objects.h"
 #include "cable/win32/top_down_dib.h"
 
 namespace {
@@ -55,23 +56,21 @@ void DrawRowNumbers(HDC dc, uint32_t top, uint32_t rows)
         PutText(dc, Margin, int(top + row * RowHeight), std::to_string(row), RGB(160, 160, 160));
 }
 
-}  // namespace
-
-bool WriteTimeline(const std::string& path, const std::string& title, const std::vector<TimelineBand>& bands)
+// The picture drawn with GDI in a DIB section, and its pixels taken out of it.
+bool DrawTimeline(const std::string& title, const std::vector<TimelineBand>& bands, RgbImage* image)
 {
     uint32_t height = Margin + LabelHeight + Margin;
     for (const TimelineBand& band : bands)
         height += HeightOf(band);
 
     uint32_t* bits = nullptr;
-    HDC dc = CreateCompatibleDC(nullptr);
-    HBITMAP bitmap = CreateTopDownDib(dc, PictureWidth, height, &bits);
-    if (bitmap == nullptr) {
-        DeleteDC(dc);
+    const ScopedMemoryDc memory(CreateCompatibleDC(nullptr));
+    HDC dc = memory.dc;
+    const ScopedGdiObject bitmap(CreateTopDownDib(dc, PictureWidth, height, &bits));
+    if (bitmap.object == nullptr)
         return false;
-    }
-    HGDIOBJ previousBitmap = SelectObject(dc, bitmap);
-    HGDIOBJ previousFont = SelectObject(dc, GetStockObject(DEFAULT_GUI_FONT));
+    const ScopedSelection selectedBitmap(dc, bitmap.object);
+    const ScopedSelection selectedFont(dc, GetStockObject(DEFAULT_GUI_FONT));
     for (size_t i = 0; i < size_t(PictureWidth) * height; ++i)
         bits[i] = Background;  // grey: the same value in either byte order
     SetBkMode(dc, TRANSPARENT);
@@ -86,15 +85,19 @@ bool WriteTimeline(const std::string& path, const std::string& title, const std:
         top += HeightOf(band);
     }
     GdiFlush();
-    RgbImage image;
-    image.width = PictureWidth;
-    image.height = height;
-    DibToRgb(bits, size_t(PictureWidth) * height, &image.pixels);
+    image->width = PictureWidth;
+    image->height = height;
+    DibToRgb(bits, size_t(PictureWidth) * height, &image->pixels);
+    return true;
+}
 
-    SelectObject(dc, previousFont);
-    SelectObject(dc, previousBitmap);
-    DeleteObject(bitmap);
-    DeleteDC(dc);
+}  // namespace
+
+bool WriteTimeline(const std::string& path, const std::string& title, const std::vector<TimelineBand>& bands)
+{
+    RgbImage image;
+    if (!DrawTimeline(title, bands, &image))
+        return false;
     MakeFoldersFor(path);
     return SavePng(path, image);
 }

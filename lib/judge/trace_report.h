@@ -15,7 +15,7 @@
 // How long after a call's end the screen is given to settle, as k2vhost's
 // own run gives it: what the call painted and put back has reached the
 // screen, and the watcher has seen it, by then.
-enum : int64_t { ScreenSettlesUs = 100000 };
+enum : int64_t { ScreenSettlesUs = int64_t(ScreenSettlesMs) * 1000 };
 
 // The screen log, and the time its watch ended, from its closing summary;
 // 0 when it has none (the watcher was killed, or still runs).

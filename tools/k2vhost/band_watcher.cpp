@@ -1,5 +1,8 @@
 #include "band_watcher.h"
 
+#include "band_reads.h"
+
+#include "cable/win32/scoped_objects.h"
 #include "cable/win32/top_down_dib.h"
 #include "cable/clock.h"
 #include "signal/interlace_class.h"
@@ -12,39 +15,22 @@ enum : DWORD { SampleEveryMs = 2 };
 // A memory bitmap as wide as the screen and BandRows high, into which the
 // popup's rows are copied.
 struct PopupCapture {
-    HDC dc = nullptr;
-    HBITMAP bitmap = nullptr;
-    HGDIOBJ previous = nullptr;
+    uint32_t width = uint32_t(GetSystemMetrics(SM_CXSCREEN));
     uint32_t* bits = nullptr;
-    uint32_t width = 0;
+    ScopedMemoryDc dc{CreateCompatibleDC(nullptr)};
+    ScopedGdiObject bitmap{CreateTopDownDib(dc.dc, width, BandRows, &bits)};
+    ScopedSelection selected{dc.dc, bitmap.object};
 };
-
-void OpenPopupCapture(PopupCapture* capture)
-{
-    capture->width = uint32_t(GetSystemMetrics(SM_CXSCREEN));
-    capture->dc = CreateCompatibleDC(nullptr);
-    capture->bitmap = CreateTopDownDib(capture->dc, capture->width, BandRows, &capture->bits);
-    capture->previous = SelectObject(capture->dc, capture->bitmap);
-}
-
-void ClosePopupCapture(PopupCapture* capture)
-{
-    SelectObject(capture->dc, capture->previous);
-    DeleteObject(capture->bitmap);
-    DeleteDC(capture->dc);
-}
 
 bool CopyPopupBand(const PopupCapture& capture, std::vector<Rgb>* pixels)
 {
     HWND popup = FindOwnPopup();
     if (popup == nullptr || capture.bits == nullptr)
         return false;
-    HDC windowDc = GetDC(popup);
-    if (windowDc == nullptr)
+    const ScopedWindowDc window(popup);
+    if (window.dc == nullptr)
         return false;
-    const BOOL copied = BitBlt(capture.dc, 0, 0, int(capture.width), int(BandRows), windowDc, 0, 0, SRCCOPY);
-    ReleaseDC(popup, windowDc);
-    if (!copied)
+    if (!BitBlt(capture.dc.dc, 0, 0, int(capture.width), int(BandRows), window.dc, 0, 0, SRCCOPY))
         return false;
     GdiFlush();
     DibToRgb(capture.bits, size_t(capture.width) * BandRows, pixels);
@@ -78,27 +64,33 @@ void Record(BandWatch* watch, double atMs, std::vector<Rgb>* pixels, uint32_t wi
     watch->current.width = width;
 }
 
-DWORD WINAPI WatchBand(void* parameter)
+// Samples the band of `capture` (the popup's) or, without one, the target's.
+void SampleUntilStopped(BandWatch* watch, const PopupCapture* capture)
 {
-    BandWatch* watch = static_cast<BandWatch*>(parameter);
-    PopupCapture capture;
-    if (watch->place == InWindow)
-        OpenPopupCapture(&capture);
     std::vector<Rgb> pixels;
     while (InterlockedCompareExchange(&watch->stop, 0, 0) == 0) {
         const double atMs = MillisecondsSince(watch->origin);
-        const bool copied = watch->place == InWindow ? CopyPopupBand(capture, &pixels)
-                                                     : CopyTargetBand(*watch->display, &pixels);
+        const bool copied = capture != nullptr ? CopyPopupBand(*capture, &pixels)
+                                               : CopyTargetBand(*watch->display, &pixels);
         if (copied)
-            Record(watch, atMs, &pixels, watch->place == InWindow ? capture.width : watch->display->width);
+            Record(watch, atMs, &pixels, capture != nullptr ? capture->width : watch->display->width);
         // Handling this thread's (empty) queue also gets what it sees out to
         // the X screen.
         MSG message;
         PeekMessageA(&message, nullptr, 0, 0, PM_NOREMOVE);
         Sleep(SampleEveryMs);
     }
-    if (watch->place == InWindow)
-        ClosePopupCapture(&capture);
+}
+
+DWORD WINAPI WatchBand(void* parameter)
+{
+    BandWatch* watch = static_cast<BandWatch*>(parameter);
+    if (watch->place != InWindow) {
+        SampleUntilStopped(watch, nullptr);
+        return 0;
+    }
+    const PopupCapture capture;
+    SampleUntilStopped(watch, &capture);
     return 0;
 }
 

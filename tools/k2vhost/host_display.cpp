@@ -1,14 +1,12 @@
 #include "host_display.h"
 
-#include <string.h>
+#include "host_window.h"
 
 namespace {
 
-const char WindowClassName[] = "K2VHostWindow";
 // The off-screen target's window lies below the strip where the interlace
 // popup appears, so both can be seen.
 enum : int { OffscreenWindowY = 40 };
-enum : DWORD { FrameEveryMs = 16 };
 
 const struct {
     HostTarget target;
@@ -20,27 +18,17 @@ const struct {
     {TargetOffscreen, "offscreen"},
 };
 
-LRESULT CALLBACK HostWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
+bool Fail(std::string* error, const char* what, HRESULT result)
 {
-    return DefWindowProcA(window, message, wParam, lParam);
+    char text[128];
+    wsprintfA(text, "%s failed (0x%08lX)", what, static_cast<unsigned long>(result));
+    *error = text;
+    return false;
 }
 
-HWND CreateHostWindow(const RECT& place)
+bool IsFullScreen(HostTarget kind)
 {
-    WNDCLASSA windowClass = {};
-    windowClass.lpfnWndProc = HostWindowProc;
-    windowClass.hInstance = GetModuleHandleA(nullptr);
-    // No background: every frame covers the window, and an erase after the
-    // popup has gone would black out the band until the next call's frame.
-    windowClass.hbrBackground = nullptr;
-    windowClass.lpszClassName = WindowClassName;
-    RegisterClassA(&windowClass);
-    HWND window = CreateWindowExA(0, WindowClassName, "k2vhost", WS_POPUP | WS_VISIBLE, place.left, place.top,
-                                  place.right - place.left, place.bottom - place.top, nullptr, nullptr,
-                                  GetModuleHandleA(nullptr), nullptr);
-    if (window != nullptr)
-        UpdateWindow(window);
-    return window;
+    return kind == TargetFullscreen || kind == TargetFullscreenFlip;
 }
 
 IDirectDrawSurface* CreateVideoSurface(IDirectDraw* directDraw, uint32_t width, uint32_t height)
@@ -57,140 +45,30 @@ IDirectDrawSurface* CreateVideoSurface(IDirectDraw* directDraw, uint32_t width, 
     return surface;
 }
 
-bool Fail(std::string* error, const char* what, HRESULT result)
+// The primary surface, for every arrangement; for fullscreen-flip a flip
+// chain of one back buffer.
+bool CreatePrimary(HostDisplay* display, std::string* error)
 {
-    char text[128];
-    wsprintfA(text, "%s failed (0x%08lX)", what, static_cast<unsigned long>(result));
-    *error = text;
-    return false;
-}
-
-// One channel of a pixel, scaled to 8 bits, from the format's mask.
-uint8_t Channel(uint32_t pixel, uint32_t mask)
-{
-    if (mask == 0)
-        return 0;
-    uint32_t shift = 0, bits = 0;
-    while (!(mask >> shift & 1))
-        ++shift;
-    while (mask >> (shift + bits) & 1)
-        ++bits;
-    const uint32_t value = (pixel & mask) >> shift;
-    const uint32_t top = (1u << bits) - 1;
-    return static_cast<uint8_t>(value * 255 / top);
-}
-
-// Each 8-bit level of a channel as it lies in a pixel of the format, worked
-// out once per frame rather than once per pixel of a whole screen.
-struct ChannelLevels {
-    uint32_t packed[256];
-};
-
-void LevelsOf(uint32_t mask, ChannelLevels* levels)
-{
-    uint32_t shift = 0;
-    while (mask != 0 && !(mask >> shift & 1))
-        ++shift;
-    const uint32_t top = mask >> shift;
-    for (uint32_t level = 0; level < 256; ++level)
-        levels->packed[level] = (level * top / 255) << shift & mask;
-}
-
-uint32_t BytesPerPixel(const DDPIXELFORMAT& format)
-{
-    return format.dwRGBBitCount / 8;
-}
-
-std::vector<Rgb> RowsToColours(const DDPIXELFORMAT& format, const uint8_t* bytes, int32_t pitch, uint32_t width)
-{
-    std::vector<Rgb> pixels(size_t(width) * BandRows);
-    const uint32_t step = BytesPerPixel(format);
-    for (uint32_t y = 0; y < BandRows; ++y) {
-        for (uint32_t x = 0; x < width; ++x) {
-            uint32_t pixel = 0;
-            memcpy(&pixel, bytes + size_t(y) * pitch + size_t(x) * step, step);
-            pixels[size_t(y) * width + x] = {Channel(pixel, format.dwRBitMask), Channel(pixel, format.dwGBitMask),
-                                             Channel(pixel, format.dwBBitMask)};
-        }
-    }
-    return pixels;
-}
-
-// Diagonal bands that drift a little with every frame below the top rows,
-// which stay as they are: no row is ever of one colour, so the picture itself
-// never reads as a code.
-void DrawTestPicture(const DDPIXELFORMAT& format, uint8_t* bytes, int32_t pitch, uint32_t width, uint32_t height,
-                     uint32_t frame, uint32_t fromRow)
-{
-    const uint32_t step = BytesPerPixel(format);
-    ChannelLevels red, green, blue;
-    LevelsOf(format.dwRBitMask, &red);
-    LevelsOf(format.dwGBitMask, &green);
-    LevelsOf(format.dwBBitMask, &blue);
-    for (uint32_t y = fromRow; y < height; ++y) {
-        const uint32_t moved = y < BandRows ? 0 : frame;
-        uint8_t* row = bytes + size_t(y) * pitch;
-        for (uint32_t x = 0; x < width; ++x) {
-            const uint32_t pixel = red.packed[(x + moved * 8) & 0xFF] | green.packed[(x / 2 + y + moved * 4) & 0xFF] |
-                                   blue.packed[(255 - x / 3 + y / 2) & 0xFF];
-            memcpy(row + size_t(x) * step, &pixel, step);
-        }
-    }
-}
-
-void HandleMessages()
-{
-    MSG message;
-    while (PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE)) {
-        TranslateMessage(&message);
-        DispatchMessageA(&message);
-    }
-}
-
-bool DrawOn(IDirectDrawSurface* surface, const DDPIXELFORMAT& format, uint32_t frame, uint32_t fromRow)
-{
+    const bool flipChain = display->kind == TargetFullscreenFlip;
     DDSURFACEDESC desc = {};
     desc.dwSize = sizeof(desc);
-    if (surface->Lock(nullptr, &desc, DDLOCK_WAIT, nullptr) != DD_OK)
-        return false;
-    DrawTestPicture(format, static_cast<uint8_t*>(desc.lpSurface), desc.lPitch, desc.dwWidth, desc.dwHeight, frame,
-                    fromRow);
-    surface->Unlock(desc.lpSurface);
+    desc.dwFlags = DDSD_CAPS;
+    desc.ddsCaps.dwCaps = DDSCAPS_PRIMARYSURFACE;
+    if (flipChain) {
+        desc.dwFlags |= DDSD_BACKBUFFERCOUNT;
+        desc.dwBackBufferCount = 1;
+        desc.ddsCaps.dwCaps |= DDSCAPS_FLIP | DDSCAPS_COMPLEX;
+    }
+    HRESULT result = display->directDraw->CreateSurface(&desc, display->primary.Out(), nullptr);
+    if (result != DD_OK)
+        return Fail(error, "CreateSurface (primary)", result);
+    if (!flipChain)
+        return true;
+    DDSCAPS caps = {DDSCAPS_BACKBUFFER};
+    result = display->primary->GetAttachedSurface(&caps, &display->backBuffer);
+    if (result != DD_OK)
+        return Fail(error, "GetAttachedSurface (back buffer)", result);
     return true;
-}
-
-// One frame from `fromRow` down: 0 draws the band too, BandRows leaves the
-// target's band as it is.
-void PutFrame(HostDisplay* display, uint32_t fromRow)
-{
-    const uint32_t frame = display->frame++;
-    switch (display->kind) {
-    case TargetFullscreen:
-        DrawOn(display->primary, display->format, frame, fromRow);
-        break;
-    case TargetFullscreenFlip:
-        if (!DrawOn(display->backBuffer, display->format, frame, fromRow))
-            break;
-        if (fromRow != 0) {
-            RECT band = {0, 0, int(display->width), int(fromRow)};
-            display->backBuffer->BltFast(0, 0, display->primary, &band, DDBLTFAST_NOCOLORKEY | DDBLTFAST_WAIT);
-        }
-        display->primary->Flip(nullptr, DDFLIP_WAIT);
-        break;
-    default: {
-        // For the off-screen target the whole surface goes to the window, its
-        // band as the plug-in left it; in windowed mode the band on the
-        // primary is the target's own and is not drawn over.
-        const uint32_t keep = display->kind == TargetWindowed ? fromRow : 0;
-        if (!DrawOn(display->video, display->format, frame, fromRow))
-            break;
-        RECT from = {0, int(keep), display->videoOnScreen.right - display->videoOnScreen.left, int(VideoHeight)};
-        RECT to = display->videoOnScreen;
-        to.top += int(keep);
-        display->primary->Blt(&to, display->video, &from, DDBLT_WAIT, nullptr);
-        break;
-    }
-    }
 }
 
 // The display's own mode, set again in exclusive mode: a full-screen host
@@ -205,35 +83,20 @@ bool EnterFullScreen(HostDisplay* display, std::string* error)
     HRESULT result = display->directDraw->GetDisplayMode(&mode);
     if (result != DD_OK)
         return Fail(error, "GetDisplayMode", result);
-    display->window = CreateHostWindow({0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)});
-    if (display->window == nullptr)
+    display->window.window = CreateHostWindow({0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)});
+    if (display->window.window == nullptr)
         return Fail(error, "CreateWindowExA", HRESULT(GetLastError()));
-    result = display->directDraw->SetCooperativeLevel(display->window, DDSCL_EXCLUSIVE | DDSCL_FULLSCREEN);
+    display->exclusive.directDraw = display->directDraw.Get();
+    display->exclusive.window = display->window.window;
+    result = display->directDraw->SetCooperativeLevel(display->window.window, DDSCL_EXCLUSIVE | DDSCL_FULLSCREEN);
     if (result != DD_OK)
         return Fail(error, "SetCooperativeLevel (exclusive, full screen)", result);
     result = display->directDraw->SetDisplayMode(mode.dwWidth, mode.dwHeight, mode.ddpfPixelFormat.dwRGBBitCount);
     if (result != DD_OK)
         return Fail(error, "SetDisplayMode", result);
-
-    DDSURFACEDESC desc = {};
-    desc.dwSize = sizeof(desc);
-    desc.dwFlags = DDSD_CAPS;
-    desc.ddsCaps.dwCaps = DDSCAPS_PRIMARYSURFACE;
-    if (display->kind == TargetFullscreenFlip) {
-        desc.dwFlags |= DDSD_BACKBUFFERCOUNT;
-        desc.dwBackBufferCount = 1;
-        desc.ddsCaps.dwCaps |= DDSCAPS_FLIP | DDSCAPS_COMPLEX;
-    }
-    result = display->directDraw->CreateSurface(&desc, &display->primary, nullptr);
-    if (result != DD_OK)
-        return Fail(error, "CreateSurface (primary)", result);
-    if (display->kind == TargetFullscreenFlip) {
-        DDSCAPS caps = {DDSCAPS_BACKBUFFER};
-        result = display->primary->GetAttachedSurface(&caps, &display->backBuffer);
-        if (result != DD_OK)
-            return Fail(error, "GetAttachedSurface (back buffer)", result);
-    }
-    display->target = display->primary;
+    if (!CreatePrimary(display, error))
+        return false;
+    display->target = display->primary.Get();
     return true;
 }
 
@@ -245,29 +108,23 @@ bool OpenWindowed(HostDisplay* display, std::string* error)
     const int width = overTheTop ? GetSystemMetrics(SM_CXSCREEN) : int(VideoWidth);
     const int top = overTheTop ? 0 : OffscreenWindowY;
     display->videoOnScreen = {0, top, width, top + int(VideoHeight)};
-    display->window = CreateHostWindow(display->videoOnScreen);
-    if (display->window == nullptr)
+    display->window.window = CreateHostWindow(display->videoOnScreen);
+    if (display->window.window == nullptr)
         return Fail(error, "CreateWindowExA", HRESULT(GetLastError()));
-    HRESULT result = display->directDraw->SetCooperativeLevel(display->window, DDSCL_NORMAL);
+    HRESULT result = display->directDraw->SetCooperativeLevel(display->window.window, DDSCL_NORMAL);
     if (result != DD_OK)
         return Fail(error, "SetCooperativeLevel", result);
-
-    DDSURFACEDESC desc = {};
-    desc.dwSize = sizeof(desc);
-    desc.dwFlags = DDSD_CAPS;
-    desc.ddsCaps.dwCaps = DDSCAPS_PRIMARYSURFACE;
-    result = display->directDraw->CreateSurface(&desc, &display->primary, nullptr);
-    if (result != DD_OK)
-        return Fail(error, "CreateSurface (primary)", result);
-    result = display->directDraw->CreateClipper(0, &display->clipper, nullptr);
+    if (!CreatePrimary(display, error))
+        return false;
+    result = display->directDraw->CreateClipper(0, display->clipper.Out(), nullptr);
     if (result != DD_OK)
         return Fail(error, "CreateClipper", result);
-    display->clipper->SetHWnd(0, display->window);
-    display->primary->SetClipper(display->clipper);
-    display->video = CreateVideoSurface(display->directDraw, uint32_t(width), VideoHeight);
-    if (display->video == nullptr)
+    display->clipper->SetHWnd(0, display->window.window);
+    display->primary->SetClipper(display->clipper.Get());
+    *display->video.Out() = CreateVideoSurface(display->directDraw.Get(), uint32_t(width), VideoHeight);
+    if (display->video.Get() == nullptr)
         return Fail(error, "CreateSurface (video)", DDERR_GENERIC);
-    display->target = overTheTop ? display->primary : display->video;
+    display->target = overTheTop ? display->primary.Get() : display->video.Get();
     return true;
 }
 
@@ -288,13 +145,21 @@ bool DescribeTarget(HostDisplay* display, std::string* error)
         *error = "the display has " + std::to_string(depth) + " bits per pixel; k2vhost reads 16, 24 or 32";
         return false;
     }
-    display->bandCopy = CreateVideoSurface(display->directDraw, display->width, BandRows);
-    if (display->bandCopy == nullptr)
+    *display->bandCopy.Out() = CreateVideoSurface(display->directDraw.Get(), display->width, BandRows);
+    if (display->bandCopy.Get() == nullptr)
         return Fail(error, "CreateSurface (band copy)", DDERR_GENERIC);
     return true;
 }
 
 }  // namespace
+
+ExclusiveMode::~ExclusiveMode()
+{
+    if (directDraw == nullptr)
+        return;
+    directDraw->RestoreDisplayMode();
+    directDraw->SetCooperativeLevel(window, DDSCL_NORMAL);
+}
 
 bool ReadHostTarget(const std::string& name, HostTarget* target)
 {
@@ -318,86 +183,9 @@ const char* HostTargetName(HostTarget target)
 bool OpenDisplay(HostTarget kind, HostDisplay* display, std::string* error)
 {
     display->kind = kind;
-    const HRESULT result = DirectDrawCreate(nullptr, &display->directDraw, nullptr);
+    const HRESULT result = DirectDrawCreate(nullptr, display->directDraw.Out(), nullptr);
     if (result != DD_OK)
         return Fail(error, "DirectDrawCreate", result);
-    const bool opened = kind == TargetFullscreen || kind == TargetFullscreenFlip ? EnterFullScreen(display, error)
-                                                                               : OpenWindowed(display, error);
+    const bool opened = IsFullScreen(kind) ? EnterFullScreen(display, error) : OpenWindowed(display, error);
     return opened && DescribeTarget(display, error);
-}
-
-void CloseDisplay(HostDisplay* display)
-{
-    if (display->bandCopy != nullptr)
-        display->bandCopy->Release();
-    if (display->video != nullptr)
-        display->video->Release();
-    if (display->clipper != nullptr)
-        display->clipper->Release();
-    // The back buffer goes with the flip chain it belongs to.
-    if (display->primary != nullptr)
-        display->primary->Release();
-    if (display->directDraw != nullptr) {
-        if (display->kind == TargetFullscreen || display->kind == TargetFullscreenFlip) {
-            display->directDraw->RestoreDisplayMode();
-            display->directDraw->SetCooperativeLevel(display->window, DDSCL_NORMAL);
-        }
-        display->directDraw->Release();
-    }
-    if (display->window != nullptr)
-        DestroyWindow(display->window);
-    *display = HostDisplay();
-}
-
-void ShowFrame(HostDisplay* display)
-{
-    PutFrame(display, 0);
-    HandleMessages();
-}
-
-void ShowFramesFor(HostDisplay* display, DWORD ms)
-{
-    // What was drawn before, the plug-in's restore included, goes out first.
-    HandleMessages();
-    const DWORD start = GetTickCount();
-    for (DWORD spent = 0; spent < ms; spent = GetTickCount() - start) {
-        const DWORD wait = ms - spent < FrameEveryMs ? ms - spent : FrameEveryMs;
-        MsgWaitForMultipleObjects(0, nullptr, FALSE, wait, QS_ALLINPUT);
-        HandleMessages();
-        PutFrame(display, BandRows);
-    }
-    HandleMessages();
-}
-
-bool ReadBandBytes(const HostDisplay& display, std::vector<uint8_t>* bytes)
-{
-    DDSURFACEDESC desc = {};
-    desc.dwSize = sizeof(desc);
-    if (display.target->Lock(nullptr, &desc, DDLOCK_WAIT | DDLOCK_READONLY, nullptr) != DD_OK)
-        return false;
-    const uint8_t* start = static_cast<const uint8_t*>(desc.lpSurface);
-    bytes->assign(start, start + size_t(BandRows) * display.pitch);
-    display.target->Unlock(desc.lpSurface);
-    return true;
-}
-
-std::vector<Rgb> BandColours(const HostDisplay& display, const std::vector<uint8_t>& bytes)
-{
-    if (bytes.size() < size_t(BandRows) * display.pitch)
-        return {};
-    return RowsToColours(display.format, bytes.data(), display.pitch, display.width);
-}
-
-bool CopyTargetBand(const HostDisplay& display, std::vector<Rgb>* pixels)
-{
-    RECT band = {0, 0, int(display.width), int(BandRows)};
-    if (display.bandCopy->BltFast(0, 0, display.target, &band, DDBLTFAST_NOCOLORKEY) != DD_OK)
-        return false;
-    DDSURFACEDESC desc = {};
-    desc.dwSize = sizeof(desc);
-    if (display.bandCopy->Lock(nullptr, &desc, DDLOCK_WAIT | DDLOCK_READONLY, nullptr) != DD_OK)
-        return false;
-    *pixels = RowsToColours(display.format, static_cast<const uint8_t*>(desc.lpSurface), desc.lPitch, display.width);
-    display.bandCopy->Unlock(desc.lpSurface);
-    return true;
 }

@@ -2,20 +2,22 @@
 
 #include <stdio.h>
 
+#include "band_reads.h"
 #include "band_watcher.h"
+#include "host_frames.h"
+#include "run_ending.h"
 #include "judge/expectations.h"
 #include "judge/run_table.h"
 #include "cable/screen_log.h"
-#include "judge/timeline.h"
 #include "cable/clock.h"
 
 namespace {
 
 enum : uint32_t { UntouchedQueueValue = 0xFFFFFFFF };
 // How long the host keeps drawing and handling its messages after the frame
-// before a call, and after a call before it reads the screen log, so that
-// what was drawn has reached the screen and the watcher has seen it.
-enum : DWORD { FrameSettlesMs = 30, CallSettlesMs = 100 };
+// before a call, so that what was drawn has reached the screen and the
+// watcher has seen it; after a call it does so for ScreenSettlesMs.
+enum : DWORD { FrameSettlesMs = 30 };
 // A window just shown, or a display mode just set, takes longer to show.
 enum : DWORD { DisplaySettlesMs = 500 };
 
@@ -141,7 +143,7 @@ bool Observe(const HostPlugin& plugin, const ScenarioCall& call, Place place, Ju
 {
     const bool watchInHost = judging == JudgedOnHostReads || (display->kind == TargetOffscreen && place == OnSurface);
     MakeCall(plugin, call, place, watchInHost, display, record);
-    ShowFramesFor(display, CallSettlesMs);
+    ShowFramesFor(display, ScreenSettlesMs);
     if (judging == JudgedOnHostReads) {
         TakeHostReads(place, record);
         return true;
@@ -177,63 +179,86 @@ void PrintWhatIsJudged(const HostDisplay& display, const RunOptions& options)
         printf("judged on the screen, as %s logged it\n", options.screenLog.c_str());
 }
 
-}  // namespace
-
-int RunScenario(const HostPlugin& plugin, const std::vector<ScenarioCall>& calls, const RunOptions& options)
+// Under Wine the first lock of a windowed primary fetches it from the
+// screen and shows it black for a moment; that happens here, not in a call.
+void LetTheDisplaySettle(HostDisplay* display)
 {
-    HostDisplay display;
-    std::string error;
-    if (!OpenDisplay(options.target, &display, &error)) {
-        fprintf(stderr, "k2vhost: %s\n", error.c_str());
-        CloseDisplay(&display);
-        return 2;
-    }
-    Screen screen;
-    screen.logPath = options.screenLog;
-    screen.snapshotsPath = options.screenSnapshots;
-    const Judging judging = options.screenLog.empty() ? JudgedOnHostReads : JudgedOnScreen;
-    PrintWhatIsJudged(display, options);
-    // Under Wine the first lock of a windowed primary fetches it from the
-    // screen and shows it black for a moment; that happens here, not in a call.
     std::vector<uint8_t> firstRead;
-    ReadBandBytes(display, &firstRead);
-    ShowFrame(&display);
-    ShowFramesFor(&display, DisplaySettlesMs);
+    ReadBandBytes(*display, &firstRead);
+    ShowFrame(display);
+    ShowFramesFor(display, DisplaySettlesMs);
+}
 
-    SlotModel slots;
+struct PlayedRun {
+    Screen screen;
     RunBands bands;
     int failures = 0;
+};
+
+// Every call in turn, its row printed as soon as it is judged.
+bool PlayCalls(const HostPlugin& plugin, const std::vector<ScenarioCall>& calls, Judging judging,
+               HostDisplay* display, PlayedRun* run, std::string* error)
+{
+    SlotModel slots;
     LARGE_INTEGER origin, now;
     QueryPerformanceCounter(&origin);
     printf("%s\n", TableHeader().c_str());
-    for (size_t i = 0; i < calls.size(); ++i) {
-        const ScenarioCall& call = calls[i];
+    for (const ScenarioCall& call : calls) {
         const Expectation expected = ExpectCall(call, &slots);
         QueryPerformanceCounter(&now);
         const double atMs = MillisecondsBetween(origin, now);
         CallRecord record;
-        if (!Observe(plugin, call, expected.place, judging, &display, &screen, &record, &error)) {
-            fprintf(stderr, "k2vhost: %s\n", error.c_str());
-            CloseDisplay(&display);
-            return 2;
-        }
+        if (!Observe(plugin, call, expected.place, judging, display, &run->screen, &record, error))
+            return false;
         const std::string problems = Judge(expected, record.seen);
-        failures += problems.empty() ? 0 : 1;
+        run->failures += problems.empty() ? 0 : 1;
         printf("%s\n", TableRow(atMs, call.exportId, call.slot, record.seen, Verdict(problems)).c_str());
         fflush(stdout);
-        AddBands(atMs, call, expected, record, display, problems, &bands);
+        AddBands(atMs, call, expected, record, *display, problems, &run->bands);
     }
-    CloseDisplay(&display);
-    FillFromSnapshots(options.screenSnapshots, screen.log, &bands);
+    return true;
+}
 
-    const std::string title = "k2vhost: " + options.dllPath + ", target " + HostTargetName(options.target) +
-                              (options.screenLog.empty() ? ", the bands as the host read them"
-                                                         : ", the bands as the screen showed them");
-    if (!WriteTimeline(options.picturePath, title, bands.bands)) {
-        fprintf(stderr, "k2vhost: cannot write %s\n", options.picturePath.c_str());
+bool RunCannotGoOn(const std::string& error)
+{
+    fprintf(stderr, "k2vhost: %s\n", error.c_str());
+    return false;
+}
+
+// The display taken for the run and given back when it ends, before the
+// picture is written.
+bool PlayOnTheDisplay(const HostPlugin& plugin, const std::vector<ScenarioCall>& calls, const RunOptions& options,
+                      PlayedRun* run)
+{
+    HostDisplay display;
+    std::string error;
+    if (!OpenDisplay(options.target, &display, &error))
+        return RunCannotGoOn(error);
+    PrintWhatIsJudged(display, options);
+    LetTheDisplaySettle(&display);
+    const Judging judging = options.screenLog.empty() ? JudgedOnHostReads : JudgedOnScreen;
+    if (!PlayCalls(plugin, calls, judging, &display, run, &error))
+        return RunCannotGoOn(error);
+    return true;
+}
+
+}  // namespace
+
+int RunScenario(const HostPlugin& plugin, const std::vector<ScenarioCall>& calls, const RunOptions& options)
+{
+    PlayedRun run;
+    run.screen.logPath = options.screenLog;
+    run.screen.snapshotsPath = options.screenSnapshots;
+    if (!PlayOnTheDisplay(plugin, calls, options, &run))
         return 2;
-    }
-    printf("%d of %u calls as expected; timeline in %s\n", int(calls.size()) - failures, unsigned(calls.size()),
-           options.picturePath.c_str());
-    return failures == 0 ? 0 : 1;
+    RunEnding ending;
+    ending.program = "k2vhost";
+    ending.snapshotsPath = options.screenSnapshots;
+    ending.picturePath = options.picturePath;
+    ending.title = "k2vhost: " + options.dllPath + ", target " + HostTargetName(options.target) +
+                   (options.screenLog.empty() ? ", the bands as the host read them"
+                                              : ", the bands as the screen showed them");
+    ending.calls = int(calls.size());
+    ending.failures = run.failures;
+    return EndRun(ending, run.screen.log, &run.bands);
 }

@@ -6,9 +6,9 @@
 #include <string>
 
 #include "judge/run_table.h"
-#include "judge/timeline.h"
 #include "judge/trace_log.h"
 #include "judge/trace_report.h"
+#include "run_ending.h"
 
 namespace {
 
@@ -62,15 +62,13 @@ int RunReport(int argc, char** argv)
     fputs(ReportText(trace, screen, report).c_str(), stdout);
 
     RunBands bands = ReportBands(report);
-    FillFromSnapshots(options.snapshots, screen.log, &bands);
-    const std::string title = "k2vhost report: host pid " + std::to_string(trace.pid) + ", " + trace.realDll +
-                              (options.snapshots.empty() ? ", the calls' labels alone"
-                                                         : ", the bands as the screen showed them");
-    if (!WriteTimeline(options.picture, title, bands.bands)) {
-        fprintf(stderr, "k2vhost report: cannot write %s\n", options.picture.c_str());
-        return 2;
-    }
-    printf("%d of %u calls as expected; timeline in %s\n", int(report.rows.size()) - report.failures,
-           unsigned(report.rows.size()), options.picture.c_str());
-    return report.failures == 0 ? 0 : 1;
+    RunEnding ending;
+    ending.program = "k2vhost report";
+    ending.snapshotsPath = options.snapshots;
+    ending.picturePath = options.picture;
+    ending.title = "k2vhost report: host pid " + std::to_string(trace.pid) + ", " + trace.realDll +
+                   (options.snapshots.empty() ? ", the calls' labels alone" : ", the bands as the screen showed them");
+    ending.calls = int(report.rows.size());
+    ending.failures = report.failures;
+    return EndRun(ending, screen.log, &bands);
 }

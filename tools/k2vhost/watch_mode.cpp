@@ -9,13 +9,14 @@
 #include <string>
 
 #include "cable/win32/desktop_screen.h"
+#include "cable/code_decoder.h"
 #include "cable/screen_sampling.h"
 
 namespace {
 
 const char Usage[] =
     "usage: k2vhost watch [--seconds N] [--log FILE]\n"
-    "Watches the top 20 rows of the primary screen (a code, or one stretched for a scaled\n"
+    "Watches the top %u rows of the primary screen (a code, or one stretched for a scaled\n"
     "desktop) and prints a line whenever the code there changes, and at the end how long each\n"
     "code stayed; --log also writes every change of the rows to FILE as a screen log, the\n"
     "format the Linux screen watcher writes.\n"
@@ -86,7 +87,7 @@ int RunScreenWatch(int argc, char** argv)
 {
     WatchOptions options;
     if (!ReadWatchOptions(argc, argv, &options)) {
-        fputs(Usage, stderr);
+        fprintf(stderr, Usage, unsigned(StretchedCodeRows));
         return 2;
     }
     SamplingOptions sampling;

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "cable/code_decoder.h"
 #include "cable/screen_sampling.h"
 
 namespace {
@@ -19,9 +20,9 @@ namespace {
 const char Usage[] =
     "usage: k2v_screen_watch [--display NAME] [--rows N] [--seconds S] [--out FILE] [--ready FILE]\n"
     "                        [--snapshots FILE]\n"
-    "Logs every change of the top rows of the X screen (default 20 rows, $DISPLAY): the time in\n"
+    "Logs every change of the top rows of the X screen (default %u rows, $DISPLAY): the time in\n"
     "microseconds on the Unix clock, a hash of the rows and the code they carry (rows 0 to 9; a\n"
-    "code stretched for a scaled desktop, up to 20). Runs for S seconds, or until SIGINT or\n"
+    "code stretched for a scaled desktop, up to %u). Runs for S seconds, or until SIGINT or\n"
     "SIGTERM. --ready FILE is made once the first sample is logged; --snapshots FILE receives the\n"
     "rows of every logged sample as raw RGB.\n";
 
@@ -31,7 +32,7 @@ enum : int64_t { MinimumSampleGapUs = 500 };
 
 struct Options {
     std::string display;
-    uint32_t rows = 20;
+    uint32_t rows = StretchedCodeRows;
     double seconds = 0;  // 0: until a signal
     std::string out, ready, snapshots;
 };
@@ -78,7 +79,7 @@ int main(int argc, char** argv)
 {
     Options options;
     if (!ReadOptions(argc, argv, &options)) {
-        fputs(Usage, stderr);
+        fprintf(stderr, Usage, unsigned(StretchedCodeRows), unsigned(StretchedCodeRows));
         return 2;
     }
     std::string error;

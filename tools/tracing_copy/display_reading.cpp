@@ -8,6 +8,8 @@
 #include "platform/platform.h"
 #include "tracing_copy.h"
 
+#include "cable/win32/dpi_awareness.h"
+
 namespace {
 
 typedef DPI_AWARENESS_CONTEXT(WINAPI* GetThreadContextProc)();
@@ -76,15 +78,6 @@ DpiAwareness Awareness()
     return AwarenessUnknown;
 }
 
-uint32_t ScreenDpi()
-{
-    HDC screen = GetDC(nullptr);
-    const int logPixels = screen != nullptr ? GetDeviceCaps(screen, LOGPIXELSX) : 0;
-    if (screen != nullptr)
-        ReleaseDC(nullptr, screen);
-    return logPixels > 0 ? uint32_t(logPixels) : 96;
-}
-
 // The screen's size as the thread sees it; then, since an unaware thread is
 // told 96 and the scaled size whatever the desktop is at, the system's DPI
 // and the display mode in a per-monitor aware context, the thread's own put
@@ -97,7 +90,7 @@ DisplayReading ReadDisplay(DpiAwareness awareness)
     display.logicalWidth = uint32_t(GetSystemMetrics(SM_CXSCREEN));
     display.logicalHeight = uint32_t(GetSystemMetrics(SM_CYSCREEN));
     const DpiContext previous = PlatformEnterPerMonitorDpiContext();
-    display.dpi = dpi.systemDpi != nullptr ? dpi.systemDpi() : ScreenDpi();
+    display.dpi = dpi.systemDpi != nullptr ? dpi.systemDpi() : DesktopDpi();
     DEVMODEW mode = {};
     mode.dmSize = sizeof(mode);
     if (EnumDisplaySettingsW(nullptr, ENUM_CURRENT_SETTINGS, &mode)) {

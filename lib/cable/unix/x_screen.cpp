@@ -3,6 +3,8 @@
 // draws on it.
 #include "cable/screen_source.h"
 
+#include "cable/pixel_format.h"
+
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <X11/extensions/XShm.h>
@@ -54,27 +56,13 @@ bool AttachSharedImage(ScreenSource* capture)
     return true;
 }
 
-// Each mask's top eight bits are the channel's level.
-uint8_t Channel(unsigned long pixel, unsigned long mask)
-{
-    if (mask == 0)
-        return 0;
-    int shift = 0;
-    while (!((mask >> shift) & 1))
-        ++shift;
-    int bits = 0;
-    while ((mask >> (shift + bits)) & 1)
-        ++bits;
-    const unsigned long level = (pixel & mask) >> shift;
-    return bits >= 8 ? uint8_t(level >> (bits - 8)) : uint8_t(level * 255 / ((1ul << bits) - 1));
-}
-
 void ToRgb(const XImage* image, uint32_t width, uint32_t rows, std::vector<Rgb>* pixels)
 {
     pixels->resize(size_t(width) * rows);
     const bool plain32 = image->bits_per_pixel == 32 && image->red_mask == 0xFF0000 &&
                          image->green_mask == 0xFF00 && image->blue_mask == 0xFF &&
                          image->byte_order == LSBFirst;
+    const PixelMasks masks = {uint32_t(image->red_mask), uint32_t(image->green_mask), uint32_t(image->blue_mask)};
     for (uint32_t y = 0; y < rows; ++y) {
         Rgb* out = pixels->data() + size_t(y) * width;
         if (plain32) {
@@ -84,9 +72,7 @@ void ToRgb(const XImage* image, uint32_t width, uint32_t rows, std::vector<Rgb>*
             continue;
         }
         for (uint32_t x = 0; x < width; ++x) {
-            const unsigned long pixel = XGetPixel(const_cast<XImage*>(image), int(x), int(y));
-            out[x] = {Channel(pixel, image->red_mask), Channel(pixel, image->green_mask),
-                      Channel(pixel, image->blue_mask)};
+            out[x] = PixelColour(uint32_t(XGetPixel(const_cast<XImage*>(image), int(x), int(y))), masks);
         }
     }
 }

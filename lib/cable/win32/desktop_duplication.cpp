@@ -4,12 +4,17 @@
 #include <d3d11.h>
 #include <dxgi1_2.h>
 
+#include "cable/win32/scoped_objects.h"
+
+// Released in the reverse of this order: the texture and the duplication
+// before the device that made them, the libraries last.
 struct DesktopDuplication {
-    HMODULE dxgi = nullptr, d3d11 = nullptr;
-    ID3D11Device* device = nullptr;
-    ID3D11DeviceContext* context = nullptr;
-    IDXGIOutputDuplication* output = nullptr;
-    ID3D11Texture2D* staging = nullptr;  // the top rows, where the processor can read them
+    ScopedLibrary dxgi{LoadLibraryA("dxgi.dll")};
+    ScopedLibrary d3d11{LoadLibraryA("d3d11.dll")};
+    ScopedCom<ID3D11Device> device;
+    ScopedCom<ID3D11DeviceContext> context;
+    ScopedCom<IDXGIOutputDuplication> output;
+    ScopedCom<ID3D11Texture2D> staging;  // the top rows, where the processor can read them
     uint32_t width = 0, rows = 0;
 };
 
@@ -19,51 +24,44 @@ typedef HRESULT(WINAPI* CreateFactoryFunction)(REFIID, void**);
 
 enum : uint32_t { FirstPictureMs = 1000 };
 
-template <typename Interface>
-void Release(Interface** object)
+bool IsPrimary(IDXGIOutput* output)
 {
-    if (*object != nullptr)
-        (*object)->Release();
-    *object = nullptr;
+    DXGI_OUTPUT_DESC desc;
+    return output->GetDesc(&desc) == S_OK && desc.AttachedToDesktop && desc.DesktopCoordinates.left == 0 &&
+           desc.DesktopCoordinates.top == 0;
 }
 
-// The output whose desktop starts at (0, 0) is the primary screen.
-IDXGIOutput1* FindPrimaryOutput(IDXGIFactory1* factory, IDXGIAdapter1** adapterOut)
+// The output whose desktop starts at (0, 0) is the primary screen; with it,
+// the adapter it belongs to.
+bool FindPrimaryOutput(IDXGIFactory1* factory, ScopedCom<IDXGIAdapter1>* adapter, ScopedCom<IDXGIOutput1>* primary)
 {
-    IDXGIAdapter1* adapter = nullptr;
-    for (UINT a = 0; factory->EnumAdapters1(a, &adapter) == S_OK; ++a) {
-        IDXGIOutput* output = nullptr;
-        for (UINT o = 0; adapter->EnumOutputs(o, &output) == S_OK; ++o) {
-            DXGI_OUTPUT_DESC desc;
-            IDXGIOutput1* output1 = nullptr;
-            if (output->GetDesc(&desc) == S_OK && desc.AttachedToDesktop && desc.DesktopCoordinates.left == 0 &&
-                desc.DesktopCoordinates.top == 0)
-                output->QueryInterface(__uuidof(IDXGIOutput1), reinterpret_cast<void**>(&output1));
-            output->Release();
-            if (output1 != nullptr) {
-                *adapterOut = adapter;
-                return output1;
-            }
+    for (UINT a = 0; factory->EnumAdapters1(a, adapter->Out()) == S_OK; ++a) {
+        ScopedCom<IDXGIOutput> output;
+        for (UINT o = 0; (*adapter)->EnumOutputs(o, output.Out()) == S_OK; ++o) {
+            if (!IsPrimary(output.Get()))
+                continue;
+            output->QueryInterface(__uuidof(IDXGIOutput1), reinterpret_cast<void**>(primary->Out()));
+            if (primary->Get() != nullptr)
+                return true;
         }
-        adapter->Release();
     }
-    return nullptr;
+    return false;
 }
 
 bool CreateDevice(DesktopDuplication* duplication, IDXGIAdapter1* adapter)
 {
     const PFN_D3D11_CREATE_DEVICE createDevice = reinterpret_cast<PFN_D3D11_CREATE_DEVICE>(
-        reinterpret_cast<void*>(GetProcAddress(duplication->d3d11, "D3D11CreateDevice")));
+        reinterpret_cast<void*>(GetProcAddress(duplication->d3d11.module, "D3D11CreateDevice")));
     return createDevice != nullptr &&
            createDevice(adapter, D3D_DRIVER_TYPE_UNKNOWN, nullptr, 0, nullptr, 0, D3D11_SDK_VERSION,
-                        &duplication->device, nullptr, &duplication->context) == S_OK;
+                        duplication->device.Out(), nullptr, duplication->context.Out()) == S_OK;
 }
 
 // Only an unrotated output of 8 bits a channel: there the duplicated image's
 // top rows are the top rows the output carries.
 bool Duplicate(DesktopDuplication* duplication, IDXGIOutput1* output)
 {
-    if (output->DuplicateOutput(duplication->device, &duplication->output) != S_OK)
+    if (output->DuplicateOutput(duplication->device.Get(), duplication->output.Out()) != S_OK)
         return false;
     DXGI_OUTDUPL_DESC desc;
     duplication->output->GetDesc(&desc);
@@ -81,36 +79,40 @@ bool Duplicate(DesktopDuplication* duplication, IDXGIOutput1* output)
     texture.SampleDesc.Count = 1;
     texture.Usage = D3D11_USAGE_STAGING;
     texture.CPUAccessFlags = D3D11_CPU_ACCESS_READ;
-    return duplication->device->CreateTexture2D(&texture, nullptr, &duplication->staging) == S_OK;
+    return duplication->device->CreateTexture2D(&texture, nullptr, duplication->staging.Out()) == S_OK;
 }
 
 bool OpenDuplication(DesktopDuplication* duplication)
 {
     const CreateFactoryFunction createFactory = reinterpret_cast<CreateFactoryFunction>(
-        reinterpret_cast<void*>(GetProcAddress(duplication->dxgi, "CreateDXGIFactory1")));
-    IDXGIFactory1* factory = nullptr;
+        reinterpret_cast<void*>(GetProcAddress(duplication->dxgi.module, "CreateDXGIFactory1")));
+    ScopedCom<IDXGIFactory1> factory;
     if (createFactory == nullptr ||
-        createFactory(__uuidof(IDXGIFactory1), reinterpret_cast<void**>(&factory)) != S_OK)
+        createFactory(__uuidof(IDXGIFactory1), reinterpret_cast<void**>(factory.Out())) != S_OK)
         return false;
-    IDXGIAdapter1* adapter = nullptr;
-    IDXGIOutput1* output = FindPrimaryOutput(factory, &adapter);
-    const bool opened = output != nullptr && CreateDevice(duplication, adapter) && Duplicate(duplication, output);
-    Release(&output);
-    Release(&adapter);
-    Release(&factory);
-    return opened;
+    ScopedCom<IDXGIAdapter1> adapter;
+    ScopedCom<IDXGIOutput1> output;
+    return FindPrimaryOutput(factory.Get(), &adapter, &output) && CreateDevice(duplication, adapter.Get()) &&
+           Duplicate(duplication, output.Get());
+}
+
+// The frame's top rows into the staging texture.
+bool CopyToStaging(DesktopDuplication* duplication, IDXGIResource* resource)
+{
+    ScopedCom<ID3D11Texture2D> frame;
+    if (resource->QueryInterface(__uuidof(ID3D11Texture2D), reinterpret_cast<void**>(frame.Out())) != S_OK)
+        return false;
+    const D3D11_BOX band = {0, 0, 0, duplication->width, duplication->rows, 1};
+    duplication->context->CopySubresourceRegion(duplication->staging.Get(), 0, 0, 0, 0, frame.Get(), 0, &band);
+    return true;
 }
 
 bool CopyRows(DesktopDuplication* duplication, IDXGIResource* resource, std::vector<Rgb>* pixels)
 {
-    ID3D11Texture2D* frame = nullptr;
-    if (resource->QueryInterface(__uuidof(ID3D11Texture2D), reinterpret_cast<void**>(&frame)) != S_OK)
+    if (!CopyToStaging(duplication, resource))
         return false;
-    const D3D11_BOX band = {0, 0, 0, duplication->width, duplication->rows, 1};
-    duplication->context->CopySubresourceRegion(duplication->staging, 0, 0, 0, 0, frame, 0, &band);
-    frame->Release();
     D3D11_MAPPED_SUBRESOURCE mapped;
-    if (duplication->context->Map(duplication->staging, 0, D3D11_MAP_READ, 0, &mapped) != S_OK)
+    if (duplication->context->Map(duplication->staging.Get(), 0, D3D11_MAP_READ, 0, &mapped) != S_OK)
         return false;
     pixels->resize(size_t(duplication->width) * duplication->rows);
     for (uint32_t y = 0; y < duplication->rows; ++y) {
@@ -118,7 +120,7 @@ bool CopyRows(DesktopDuplication* duplication, IDXGIResource* resource, std::vec
         for (uint32_t x = 0; x < duplication->width; ++x)  // blue, green, red, unused
             (*pixels)[size_t(y) * duplication->width + x] = {row[4 * x + 2], row[4 * x + 1], row[4 * x]};
     }
-    duplication->context->Unmap(duplication->staging, 0);
+    duplication->context->Unmap(duplication->staging.Get(), 0);
     return true;
 }
 
@@ -128,11 +130,9 @@ DesktopDuplication* OpenDesktopDuplication(uint32_t rows, uint32_t* width, std::
 {
     DesktopDuplication* duplication = new DesktopDuplication();
     duplication->rows = rows;
-    duplication->dxgi = LoadLibraryA("dxgi.dll");
-    duplication->d3d11 = LoadLibraryA("d3d11.dll");
     pixels->clear();
-    if (duplication->dxgi == nullptr || duplication->d3d11 == nullptr || !OpenDuplication(duplication) ||
-        ReadDuplicatedRows(duplication, FirstPictureMs, pixels) != DuplicatedFrame) {
+    if (duplication->dxgi.module == nullptr || duplication->d3d11.module == nullptr ||
+        !OpenDuplication(duplication) || ReadDuplicatedRows(duplication, FirstPictureMs, pixels) != DuplicatedFrame) {
         CloseDesktopDuplication(duplication);
         return nullptr;
     }
@@ -142,32 +142,22 @@ DesktopDuplication* OpenDesktopDuplication(uint32_t rows, uint32_t* width, std::
 
 void CloseDesktopDuplication(DesktopDuplication* duplication)
 {
-    if (duplication == nullptr)
-        return;
-    Release(&duplication->staging);
-    Release(&duplication->output);
-    Release(&duplication->context);
-    Release(&duplication->device);
-    if (duplication->d3d11 != nullptr)
-        FreeLibrary(duplication->d3d11);
-    if (duplication->dxgi != nullptr)
-        FreeLibrary(duplication->dxgi);
     delete duplication;
 }
 
 DuplicationResult ReadDuplicatedRows(DesktopDuplication* duplication, uint32_t waitMs, std::vector<Rgb>* pixels)
 {
     DXGI_OUTDUPL_FRAME_INFO info;
-    IDXGIResource* resource = nullptr;
-    const HRESULT result = duplication->output->AcquireNextFrame(waitMs, &info, &resource);
+    ScopedCom<IDXGIResource> resource;
+    const HRESULT result = duplication->output->AcquireNextFrame(waitMs, &info, resource.Out());
     if (result == DXGI_ERROR_WAIT_TIMEOUT)
         return DuplicatedNoNewFrame;
     if (result != S_OK)
         return DuplicationLost;
     // A frame in which only the mouse pointer moved carries no new picture.
     const bool newPicture = info.LastPresentTime.QuadPart != 0 || pixels->empty();
-    const bool copied = newPicture && CopyRows(duplication, resource, pixels);
-    resource->Release();
+    const bool copied = newPicture && CopyRows(duplication, resource.Get(), pixels);
+    resource.Reset();  // before the frame is given back
     duplication->output->ReleaseFrame();
     if (!newPicture)
         return DuplicatedNoNewFrame;

@@ -5,21 +5,34 @@
 #include <stdio.h>
 #include <string.h>
 
+#include <memory>
+
 #include "cable/win32/desktop_duplication.h"
 #include "cable/win32/dpi_awareness.h"
+#include "cable/win32/scoped_objects.h"
 #include "cable/win32/top_down_dib.h"
 
 enum CaptureMethod { CaptureByDuplication, CaptureByBitBlt };
+
+// BitBlt: the screen's device context, and a DIB section to copy into,
+// released with it.
+struct BitBltCapture {
+    uint32_t width, rows;
+    uint32_t* bits = nullptr;
+    ScopedWindowDc screen{nullptr};
+    ScopedMemoryDc memory{CreateCompatibleDC(screen.dc)};
+    ScopedGdiObject bitmap{CreateTopDownDib(memory.dc, width, rows, &bits)};
+    ScopedSelection selected{memory.dc, bitmap.object};
+
+    BitBltCapture(uint32_t screenWidth, uint32_t screenRows) : width(screenWidth), rows(screenRows) {}
+    bool Usable() const { return width != 0 && screen.dc != nullptr && memory.dc != nullptr && bits != nullptr; }
+};
 
 struct ScreenSource {
     CaptureMethod method = CaptureByBitBlt;
     DesktopDuplication* duplication = nullptr;
     uint32_t width = 0, rows = 0;
-    HDC screen = nullptr;  // BitBlt: the screen's device context, and a DIB section to copy into
-    HDC memory = nullptr;
-    HBITMAP bitmap = nullptr;
-    HGDIOBJ previous = nullptr;
-    uint32_t* bits = nullptr;
+    std::unique_ptr<BitBltCapture> bitBlt;
     std::vector<Rgb> pixels;  // the last capture, `rows` rows of `width`
     std::vector<Rgb> scratch; // the capture before it, overwritten by the next read
 };
@@ -37,35 +50,15 @@ bool OpenBitBlt(ScreenSource* capture)
 {
     capture->method = CaptureByBitBlt;
     capture->width = uint32_t(GetSystemMetrics(SM_CXSCREEN));
-    capture->screen = GetDC(nullptr);
-    capture->memory = CreateCompatibleDC(capture->screen);
-    if (capture->width == 0 || capture->screen == nullptr || capture->memory == nullptr)
-        return false;
-    capture->bitmap = CreateTopDownDib(capture->memory, capture->width, capture->rows, &capture->bits);
-    if (capture->bitmap == nullptr)
-        return false;
-    capture->previous = SelectObject(capture->memory, capture->bitmap);
-    return true;
+    capture->bitBlt.reset();  // the one for the old mode goes before the new one is made
+    capture->bitBlt.reset(new BitBltCapture(capture->width, capture->rows));
+    return capture->bitBlt->Usable();
 }
 
-void CloseBitBlt(ScreenSource* capture)
+bool ReadByBitBlt(const BitBltCapture& capture, std::vector<Rgb>* pixels)
 {
-    if (capture->bitmap != nullptr) {
-        SelectObject(capture->memory, capture->previous);
-        DeleteObject(capture->bitmap);
-    }
-    if (capture->memory != nullptr)
-        DeleteDC(capture->memory);
-    if (capture->screen != nullptr)
-        ReleaseDC(nullptr, capture->screen);
-    capture->screen = capture->memory = nullptr;
-    capture->bitmap = nullptr;
-    capture->bits = nullptr;
-}
-
-bool ReadByBitBlt(const ScreenSource& capture, std::vector<Rgb>* pixels)
-{
-    if (!BitBlt(capture.memory, 0, 0, int(capture.width), int(capture.rows), capture.screen, 0, 0, SRCCOPY))
+    if (!capture.Usable() ||
+        !BitBlt(capture.memory.dc, 0, 0, int(capture.width), int(capture.rows), capture.screen.dc, 0, 0, SRCCOPY))
         return false;
     GdiFlush();
     DibToRgb(capture.bits, size_t(capture.width) * capture.rows, pixels);
@@ -109,12 +102,9 @@ CaptureResult CaptureRows(ScreenSource* capture)
         }
     } else {
         // A host that takes the screen full screen may change its mode.
-        if (uint32_t(GetSystemMetrics(SM_CXSCREEN)) != capture->width) {
-            CloseBitBlt(capture);
-            if (!OpenBitBlt(capture))
-                return CaptureFailed;
-        }
-        if (!ReadByBitBlt(*capture, &next))
+        if (uint32_t(GetSystemMetrics(SM_CXSCREEN)) != capture->width && !OpenBitBlt(capture))
+            return CaptureFailed;
+        if (!ReadByBitBlt(*capture->bitBlt, &next))
             return CaptureFailed;
     }
     if (!Differs(next, capture->pixels))
@@ -147,7 +137,6 @@ ScreenSource* OpenScreenSource(const std::string&, uint32_t rows, std::string* e
 void CloseScreenSource(ScreenSource* capture)
 {
     CloseDesktopDuplication(capture->duplication);
-    CloseBitBlt(capture);
     delete capture;
 }
 

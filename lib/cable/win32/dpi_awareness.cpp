@@ -1,5 +1,7 @@
 #include "cable/win32/dpi_awareness.h"
 
+#include "cable/win32/scoped_objects.h"
+
 namespace {
 
 typedef BOOL(WINAPI* SetContextFunction)(HANDLE);
@@ -53,9 +55,7 @@ const char* DeclareDpiAware()
 
 UINT DesktopDpi()
 {
-    HDC screen = GetDC(nullptr);
-    const int dpi = screen != nullptr ? GetDeviceCaps(screen, LOGPIXELSY) : 0;
-    if (screen != nullptr)
-        ReleaseDC(nullptr, screen);
-    return UINT(dpi);
+    const ScopedWindowDc screen(nullptr);
+    const int dpi = screen.dc != nullptr ? GetDeviceCaps(screen.dc, LOGPIXELSY) : 0;
+    return dpi > 0 ? UINT(dpi) : 96;
 }

@@ -15,6 +15,7 @@
 // no call took it.
 const char* DeclareDpiAware();
 
-// The desktop's DPI as this process sees it: the real one once it is aware,
-// 96 when the system scales it.
+// The desktop's DPI as the calling thread sees it: the real one once it is
+// aware, 96 when the system scales it for it, and 96 too when the screen
+// cannot be asked.
 UINT DesktopDpi();

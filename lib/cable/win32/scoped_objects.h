@@ -1,8 +1,8 @@
 #pragma once
-// Holders for the COM and GDI objects whose release must not be forgotten on
-// any path: each releases what it holds when it goes out of scope, and none
-// can be copied. A chain of releases written out by hand on every early
-// return is where a leak hides.
+// Holders for the COM, GDI, window and library objects whose release must
+// not be forgotten on any path: each releases what it holds when it goes out
+// of scope, and none can be copied. A chain of releases written out by hand
+// on every early return is where a leak hides.
 #include <windows.h>
 
 // A COM interface pointer: Release() at the end of its scope.
@@ -73,4 +73,49 @@ struct ScopedWindowDc {
     }
     ScopedWindowDc(const ScopedWindowDc&) = delete;
     ScopedWindowDc& operator=(const ScopedWindowDc&) = delete;
+};
+
+// An object selected into a device context for as long as the holder lives:
+// what was selected before is selected back, so that a bitmap is never
+// deleted while a context still holds it.
+struct ScopedSelection {
+    HDC dc;
+    HGDIOBJ previous;
+
+    ScopedSelection(HDC into, HGDIOBJ object) : dc(into), previous(SelectObject(into, object)) {}
+    ~ScopedSelection()
+    {
+        if (previous != nullptr)
+            SelectObject(dc, previous);
+    }
+    ScopedSelection(const ScopedSelection&) = delete;
+    ScopedSelection& operator=(const ScopedSelection&) = delete;
+};
+
+// A window made by the caller: DestroyWindow.
+struct ScopedWindow {
+    HWND window = nullptr;
+
+    ScopedWindow() = default;
+    ~ScopedWindow()
+    {
+        if (window != nullptr)
+            DestroyWindow(window);
+    }
+    ScopedWindow(const ScopedWindow&) = delete;
+    ScopedWindow& operator=(const ScopedWindow&) = delete;
+};
+
+// A library loaded by the caller: FreeLibrary.
+struct ScopedLibrary {
+    HMODULE module;
+
+    explicit ScopedLibrary(HMODULE held) : module(held) {}
+    ~ScopedLibrary()
+    {
+        if (module != nullptr)
+            FreeLibrary(module);
+    }
+    ScopedLibrary(const ScopedLibrary&) = delete;
+    ScopedLibrary& operator=(const ScopedLibrary&) = delete;
 };

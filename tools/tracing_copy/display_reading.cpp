@@ -9,6 +9,7 @@
 #include "tracing_copy.h"
 
 #include "cable/win32/dpi_awareness.h"
+#include "cable/win32/optional_export.h"
 
 namespace {
 
@@ -41,22 +42,14 @@ SRWLOCK reading = SRWLOCK_INIT;
 DisplayReading lastReading;
 const ULONGLONG ReadingKeptMs = 1000;
 
-template <typename Function>
-void Find(HMODULE user32, const char* name, Function* function)
-{
-    *function = reinterpret_cast<Function>(reinterpret_cast<void*>(GetProcAddress(user32, name)));
-}
-
 BOOL CALLBACK LookUp(INIT_ONCE*, void*, void**)
 {
     HMODULE user32 = GetModuleHandleW(L"user32.dll");
-    if (user32 == nullptr)
-        return TRUE;
-    Find(user32, "GetThreadDpiAwarenessContext", &dpi.getThreadContext);
-    Find(user32, "GetAwarenessFromDpiAwarenessContext", &dpi.awarenessOf);
-    Find(user32, "AreDpiAwarenessContextsEqual", &dpi.contextsEqual);
-    Find(user32, "GetDpiForSystem", &dpi.systemDpi);
-    Find(user32, "IsProcessDPIAware", &dpi.processAware);
+    dpi.getThreadContext = OptionalExport<GetThreadContextProc>(user32, "GetThreadDpiAwarenessContext");
+    dpi.awarenessOf = OptionalExport<AwarenessProc>(user32, "GetAwarenessFromDpiAwarenessContext");
+    dpi.contextsEqual = OptionalExport<ContextsEqualProc>(user32, "AreDpiAwarenessContextsEqual");
+    dpi.systemDpi = OptionalExport<SystemDpiProc>(user32, "GetDpiForSystem");
+    dpi.processAware = OptionalExport<ProcessAwareProc>(user32, "IsProcessDPIAware");
     return TRUE;
 }
 

@@ -1,5 +1,6 @@
 #include "cable/clock.h"
 
+#include "cable/win32/optional_export.h"
 
 namespace {
 
@@ -62,8 +63,8 @@ ClockOrigin ReadClockOrigin()
 // carries it on.
 int64_t UnixMicrosecondsNow()
 {
-    static const SystemTimeFunction precise = reinterpret_cast<SystemTimeFunction>(reinterpret_cast<void*>(
-        GetProcAddress(GetModuleHandleA("kernel32.dll"), "GetSystemTimePreciseAsFileTime")));
+    static const SystemTimeFunction precise =
+        OptionalExport<SystemTimeFunction>("kernel32.dll", "GetSystemTimePreciseAsFileTime");
     FILETIME time;
     if (precise != nullptr) {
         precise(&time);

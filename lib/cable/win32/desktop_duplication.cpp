@@ -4,6 +4,7 @@
 #include <d3d11.h>
 #include <dxgi1_2.h>
 
+#include "cable/win32/optional_export.h"
 #include "cable/win32/scoped_objects.h"
 
 // Released in the reverse of this order: the texture and the duplication
@@ -50,8 +51,8 @@ bool FindPrimaryOutput(IDXGIFactory1* factory, ScopedCom<IDXGIAdapter1>* adapter
 
 bool CreateDevice(DesktopDuplication* duplication, IDXGIAdapter1* adapter)
 {
-    const PFN_D3D11_CREATE_DEVICE createDevice = reinterpret_cast<PFN_D3D11_CREATE_DEVICE>(
-        reinterpret_cast<void*>(GetProcAddress(duplication->d3d11.module, "D3D11CreateDevice")));
+    const PFN_D3D11_CREATE_DEVICE createDevice =
+        OptionalExport<PFN_D3D11_CREATE_DEVICE>(duplication->d3d11.module, "D3D11CreateDevice");
     return createDevice != nullptr &&
            createDevice(adapter, D3D_DRIVER_TYPE_UNKNOWN, nullptr, 0, nullptr, 0, D3D11_SDK_VERSION,
                         duplication->device.Out(), nullptr, duplication->context.Out()) == S_OK;
@@ -84,8 +85,8 @@ bool Duplicate(DesktopDuplication* duplication, IDXGIOutput1* output)
 
 bool OpenDuplication(DesktopDuplication* duplication)
 {
-    const CreateFactoryFunction createFactory = reinterpret_cast<CreateFactoryFunction>(
-        reinterpret_cast<void*>(GetProcAddress(duplication->dxgi.module, "CreateDXGIFactory1")));
+    const CreateFactoryFunction createFactory =
+        OptionalExport<CreateFactoryFunction>(duplication->dxgi.module, "CreateDXGIFactory1");
     ScopedCom<IDXGIFactory1> factory;
     if (createFactory == nullptr ||
         createFactory(__uuidof(IDXGIFactory1), reinterpret_cast<void**>(factory.Out())) != S_OK)

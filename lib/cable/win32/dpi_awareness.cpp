@@ -1,5 +1,6 @@
 #include "cable/win32/dpi_awareness.h"
 
+#include "cable/win32/optional_export.h"
 #include "cable/win32/scoped_objects.h"
 
 namespace {
@@ -15,13 +16,6 @@ const HANDLE PerMonitorAwareV2 = reinterpret_cast<HANDLE>(-4);
 const HANDLE PerMonitorAware = reinterpret_cast<HANDLE>(-3);
 enum : int { ProcessPerMonitorDpiAware = 2 };
 
-// A function the system may not have; the module stays loaded.
-void* Resolve(const char* module, const char* name)
-{
-    HMODULE loaded = LoadLibraryA(module);
-    return loaded != nullptr ? reinterpret_cast<void*>(GetProcAddress(loaded, name)) : nullptr;
-}
-
 }  // namespace
 
 const char* DeclareDpiAware()
@@ -30,7 +24,7 @@ const char* DeclareDpiAware()
     // program's manifest or by the system (Wine 8 makes every process aware
     // at 96 DPI).
     const SetContextFunction setContext =
-        reinterpret_cast<SetContextFunction>(Resolve("user32.dll", "SetProcessDpiAwarenessContext"));
+        OptionalExport<SetContextFunction>("user32.dll", "SetProcessDpiAwarenessContext");
     if (setContext != nullptr) {
         // A system with the call but without V2 takes the first per-monitor context.
         if (setContext(PerMonitorAwareV2) || (GetLastError() != ERROR_ACCESS_DENIED && setContext(PerMonitorAware)))
@@ -38,8 +32,7 @@ const char* DeclareDpiAware()
         if (GetLastError() == ERROR_ACCESS_DENIED)
             return "already";
     }
-    const SetAwarenessFunction setAwareness =
-        reinterpret_cast<SetAwarenessFunction>(Resolve("shcore.dll", "SetProcessDpiAwareness"));
+    const SetAwarenessFunction setAwareness = OptionalExport<SetAwarenessFunction>("shcore.dll", "SetProcessDpiAwareness");
     if (setAwareness != nullptr) {
         const HRESULT declared = setAwareness(ProcessPerMonitorDpiAware);
         if (SUCCEEDED(declared))
@@ -47,7 +40,7 @@ const char* DeclareDpiAware()
         if (declared == E_ACCESSDENIED)
             return "already";
     }
-    const SetAwareFunction setAware = reinterpret_cast<SetAwareFunction>(Resolve("user32.dll", "SetProcessDPIAware"));
+    const SetAwareFunction setAware = OptionalExport<SetAwareFunction>("user32.dll", "SetProcessDPIAware");
     if (setAware != nullptr && setAware())
         return "by SetProcessDPIAware, for the whole system";
     return nullptr;

@@ -56,7 +56,8 @@ std::string OffScreenTargetWarning(SurfaceKind target)
 
 std::string FourBitFormatWarning()
 {
-    return Warning(FourBitFormat, "the format surface has 4 bits per pixel; no code can be painted");
+    // No "; " inside a warning: that is what separates them in the column.
+    return Warning(FourBitFormat, "no code can be painted on a format surface of 4 bits per pixel");
 }
 
 std::string UnawareOnScaledDesktopWarning(uint32_t dpi)

@@ -246,8 +246,8 @@ const WrittenCall WrittenCalls[] = {
      "backbuffer sysmem hidden 640x480 pitch=-2560 bpp=32,frontbuffer unknown-memory visible 4x4 pitch=2 bpp=4,"
      "awareness=unaware dpi=144 logical=1024x768 physical=1536x1152,ErrFourBitDepth,"
      "off-screen target: the code is painted on the backbuffer surface and cannot reach the screen (only the "
-     "primary or its front buffer does); 4-bit format: the format surface has 4 bits per pixel; no code can be "
-     "painted; unaware host on a scaled desktop: the system is at 144 DPI and stretches the host's picture with "
+     "primary or its front buffer does); 4-bit format: no code can be painted on a format surface of 4 bits "
+     "per pixel; unaware host on a scaled desktop: the system is at 144 DPI and stretches the host's picture with "
      "the code in it; overlap: with K2V_DDPreQueue on thread 40"},
     {"the queue hook, surfaces it cannot read and a result without a name",
      Call(PreQueue, 7, QueueArgs(1, 3, 0, 0x00A1B2C0, 6, 7, 0x0012FF00), NullSurface(), Unreadable(0x887601C2),
@@ -284,10 +284,28 @@ TEST(TraceLog, ReadsBackEachLineAsTheCopyWritesIt)
         ASSERT_EQ(trace.calls.size(), 1u);
         const TracedCall& read = trace.calls[0];
         EXPECT_EQ(read.line, 4);
-        EXPECT_EQ(read.warnings, SplitWarnings(WarningsText(c.call.warnings)));
+        EXPECT_EQ(read.warnings, c.call.warnings) << "each warning read back whole";
         EXPECT_EQ(TraceCallLine(read), line) << "every column read as written";
         for (int kind = 0; kind < TraceWarningCount; ++kind)
             EXPECT_EQ(HasWarning(read, TraceWarning(kind)), HasWarning(c.call, TraceWarning(kind))) << kind;
+    }
+}
+
+// The warnings column separates its warnings by "; ", and the line its
+// columns by commas: a warning that held either would be read back as two,
+// the second of no kind, or break its line.
+TEST(TraceLog, NoWarningTextHoldsASeparator)
+{
+    const std::string warnings[] = {
+        OffScreenTargetWarning(SurfaceOffscreen), FourBitFormatWarning(), UnawareOnScaledDesktopWarning(144),
+        OverlapWarning(PreQueue, 40), NothingDueText(ShownAtAnEarlierDisplay, 0), NothingDueText(NotInitialised, 1),
+        NothingDueText(NeverInitialised, 2), NothingDueText(NotInitialisedAgain, 3),
+        NothingDueText(OutsideTheTable, 4), NothingDueText(InterlaceServesSlotZeroOnly, 1),
+    };
+    for (const std::string& warning : warnings) {
+        EXPECT_EQ(warning.find("; "), std::string::npos) << warning;
+        EXPECT_EQ(warning.find(','), std::string::npos) << warning;
+        EXPECT_NE(WarningKindOf(warning), TraceWarningCount) << warning;
     }
 }
 

@@ -13,6 +13,19 @@ std::string ShownCode(const Decoded& seen)
     return seen.code == SeenStretched ? DecodedText(seen) : SeenCodeName(seen.code);
 }
 
+// Each pending band with its snapshot, where `read` has it.
+template <typename ReadSnapshotOf>
+void FillPending(const ScreenLog& log, RunBands* bands, ReadSnapshotOf read)
+{
+    for (const PendingSnapshot& wanted : bands->pending) {
+        TimelineBand& band = bands->bands[wanted.band];
+        if (read(wanted.snapshot, &band.pixels)) {
+            band.width = log.width;
+            band.rows = log.rows;
+        }
+    }
+}
+
 }  // namespace
 
 const char NotRestoredLabel[] = "        the same band after the call: not restored";
@@ -92,11 +105,15 @@ void AddScreenBands(const std::string& label, const Expectation& expected, const
 
 void FillFromSnapshots(const std::string& path, const ScreenLog& log, RunBands* bands)
 {
-    for (const PendingSnapshot& wanted : bands->pending) {
-        TimelineBand& band = bands->bands[wanted.band];
-        if (!path.empty() && ReadSnapshot(path, log, wanted.snapshot, &band.pixels)) {
-            band.width = log.width;
-            band.rows = log.rows;
-        }
-    }
+    FillPending(log, bands, [&](size_t snapshot, std::vector<Rgb>* pixels) {
+        return !path.empty() && ReadSnapshot(path, log, snapshot, pixels);
+    });
+}
+
+void FillFromKeptSnapshots(const std::vector<Rgb>& kept, const ScreenLog& log, RunBands* bands)
+{
+    FillPending(log, bands, [&](size_t snapshot, std::vector<Rgb>* pixels) {
+        return KeptSnapshot(kept, log, snapshot, pixels);
+    });
+    bands->pending.clear();
 }

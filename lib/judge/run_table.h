@@ -44,3 +44,6 @@ void AddScreenBands(const std::string& label, const Expectation& expected, const
                     const ScreenCall& shown, RunBands* bands);
 // Bands whose snapshot the file does not hold keep their label alone.
 void FillFromSnapshots(const std::string& path, const ScreenLog& log, RunBands* bands);
+// The same from snapshots kept in memory (screen_sampling.h), for a log
+// kept with them; the bands filled are no longer pending.
+void FillFromKeptSnapshots(const std::vector<Rgb>& kept, const ScreenLog& log, RunBands* bands);

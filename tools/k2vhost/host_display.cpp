@@ -128,7 +128,7 @@ bool OpenWindowed(HostDisplay* display, std::string* error)
     return true;
 }
 
-// The target's description, and the in-process watcher's copy of its band.
+// The target's description, and the copy of its band for the host's own reads.
 bool DescribeTarget(HostDisplay* display, std::string* error)
 {
     DDSURFACEDESC desc = {};

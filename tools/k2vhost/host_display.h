@@ -62,7 +62,7 @@ struct HostDisplay {
     IDirectDrawSurface* backBuffer = nullptr;  // fullscreen-flip; it goes with the flip chain it belongs to
     ScopedCom<IDirectDrawClipper> clipper;     // windowed, offscreen
     ScopedCom<IDirectDrawSurface> video;       // windowed, offscreen: each frame is drawn here, then blitted
-    ScopedCom<IDirectDrawSurface> bandCopy;    // the in-process watcher's own copy of the target's band
+    ScopedCom<IDirectDrawSurface> bandCopy;    // the host's own reads' copy of the target's band
     RECT videoOnScreen = {};                   // where it is blitted
     IDirectDrawSurface* target = nullptr;      // what the hooks get: the primary or the video surface
     DDPIXELFORMAT format = {};                 // of the target

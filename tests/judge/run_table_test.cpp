@@ -44,13 +44,13 @@ TEST_P(FillFromKept, FillsEachBandWithItsLinesSnapshot)
     ASSERT_EQ(shown.codeLine, 1u);
     ASSERT_EQ(shown.endLine, 2u);
     shown.restored = false;  // as though the band the call left were not the one before
-    Observation seen;
-    TakeScreenCall(shown, &seen);
+    Observation observed;
+    TakeScreenCall(shown, &observed);
     Expectation expected;
     expected.code = SeenStartCode;
 
     RunBands bands;
-    AddScreenBands("the call", expected, seen, shown, &bands);
+    AddScreenBands("the call", expected, observed, shown, &bands);
     FillFromKeptSnapshots(kept, log, &bands);
 
     EXPECT_TRUE(bands.pending.empty());

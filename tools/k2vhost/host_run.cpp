@@ -33,9 +33,9 @@ std::string InHostAccount(const HostDisplay& display, Place place, const ScreenC
         char text[96];
         if (read->seen.code != SeenNothing)
             snprintf(text, sizeof(text), "%s on the %s surface for %.0f ms, ", SeenCodeName(read->seen.code),
-                     HostTargetName(display.kind), read->onScreenMs);
+                     HostLayoutName(display.layout), read->onScreenMs);
         else
-            snprintf(text, sizeof(text), "no code on the %s surface, ", HostTargetName(display.kind));
+            snprintf(text, sizeof(text), "no code on the %s surface, ", HostLayoutName(display.layout));
         account = text;
     }
     account += bandBack ? "band back in the surface's memory" : "band not back in the surface's memory";
@@ -65,7 +65,7 @@ bool MemoryWasScreen(const HostDisplay& display, const Screen& screen, const Scr
                      const std::vector<uint8_t>& before)
 {
     std::vector<Rgb> onScreen;
-    if (display.kind == TargetOffscreen || !shown.sampled || screen.log.width != display.width ||
+    if (display.layout == LayoutOffscreen || !shown.sampled || screen.log.width != display.width ||
         screen.log.rows != BandRows ||
         !ReadSnapshot(screen.snapshotsPath, screen.log, screen.log.lines[shown.startLine].snapshot, &onScreen))
         return true;
@@ -78,7 +78,7 @@ bool MemoryWasScreen(const HostDisplay& display, const Screen& screen, const Scr
 enum Judging { JudgedOnHostReads, JudgedOnScreen };
 
 struct CallRecord {
-    Observation seen;
+    Observation observed;
     int64_t startUs = 0;
     std::vector<uint8_t> before, after;  // the target's band in the host's memory
     bool readInHost = false;
@@ -104,14 +104,14 @@ void MakeCall(const HostPlugin& plugin, const ScenarioCall& call, Place place, b
     record->startUs = UnixMicrosecondsNow();
     LARGE_INTEGER start, end;
     QueryPerformanceCounter(&start);
-    record->seen.result = CallPlugin(plugin, call, display->target, display->target, &queueValue);
+    record->observed.result = CallPlugin(plugin, call, display->target, display->target, &queueValue);
     QueryPerformanceCounter(&end);
     if (readInHost) {
         StopCallSampling(&record->hostReads);
         record->inHost = JudgeScreen(record->hostReads.log, record->startUs, record->hostReads.stoppedUs);
     }
-    record->seen.callMs = MillisecondsBetween(start, end);
-    record->seen.queueValueCleared = queueValue == 0;
+    record->observed.callMs = MillisecondsBetween(start, end);
+    record->observed.queueValueCleared = queueValue == 0;
     ReadBandBytes(*display, &record->after);
 }
 
@@ -123,9 +123,9 @@ bool JudgeOnTheScreen(const HostDisplay& display, Place place, Screen* screen, C
     if (!ReadScreenLogFile(screen->logPath, &screen->log, error))
         return false;
     record->onScreen = JudgeScreen(screen->log, record->startUs, settledUs);
-    TakeScreenCall(record->onScreen, &record->seen);
+    TakeScreenCall(record->onScreen, &record->observed);
     const bool memoryWasScreen = MemoryWasScreen(display, *screen, record->onScreen, record->before);
-    record->seen.inHost = InHostAccount(display, place, record->readInHost ? &record->inHost : nullptr,
+    record->observed.inHost = InHostAccount(display, place, record->readInHost ? &record->inHost : nullptr,
                                         record->after == record->before, memoryWasScreen);
     return true;
 }
@@ -136,11 +136,11 @@ bool JudgeOnTheScreen(const HostDisplay& display, Place place, Screen* screen, C
 bool Observe(const HostPlugin& plugin, const ScenarioCall& call, Place place, Judging judging, HostDisplay* display,
              Screen* screen, CallRecord* record, std::string* error)
 {
-    const bool readInHost = judging == JudgedOnHostReads || (display->kind == TargetOffscreen && place == OnSurface);
+    const bool readInHost = judging == JudgedOnHostReads || (display->layout == LayoutOffscreen && place == OnSurface);
     MakeCall(plugin, call, place, readInHost, display, record);
     ShowFramesFor(display, ScreenSettlesMs);
     if (judging == JudgedOnHostReads) {
-        TakeScreenCall(record->inHost, &record->seen);
+        TakeScreenCall(record->inHost, &record->observed);
         return true;
     }
     return JudgeOnTheScreen(*display, place, screen, record, error);
@@ -152,18 +152,18 @@ bool Observe(const HostPlugin& plugin, const ScenarioCall& call, Place place, Ju
 void AddBands(double atMs, const ScenarioCall& call, const Expectation& expected, Judging judging,
               const CallRecord& record, const std::string& problems, RunBands* bands)
 {
-    const std::string label = BandLabel(atMs, call.exportId, call.slot, expected, record.seen, problems);
+    const std::string label = BandLabel(atMs, call.exportId, call.slot, expected, record.observed, problems);
     if (judging == JudgedOnScreen) {
-        AddScreenBands(label, expected, record.seen, record.onScreen, bands);
+        AddScreenBands(label, expected, record.observed, record.onScreen, bands);
         return;
     }
-    AddScreenBands(label, expected, record.seen, record.inHost, bands);
+    AddScreenBands(label, expected, record.observed, record.inHost, bands);
     FillFromKeptSnapshots(record.hostReads.snapshots, record.hostReads.log, bands);
 }
 
 void PrintWhatIsJudged(const HostDisplay& display, const RunOptions& options)
 {
-    printf("k2vhost: target %s, %ux%u at %u bits per pixel; ", HostTargetName(display.kind), unsigned(display.width),
+    printf("k2vhost: target %s, %ux%u at %u bits per pixel; ", HostLayoutName(display.layout), unsigned(display.width),
            unsigned(display.height), unsigned(display.format.dwRGBBitCount));
     if (options.screenLog.empty())
         printf("judged on the host's own reads\n");
@@ -202,9 +202,9 @@ bool PlayCalls(const HostPlugin& plugin, const std::vector<ScenarioCall>& calls,
         CallRecord record;
         if (!Observe(plugin, call, expected.place, judging, display, &run->screen, &record, error))
             return false;
-        const std::string problems = Judge(expected, record.seen);
+        const std::string problems = Judge(expected, record.observed);
         run->failures += problems.empty() ? 0 : 1;
-        printf("%s\n", TableRow(atMs, call.exportId, call.slot, record.seen, Verdict(problems)).c_str());
+        printf("%s\n", TableRow(atMs, call.exportId, call.slot, record.observed, Verdict(problems)).c_str());
         fflush(stdout);
         AddBands(atMs, call, expected, judging, record, problems, &run->bands);
     }
@@ -224,7 +224,7 @@ bool PlayOnTheDisplay(const HostPlugin& plugin, const std::vector<ScenarioCall>&
 {
     HostDisplay display;
     std::string error;
-    if (!OpenDisplay(options.target, &display, &error))
+    if (!OpenDisplay(options.layout, &display, &error))
         return RunCannotGoOn(error);
     PrintWhatIsJudged(display, options);
     LetTheDisplaySettle(&display);
@@ -247,7 +247,7 @@ int RunScenario(const HostPlugin& plugin, const std::vector<ScenarioCall>& calls
     ending.program = "k2vhost";
     ending.snapshotsPath = options.screenSnapshots;
     ending.picturePath = options.picturePath;
-    ending.title = "k2vhost: " + options.dllPath + ", target " + HostTargetName(options.target) +
+    ending.title = "k2vhost: " + options.dllPath + ", target " + HostLayoutName(options.layout) +
                    (options.screenLog.empty() ? ", the bands as the host read them"
                                               : ", the bands as the screen showed them");
     ending.calls = int(calls.size());

@@ -6,8 +6,9 @@
 
 namespace {
 
-// Between two reads, as often as the host's reads ever ran: the thread
-// shares the machine with the plug-in's hold and the host.
+// The least time between two reads: the thread shares the machine with the
+// host and the plug-in's hold, and 2 ms still times a code well within a
+// frame.
 enum : int64_t { SampleEveryUs = 2000 };
 // A target that cannot be read for this long goes unsampled: the call is
 // then judged as one the log does not cover.
@@ -25,7 +26,7 @@ bool SampledAfterTheCall(void* context)
     return false;
 }
 
-void OnChange(const WatchChange& change, int64_t, void* context)
+void SignalFirstSample(const WatchChange& change, int64_t, void* context)
 {
     if (change.first)
         SetEvent(static_cast<CallSampling*>(context)->firstSampleLogged);
@@ -43,7 +44,7 @@ DWORD WINAPI SampleHostReads(void* parameter)
     options.stopRequested = SampledAfterTheCall;
     options.memoryLog = &sampling->log;
     options.memorySnapshots = &sampling->snapshots;
-    options.onChange = OnChange;
+    options.onChange = SignalFirstSample;
     options.context = sampling;
     SampleScreen(source.get(), options);
     return 0;

@@ -126,7 +126,7 @@ bool JudgeOnTheScreen(const HostDisplay& display, Place place, Screen* screen, C
     TakeScreenCall(record->onScreen, &record->observed);
     const bool memoryWasScreen = MemoryWasScreen(display, *screen, record->onScreen, record->before);
     record->observed.inHost = InHostAccount(display, place, record->readInHost ? &record->inHost : nullptr,
-                                        record->after == record->before, memoryWasScreen);
+                                            record->after == record->before, memoryWasScreen);
     return true;
 }
 
@@ -153,12 +153,10 @@ void AddBands(double atMs, const ScenarioCall& call, const Expectation& expected
               const CallRecord& record, const std::string& problems, RunBands* bands)
 {
     const std::string label = BandLabel(atMs, call.exportId, call.slot, expected, record.observed, problems);
-    if (judging == JudgedOnScreen) {
-        AddScreenBands(label, expected, record.observed, record.onScreen, bands);
-        return;
-    }
-    AddScreenBands(label, expected, record.observed, record.inHost, bands);
-    FillFromKeptSnapshots(record.hostReads.snapshots, record.hostReads.log, bands);
+    const ScreenCall& shown = judging == JudgedOnScreen ? record.onScreen : record.inHost;
+    AddScreenBands(label, expected, record.observed, shown, bands);
+    if (judging == JudgedOnHostReads)
+        FillFromKeptSnapshots(record.hostReads.snapshots, record.hostReads.log, bands);
 }
 
 void PrintWhatIsJudged(const HostDisplay& display, const RunOptions& options)

@@ -2,7 +2,7 @@
 // as the screen watcher saw them: how long each stayed on the screen over its
 // hold, and how long after the call began it appeared, over how long the
 // signal's own steps made inline, with no plug-in, take to reach the screen.
-// Runs the screen test host (see tests/screen/watched_run.h), which makes
+// Runs the screen test host (see tests/support/native/screen_host_run.h), which makes
 // the plug-in's call and the inline steps in turn, and prints one JSON line
 // a row, with the medians, for bench/report.py.
 //
@@ -18,7 +18,7 @@
 #include <string>
 #include <vector>
 
-#include "watched_run.h"
+#include "screen_host_run.h"
 
 namespace {
 
@@ -101,7 +101,7 @@ void PrintRow(const Row& row)
 bool TimeOnScreen(const Signaller& signaller, const std::vector<std::string>& calls, std::vector<double>* delayMs,
                   std::vector<double>* onScreenMs)
 {
-    const WatchedRun watched = RunWatched(signaller.target, calls);
+    const ScreenHostRun watched = RunScreenHost(signaller.target, calls);
     if (watched.hostExit != 0 || watched.calls.size() != calls.size()) {
         fprintf(stderr, "failed: %s: the host exited %d after %zu of %zu calls\n%s%s", signaller.target,
                 watched.hostExit, watched.calls.size(), calls.size(), watched.hostOut.c_str(),

@@ -167,6 +167,16 @@ bool ReadSnapshot(const std::string& path, const ScreenLog& log, size_t snapshot
     return true;
 }
 
+bool KeptSnapshot(const std::vector<Rgb>& kept, const ScreenLog& log, size_t snapshot, std::vector<Rgb>* pixels)
+{
+    const size_t count = size_t(log.width) * log.rows;
+    if (count == 0 || kept.size() / count <= snapshot)
+        return false;
+    const auto first = kept.begin() + std::ptrdiff_t(snapshot * count);
+    pixels->assign(first, first + std::ptrdiff_t(count));
+    return true;
+}
+
 ScreenCall JudgeScreen(const ScreenLog& log, int64_t callStartUs, int64_t settledUs)
 {
     ScreenCall call;

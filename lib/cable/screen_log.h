@@ -63,6 +63,8 @@ bool ReadScreenLogFile(const std::string& path, ScreenLog* log, std::string* err
 // file (for each data line, width x rows pixels of red, green, blue bytes).
 // False when the file does not hold them (yet).
 bool ReadSnapshot(const std::string& path, const ScreenLog& log, size_t snapshot, std::vector<Rgb>* pixels);
+// The same of snapshots kept in memory, as the sampling loop keeps them.
+bool KeptSnapshot(const std::vector<Rgb>& kept, const ScreenLog& log, size_t snapshot, std::vector<Rgb>* pixels);
 
 // The screen during one call, from its start until the screen had settled
 // after it.

@@ -6,20 +6,26 @@
 
 namespace {
 
-void Write(FILE* file, const std::string& text)
+// The log in memory is read from the very text the file gets.
+void Write(const SamplingOptions& options, const std::string& text)
 {
-    if (file == nullptr)
-        return;
-    fputs(text.c_str(), file);
-    fflush(file);
+    if (options.log != nullptr) {
+        fputs(text.c_str(), options.log);
+        fflush(options.log);
+    }
+    std::string error;  // the writer's own lines always read
+    if (options.memoryLog != nullptr)
+        AddScreenLogText(options.memoryLog, text, &error);
 }
 
-void WriteSnapshot(FILE* file, const std::vector<Rgb>& pixels)
+void WriteSnapshot(const SamplingOptions& options, const std::vector<Rgb>& pixels)
 {
-    if (file == nullptr)
-        return;
-    fwrite(pixels.data(), sizeof(Rgb), pixels.size(), file);
-    fflush(file);
+    if (options.snapshots != nullptr) {
+        fwrite(pixels.data(), sizeof(Rgb), pixels.size(), options.snapshots);
+        fflush(options.snapshots);
+    }
+    if (options.memorySnapshots != nullptr)
+        options.memorySnapshots->insert(options.memorySnapshots->end(), pixels.begin(), pixels.end());
 }
 
 bool Touch(const std::string& path)
@@ -30,7 +36,7 @@ bool Touch(const std::string& path)
 
 bool Stopping(const SamplingOptions& options, int64_t nowMono, int64_t endMono)
 {
-    return nowMono >= endMono || (options.stopRequested != nullptr && options.stopRequested());
+    return nowMono >= endMono || (options.stopRequested != nullptr && options.stopRequested(options.context));
 }
 
 }  // namespace
@@ -51,8 +57,8 @@ ScreenLogSummary SummaryOfRecord(const WatchRecord& record)
 SamplingResult SampleScreen(ScreenSource* source, const SamplingOptions& options)
 {
     SamplingResult result;
-    const uint32_t width = ScreenSourceWidth(source);
-    Write(options.log, ScreenLogHeader(options.program, options.display, width, options.rows));
+    const uint32_t width = source->Width();
+    Write(options, ScreenLogHeader(options.program, options.display, width, options.rows));
 
     const int64_t startMono = MonotonicMicroseconds();
     const int64_t endMono = options.seconds > 0 ? startMono + int64_t(options.seconds * 1e6) : INT64_MAX;
@@ -65,7 +71,7 @@ SamplingResult SampleScreen(ScreenSource* source, const SamplingOptions& options
             SleepMicroseconds(options.minimumGapUs - (mono - lastMono));
         lastMono = MonotonicMicroseconds();
         const int64_t beforeUs = UnixMicrosecondsNow();
-        const ScreenRead read = CaptureScreenRows(source);
+        const ScreenRead read = source->Capture();
         const int64_t atUs = (beforeUs + UnixMicrosecondsNow()) / 2;
         if (read == ScreenLost) {
             result.lost = true;
@@ -77,12 +83,12 @@ SamplingResult SampleScreen(ScreenSource* source, const SamplingOptions& options
         }
         const bool first = result.record.samples == 0;
         if (read == ScreenRowsRead || first) {
-            const uint64_t hash = CapturedRowsHash(source);
+            const uint64_t hash = source->RowsHash();
             if (first || hash != lastHash) {
-                CapturedRowsRgb(source, &pixels);
+                source->RowsRgb(&pixels);
                 seen = DecodeBand(pixels.data(), width, options.rows);
-                Write(options.log, ScreenLogLine(atUs, hash, seen));
-                WriteSnapshot(options.snapshots, pixels);
+                Write(options, ScreenLogLine(atUs, hash, seen));
+                WriteSnapshot(options, pixels);
             }
             lastHash = hash;
         }
@@ -100,6 +106,6 @@ SamplingResult SampleScreen(ScreenSource* source, const SamplingOptions& options
     }
     FinishRecord(&result.record);
     if (!result.lost)
-        Write(options.log, ScreenLogSummaryLine(SummaryOfRecord(result.record)));
+        Write(options, ScreenLogSummaryLine(SummaryOfRecord(result.record)));
     return result;
 }

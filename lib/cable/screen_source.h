@@ -1,25 +1,18 @@
 #pragma once
-// The top rows of a screen, read from outside every program that draws on
-// it: what leaves the graphics card. One interface, a back end on each
-// system: the X display's root window (unix/x_screen.cpp) and the Windows
-// desktop by duplication or BitBlt (win32/desktop_screen.cpp). The sampling loop
-// (screen_sampling.h) reads through it.
+// The top rows of a screen, read again and again: what the sampling loop
+// (screen_sampling.h) reads through. The system's screen is read from
+// outside every program that draws on it, what leaves the graphics card: the
+// X display's root window (unix/x_screen.cpp) and the Windows desktop by
+// duplication or BitBlt (win32/desktop_screen.cpp). k2vhost reads its own
+// band through the same interface, and the sampling loop's test a scripted
+// screen.
 #include <stdint.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "cable/code_decoder.h"
-
-struct ScreenSource;
-
-// Opens the screen for reading its top `rows` rows: the X display named
-// `display` ($DISPLAY when empty), or the primary screen of the Windows
-// desktop. Null, with the reason, when it cannot.
-ScreenSource* OpenScreenSource(const std::string& display, uint32_t rows, std::string* error);
-void CloseScreenSource(ScreenSource* source);
-
-uint32_t ScreenSourceWidth(const ScreenSource* source);
 
 enum ScreenRead {
     ScreenRowsRead,    // the rows were read
@@ -28,14 +21,25 @@ enum ScreenRead {
     ScreenLost,        // the screen can no longer be read
 };
 
-// Reads the rows once.
-ScreenRead CaptureScreenRows(ScreenSource* source);
-// Of the last rows read: a hash of their bytes (equal rows, equal hash),
-// and the rows as colours, `rows` rows of the width, top row first. Every
-// sample is hashed; only a changed one needs its colours.
-uint64_t CapturedRowsHash(const ScreenSource* source);
-void CapturedRowsRgb(const ScreenSource* source, std::vector<Rgb>* pixels);
+struct ScreenSource {
+    virtual ~ScreenSource() = default;
+    virtual uint32_t Width() const = 0;
+    // Reads the rows once.
+    virtual ScreenRead Capture() = 0;
+    // Of the last rows read: a hash of their bytes (equal rows, equal hash),
+    // and the rows as colours, the source's rows of its width, top row
+    // first. Every sample is hashed; only a changed one needs its colours.
+    virtual uint64_t RowsHash() const = 0;
+    virtual void RowsRgb(std::vector<Rgb>* pixels) const = 0;
+};
 
-// FNV-1a: the hash both back ends give.
+// Opens the system's screen for reading its top `rows` rows: the X display
+// named `display` ($DISPLAY when empty), or the primary screen of the
+// Windows desktop. Null, with the reason, when it cannot.
+std::unique_ptr<ScreenSource> OpenScreenSource(const std::string& display, uint32_t rows, std::string* error);
+
+// FNV-1a: the hash every source gives.
 enum : uint64_t { RowsHashStart = 14695981039346656037ull };
 uint64_t AddToRowsHash(uint64_t hash, const uint8_t* bytes, size_t count);
+// The hash of rows held as colours.
+uint64_t RgbRowsHash(const std::vector<Rgb>& pixels);

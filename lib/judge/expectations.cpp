@@ -101,50 +101,52 @@ Expectation ExpectCall(const ScenarioCall& call, SlotModel* slots)
     }
 }
 
-std::string Judge(const Expectation& expected, const Observation& seen)
+std::string Judge(const Expectation& expected, const Observation& observed)
 {
     std::string reasons, shown;  // shown: what is wrong with what was shown
-    if (seen.result != expected.result && seen.result != expected.alsoAccepted)
-        Add(&reasons, "returned " + ResultName(seen.result) + ", expected " + ResultName(expected.result));
-    if (!seen.sampled) {
-        Add(&reasons, seen.uncovered.empty() ? "the screen log has no sample from before the call" : seen.uncovered);
+    if (observed.result != expected.result && observed.result != expected.alsoAccepted)
+        Add(&reasons, "returned " + ResultName(observed.result) + ", expected " + ResultName(expected.result));
+    if (!observed.sampled) {
+        Add(&reasons, observed.uncovered.empty() ? "the screen log has no sample from before the call"
+                                                 : observed.uncovered);
         return reasons;
     }
-    if (seen.seen.code != expected.code) {
-        if (seen.onScreen && seen.seen.code == SeenNothing)
+    if (observed.decoded.code != expected.code) {
+        if (observed.onScreen && observed.decoded.code == SeenNothing)
             Add(&shown, std::string(SeenCodeName(expected.code)) + " never reached the screen");
-        else if (seen.seen.code == SeenStretched && seen.seen.stretchedCode == expected.code)
-            Add(&shown, StretchDiagnosis(seen.seen));
-        else if (seen.seen.code == SeenStretched)
+        else if (observed.decoded.code == SeenStretched && observed.decoded.stretchedCode == expected.code)
+            Add(&shown, StretchDiagnosis(observed.decoded));
+        else if (observed.decoded.code == SeenStretched)
             Add(&shown, "expected " + std::string(SeenCodeName(expected.code)) + ", showed " +
-                            StretchDiagnosis(seen.seen));
+                            StretchDiagnosis(observed.decoded));
         else
-            Add(&shown, "showed " + Described(seen.seen) + ", expected " + SeenCodeName(expected.code));
+            Add(&shown, "showed " + Described(observed.decoded) + ", expected " + SeenCodeName(expected.code));
     } else if (expected.code != SeenNothing) {
         const double hold = expected.holdMs;
         char text[96];
-        snprintf(text, sizeof(text), "held the code %.0f ms, expected %u ms", seen.holdMs, expected.holdMs);
-        if (seen.holdMs < hold - HoldShortBy || seen.holdMs > hold + HoldLongBy)
+        snprintf(text, sizeof(text), "held the code %.0f ms, expected %u ms", observed.holdMs, expected.holdMs);
+        if (observed.holdMs < hold - HoldShortBy || observed.holdMs > hold + HoldLongBy)
             Add(&shown, text);
-        snprintf(text, sizeof(text), "reached the screen %.0f ms after the call began", seen.afterMs);
-        if (seen.onScreen && seen.afterMs > AppearsWithin)
+        snprintf(text, sizeof(text), "reached the screen %.0f ms after the call began", observed.afterMs);
+        if (observed.onScreen && observed.afterMs > AppearsWithin)
             Add(&shown, text);
     }
-    if (!seen.restored) {
-        if (expected.place == InWindow && !seen.onScreen)
+    if (!observed.restored) {
+        if (expected.place == InWindow && !observed.onScreen)
             Add(&shown, "popup window still open");
         else
-            Add(&shown, seen.stillShown ? "band not restored: the code stayed on the screen" : "band not restored");
+            Add(&shown, observed.stillShown ? "band not restored: the code stayed on the screen" : "band not restored");
     }
-    if (!shown.empty() && !seen.inHost.empty())
-        shown += " (in the host: " + seen.inHost + ")";
+    if (!shown.empty() && !observed.inHost.empty())
+        shown += " (in the host: " + observed.inHost + ")";
     Add(&reasons, shown);
-    if (expected.code != SeenNothing && seen.seen.code == expected.code && seen.callMs < double(expected.holdMs) - 1) {
+    if (expected.code != SeenNothing && observed.decoded.code == expected.code &&
+        observed.callMs < double(expected.holdMs) - 1) {
         char text[96];
-        snprintf(text, sizeof(text), "returned after %.0f ms, before its %u ms hold", seen.callMs, expected.holdMs);
+        snprintf(text, sizeof(text), "returned after %.0f ms, before its %u ms hold", observed.callMs, expected.holdMs);
         Add(&reasons, text);
     }
-    if (expected.clearsQueueValue && !seen.queueValueCleared)
+    if (expected.clearsQueueValue && !observed.queueValueCleared)
         Add(&reasons, "queue value not cleared");
     return reasons;
 }

@@ -30,10 +30,10 @@ Expectation ExpectCall(const ScenarioCall& call, SlotModel* slots);
 
 struct Observation {
     int32_t result = 0;
-    bool onScreen = false;  // seen by the screen watcher; otherwise by the host's own reads
+    bool onScreen = false;  // judged on a screen log: the watcher's, or the host's own reads sampled as one
     bool sampled = true;    // on the screen: a sample says what the screen showed as the call began
     std::string uncovered;  // not sampled: why the screen log does not cover the call, when it knows
-    Decoded seen;
+    Decoded decoded;     // the code seen
     double holdMs = 0;   // how long the code seen stayed up
     double afterMs = 0;  // on the screen: how long after the call began the code appeared
     bool stillShown = false;  // on the screen: the code was still there once the screen had settled
@@ -44,7 +44,7 @@ struct Observation {
 };
 
 // Empty when the call did what was expected; otherwise what went wrong.
-std::string Judge(const Expectation& expected, const Observation& seen);
+std::string Judge(const Expectation& expected, const Observation& observed);
 
 // How long after a call's end the screen is given to settle before the call
 // is judged: what the call painted and put back has reached the screen, and

@@ -13,6 +13,19 @@ std::string ShownCode(const Decoded& seen)
     return seen.code == SeenStretched ? DecodedText(seen) : SeenCodeName(seen.code);
 }
 
+// Each pending band with its snapshot, where `read` has it.
+template <typename ReadSnapshotOf>
+void FillPending(const ScreenLog& log, RunBands* bands, ReadSnapshotOf read)
+{
+    for (const PendingSnapshot& wanted : bands->pending) {
+        TimelineBand& band = bands->bands[wanted.band];
+        if (read(wanted.snapshot, &band.pixels)) {
+            band.width = log.width;
+            band.rows = log.rows;
+        }
+    }
+}
+
 }  // namespace
 
 const char NotRestoredLabel[] = "        the same band after the call: not restored";
@@ -25,18 +38,18 @@ std::string TableHeader()
     return text;
 }
 
-std::string TableRow(double atMs, int exportId, uint32_t slot, const Observation& seen, const std::string& verdict)
+std::string TableRow(double atMs, int exportId, uint32_t slot, const Observation& observed, const std::string& verdict)
 {
     char hold[16] = "-", after[16] = "-";
-    if (seen.seen.code != SeenNothing) {
-        snprintf(hold, sizeof(hold), seen.stillShown ? "%.0f+ ms" : "%.0f ms", seen.holdMs);
-        if (seen.onScreen)
-            snprintf(after, sizeof(after), "%.0f ms", seen.afterMs);
+    if (observed.decoded.code != SeenNothing) {
+        snprintf(hold, sizeof(hold), observed.stillShown ? "%.0f+ ms" : "%.0f ms", observed.holdMs);
+        if (observed.onScreen)
+            snprintf(after, sizeof(after), "%.0f ms", observed.afterMs);
     }
     char text[160];
     snprintf(text, sizeof(text), "%7.2fs  %-24s %4u  %-20s %-14s %8s %8s  %-8s ", atMs / 1000.0,
-             HostExports[exportId].name, slot, ResultName(seen.result).c_str(), SeenCodeName(seen.seen.code), after,
-             hold, seen.restored ? "yes" : "NO");
+             HostExports[exportId].name, slot, ResultName(observed.result).c_str(),
+             SeenCodeName(observed.decoded.code), after, hold, observed.restored ? "yes" : "NO");
     return text + verdict;
 }
 
@@ -45,27 +58,27 @@ std::string Verdict(const std::string& problems)
     return problems.empty() ? "ok" : "FAIL: " + problems;
 }
 
-void TakeScreenCall(const ScreenCall& shown, Observation* seen)
+void TakeScreenCall(const ScreenCall& shown, Observation* observed)
 {
-    seen->onScreen = true;
-    seen->sampled = shown.sampled;
-    seen->seen = shown.seen;
-    seen->holdMs = shown.onScreenMs;
-    seen->afterMs = shown.afterMs;
-    seen->stillShown = shown.stillShown;
-    seen->restored = shown.restored;
+    observed->onScreen = true;
+    observed->sampled = shown.sampled;
+    observed->decoded = shown.seen;
+    observed->holdMs = shown.onScreenMs;
+    observed->afterMs = shown.afterMs;
+    observed->stillShown = shown.stillShown;
+    observed->restored = shown.restored;
 }
 
-std::string BandLabel(double atMs, int exportId, uint32_t slot, const Expectation& expected, const Observation& seen,
-                      const std::string& problems)
+std::string BandLabel(double atMs, int exportId, uint32_t slot, const Expectation& expected,
+                      const Observation& observed, const std::string& problems)
 {
     char shown[96];
-    if (seen.seen.code != SeenNothing && seen.onScreen)
+    if (observed.decoded.code != SeenNothing && observed.onScreen)
         snprintf(shown, sizeof(shown), "%s on the screen %.0f ms, from %.0f ms into the call",
-                 ShownCode(seen.seen).c_str(), seen.holdMs, seen.afterMs);
-    else if (seen.seen.code != SeenNothing)
-        snprintf(shown, sizeof(shown), "%s held %.0f ms", ShownCode(seen.seen).c_str(), seen.holdMs);
-    else if (seen.onScreen)
+                 ShownCode(observed.decoded).c_str(), observed.holdMs, observed.afterMs);
+    else if (observed.decoded.code != SeenNothing)
+        snprintf(shown, sizeof(shown), "%s held %.0f ms", ShownCode(observed.decoded).c_str(), observed.holdMs);
+    else if (observed.onScreen)
         snprintf(shown, sizeof(shown), "%s never reached the screen", SeenCodeName(expected.code));
     else
         snprintf(shown, sizeof(shown), "nothing shown, expected %s", SeenCodeName(expected.code));
@@ -75,16 +88,16 @@ std::string BandLabel(double atMs, int exportId, uint32_t slot, const Expectatio
     return text;
 }
 
-void AddScreenBands(const std::string& label, const Expectation& expected, const Observation& seen,
+void AddScreenBands(const std::string& label, const Expectation& expected, const Observation& observed,
                     const ScreenCall& shown, RunBands* bands)
 {
-    if (seen.seen.code != SeenNothing) {
+    if (observed.decoded.code != SeenNothing) {
         bands->pending.push_back({bands->bands.size(), shown.codeLine});
         bands->bands.push_back({label, {}, 0, 0});
     } else if (expected.code != SeenNothing) {
         bands->bands.push_back({label, {}, 0, 0});
     }
-    if (!seen.restored && seen.sampled) {
+    if (!observed.restored && observed.sampled) {
         bands->pending.push_back({bands->bands.size(), shown.endLine});
         bands->bands.push_back({NotRestoredLabel, {}, 0, 0});
     }
@@ -92,11 +105,15 @@ void AddScreenBands(const std::string& label, const Expectation& expected, const
 
 void FillFromSnapshots(const std::string& path, const ScreenLog& log, RunBands* bands)
 {
-    for (const PendingSnapshot& wanted : bands->pending) {
-        TimelineBand& band = bands->bands[wanted.band];
-        if (!path.empty() && ReadSnapshot(path, log, wanted.snapshot, &band.pixels)) {
-            band.width = log.width;
-            band.rows = log.rows;
-        }
-    }
+    FillPending(log, bands, [&](size_t snapshot, std::vector<Rgb>* pixels) {
+        return !path.empty() && ReadSnapshot(path, log, snapshot, pixels);
+    });
+}
+
+void FillFromKeptSnapshots(const std::vector<Rgb>& kept, const ScreenLog& log, RunBands* bands)
+{
+    FillPending(log, bands, [&](size_t snapshot, std::vector<Rgb>* pixels) {
+        return KeptSnapshot(kept, log, snapshot, pixels);
+    });
+    bands->pending.clear();
 }

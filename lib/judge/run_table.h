@@ -14,16 +14,16 @@
 // call, the export and the slot, the result, the code seen with its delay
 // and its time on the screen, whether the band came back, and the verdict.
 std::string TableHeader();
-std::string TableRow(double atMs, int exportId, uint32_t slot, const Observation& seen, const std::string& verdict);
+std::string TableRow(double atMs, int exportId, uint32_t slot, const Observation& observed, const std::string& verdict);
 // "ok" when there are no problems, otherwise "FAIL: " and them.
 std::string Verdict(const std::string& problems);
 
 // What the screen showed during a call, as the call's observation.
-void TakeScreenCall(const ScreenCall& shown, Observation* seen);
+void TakeScreenCall(const ScreenCall& shown, Observation* observed);
 
 // The label over a call's band in the picture.
-std::string BandLabel(double atMs, int exportId, uint32_t slot, const Expectation& expected, const Observation& seen,
-                      const std::string& problems);
+std::string BandLabel(double atMs, int exportId, uint32_t slot, const Expectation& expected,
+                      const Observation& observed, const std::string& problems);
 // The label of the band a call left on the screen when it was not put back.
 extern const char NotRestoredLabel[];
 
@@ -40,7 +40,10 @@ struct RunBands {
 // A call judged on the screen: the code's band as the screen showed it, its
 // label alone when a code was due and none showed, and the band as the call
 // left it when it was not put back.
-void AddScreenBands(const std::string& label, const Expectation& expected, const Observation& seen,
+void AddScreenBands(const std::string& label, const Expectation& expected, const Observation& observed,
                     const ScreenCall& shown, RunBands* bands);
 // Bands whose snapshot the file does not hold keep their label alone.
 void FillFromSnapshots(const std::string& path, const ScreenLog& log, RunBands* bands);
+// The same from snapshots kept in memory (screen_sampling.h), for a log
+// kept with them; the bands filled are no longer pending.
+void FillFromKeptSnapshots(const std::vector<Rgb>& kept, const ScreenLog& log, RunBands* bands);

@@ -28,7 +28,7 @@ int64_t WatchEndUs(const ScreenLog& log)
 // when the host's own drawing (its first picture after initialising, say)
 // may change the rows. Nor is it past the end of the watch.
 int64_t SettledUs(const std::vector<TracedCall>& calls, const std::vector<Expectation>& expected, size_t i,
-                  const ScreenWatch& screen)
+                  const TracedScreen& screen)
 {
     const int64_t endUs = calls[i].startUs + calls[i].durationUs;
     if (expected[i].code == SeenNothing)
@@ -45,7 +45,7 @@ int64_t SettledUs(const std::vector<TracedCall>& calls, const std::vector<Expect
 }
 
 // Why the screen log cannot tell what the call showed; empty when it can.
-std::string Uncovered(const TracedCall& call, const ScreenWatch& screen)
+std::string Uncovered(const TracedCall& call, const TracedScreen& screen)
 {
     char text[128] = "";
     if (screen.log.lines.empty())
@@ -69,15 +69,16 @@ struct Cause {
 };
 
 // What the trace tells of a call whose code did not do what was due.
-std::string Causes(const TracedCall& call, const Expectation& expected, const Observation& seen)
+std::string Causes(const TracedCall& call, const Expectation& expected, const Observation& observed)
 {
     std::vector<Cause> causes;
     const bool surfaceCode = expected.code != SeenNothing && expected.place == OnSurface;
     if (surfaceCode && call.format.bitsPerPixel == 4)
         causes.push_back({FourBitFormat, FourBitFormatCause()});
-    else if (surfaceCode && seen.sampled && seen.seen.code == SeenNothing && IsOffTheScreen(call.target.kind))
+    else if (surfaceCode && observed.sampled && observed.decoded.code == SeenNothing &&
+             IsOffTheScreen(call.target.kind))
         causes.push_back({OffScreenTarget, OffScreenTargetCause(call.target.kind)});
-    if (seen.seen.code == SeenStretched && IsUnawareOnScaledDesktop(call.display))
+    if (observed.decoded.code == SeenStretched && IsUnawareOnScaledDesktop(call.display))
         causes.push_back({UnawareOnScaledDesktop, UnawareOnScaledDesktopCause(call.display.dpi)});
     // The copy's own warnings say more: each of a kind that no cause above has said.
     for (const std::string& warning : call.warnings) {
@@ -121,7 +122,7 @@ std::string Seconds(int64_t fromUs, int64_t toUs)
     return text;
 }
 
-std::string HeaderText(const TraceLog& trace, const ScreenWatch& screen)
+std::string HeaderText(const TraceLog& trace, const TracedScreen& screen)
 {
     std::string text = "k2vhost report: host pid " + std::to_string(trace.pid) + ", real plug-in " + trace.realDll +
                        ", " + std::to_string(trace.calls.size()) + " calls";
@@ -139,34 +140,34 @@ std::string HeaderText(const TraceLog& trace, const ScreenWatch& screen)
 
 }  // namespace
 
-bool ReadScreenWatch(const std::string& text, ScreenWatch* watch, std::string* error)
+bool ReadTracedScreen(const std::string& text, TracedScreen* screen, std::string* error)
 {
-    *watch = ScreenWatch();
-    if (!AddScreenLogText(&watch->log, text + "\n", error))
+    *screen = TracedScreen();
+    if (!AddScreenLogText(&screen->log, text + "\n", error))
         return false;
-    if (watch->log.width == 0) {
+    if (screen->log.width == 0) {
         *error = "screen log: no header line";
         return false;
     }
-    watch->endUs = WatchEndUs(watch->log);
+    screen->endUs = WatchEndUs(screen->log);
     return true;
 }
 
-bool ReadScreenWatchFile(const std::string& path, ScreenWatch* watch, std::string* error)
+bool ReadTracedScreenFile(const std::string& path, TracedScreen* screen, std::string* error)
 {
     std::string text;
     if (!ReadWholeFile(path, &text)) {
         *error = "cannot read the screen log " + path;
         return false;
     }
-    if (!ReadScreenWatch(text, watch, error)) {
+    if (!ReadTracedScreen(text, screen, error)) {
         *error = path + ": " + *error;
         return false;
     }
     return true;
 }
 
-TraceReport ReportOnTrace(const TraceLog& trace, const ScreenWatch& screen)
+TraceReport ReportOnTrace(const TraceLog& trace, const TracedScreen& screen)
 {
     const std::vector<TracedCall>& calls = trace.calls;
     // The plug-in's slot table is the process's, whichever thread calls:
@@ -195,13 +196,13 @@ TraceReport ReportOnTrace(const TraceLog& trace, const ScreenWatch& screen)
         const std::string uncovered = Uncovered(calls[i], screen);
         if (uncovered.empty())
             row.onScreen = JudgeScreen(screen.log, calls[i].startUs, SettledUs(calls, expected, i, screen));
-        TakeScreenCall(row.onScreen, &row.seen);
-        row.seen.uncovered = uncovered;
-        row.seen.result = calls[i].result;
-        row.seen.callMs = double(calls[i].durationUs) / 1000.0;
+        TakeScreenCall(row.onScreen, &row.observed);
+        row.observed.uncovered = uncovered;
+        row.observed.result = calls[i].result;
+        row.observed.callMs = double(calls[i].durationUs) / 1000.0;
 
-        row.problems = Judge(row.expected, row.seen);
-        const std::string causes = row.problems.empty() ? "" : Causes(calls[i], row.expected, row.seen);
+        row.problems = Judge(row.expected, row.observed);
+        const std::string causes = row.problems.empty() ? "" : Causes(calls[i], row.expected, row.observed);
         if (!causes.empty())
             row.problems += " (" + causes + ")";
         if (row.problems.empty() && row.expected.code == SeenNothing)
@@ -212,7 +213,7 @@ TraceReport ReportOnTrace(const TraceLog& trace, const ScreenWatch& screen)
     return report;
 }
 
-std::string ReportText(const TraceLog& trace, const ScreenWatch& screen, const TraceReport& report)
+std::string ReportText(const TraceLog& trace, const TracedScreen& screen, const TraceReport& report)
 {
     std::string text = HeaderText(trace, screen) + "\n";
     if (trace.calls.empty())
@@ -221,7 +222,7 @@ std::string ReportText(const TraceLog& trace, const ScreenWatch& screen, const T
     std::string warnings;
     for (const ReportRow& row : report.rows) {
         const std::string verdict = Verdict(row.problems) + (row.note.empty() ? "" : " (" + row.note + ")");
-        text += TableRow(row.atMs, row.call->exportId, row.call->slot, row.seen, verdict) + "\n";
+        text += TableRow(row.atMs, row.call->exportId, row.call->slot, row.observed, verdict) + "\n";
         for (const std::string& warning : row.call->warnings) {
             char where[64];
             snprintf(where, sizeof(where), "%7.2fs  %s, slot %u: ", row.atMs / 1000.0,
@@ -239,8 +240,8 @@ RunBands ReportBands(const TraceReport& report)
     RunBands bands;
     for (const ReportRow& row : report.rows) {
         const std::string label =
-            BandLabel(row.atMs, row.call->exportId, row.call->slot, row.expected, row.seen, row.problems);
-        AddScreenBands(label, row.expected, row.seen, row.onScreen, &bands);
+            BandLabel(row.atMs, row.call->exportId, row.call->slot, row.expected, row.observed, row.problems);
+        AddScreenBands(label, row.expected, row.observed, row.onScreen, &bands);
     }
     return bands;
 }

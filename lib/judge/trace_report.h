@@ -17,20 +17,21 @@
 // screen, and the watcher has seen it, by then.
 enum : int64_t { ScreenSettlesUs = int64_t(ScreenSettlesMs) * 1000 };
 
-// The screen log, and the time its watch ended, from its closing summary;
-// 0 when it has none (the watcher was killed, or still runs).
-struct ScreenWatch {
+// What the screen showed while the host was traced: the screen log, and the
+// time its watch ended, from its closing summary; 0 when it has none (the
+// watcher was killed, or still runs).
+struct TracedScreen {
     ScreenLog log;
     int64_t endUs = 0;
 };
-bool ReadScreenWatch(const std::string& text, ScreenWatch* watch, std::string* error);
-bool ReadScreenWatchFile(const std::string& path, ScreenWatch* watch, std::string* error);
+bool ReadTracedScreen(const std::string& text, TracedScreen* screen, std::string* error);
+bool ReadTracedScreenFile(const std::string& path, TracedScreen* screen, std::string* error);
 
 struct ReportRow {
     const TracedCall* call = nullptr;
     double atMs = 0;  // from the trace's first call
     Expectation expected;
-    Observation seen;
+    Observation observed;
     ScreenCall onScreen;   // when the screen log covers the call
     std::string problems;  // empty when the call did what was due, else the causes with them
     std::string note;      // on a row as expected: why nothing was due
@@ -41,11 +42,11 @@ struct TraceReport {
     int failures = 0;
 };
 
-TraceReport ReportOnTrace(const TraceLog& trace, const ScreenWatch& screen);
+TraceReport ReportOnTrace(const TraceLog& trace, const TracedScreen& screen);
 
 // The report as printed: which host, the table, the trace's warnings and
 // how many calls were as expected.
-std::string ReportText(const TraceLog& trace, const ScreenWatch& screen, const TraceReport& report);
+std::string ReportText(const TraceLog& trace, const TracedScreen& screen, const TraceReport& report);
 
 // The timeline's bands for the report; the screen's snapshots fill them in.
 RunBands ReportBands(const TraceReport& report);

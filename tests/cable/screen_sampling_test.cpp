@@ -1,8 +1,9 @@
-// The sampling loop on a scripted screen: this file is its back end, as the
-// X display and the Windows desktop are for the two watchers.
+// The sampling loop on a scripted screen, a source of its own beside the X
+// display and the Windows desktop of the two watchers.
 #include <gtest/gtest.h>
 
 #include <stdio.h>
+#include <string.h>
 #include <unistd.h>
 
 #include <string>
@@ -21,49 +22,27 @@ struct Frame {
     const std::vector<Rgb>* rows;
 };
 
-}  // namespace
-
-struct ScreenSource {
+struct ScriptedScreen final : ScreenSource {
     uint32_t width = 0, rows = 0;
     std::vector<Frame> script;
     size_t next = 0;
     const std::vector<Rgb>* shown = nullptr;
+
+    uint32_t Width() const override { return width; }
+
+    ScreenRead Capture() override
+    {
+        if (next == script.size())
+            return ScreenLost;
+        const Frame& frame = script[next++];
+        if (frame.read == ScreenRowsRead)
+            shown = frame.rows;
+        return frame.read;
+    }
+
+    uint64_t RowsHash() const override { return RgbRowsHash(*shown); }
+    void RowsRgb(std::vector<Rgb>* pixels) const override { *pixels = *shown; }
 };
-
-ScreenSource* OpenScreenSource(const std::string&, uint32_t, std::string*)
-{
-    return nullptr;
-}
-
-void CloseScreenSource(ScreenSource*) {}
-
-uint32_t ScreenSourceWidth(const ScreenSource* source)
-{
-    return source->width;
-}
-
-ScreenRead CaptureScreenRows(ScreenSource* source)
-{
-    if (source->next == source->script.size())
-        return ScreenLost;
-    const Frame& frame = source->script[source->next++];
-    if (frame.read == ScreenRowsRead)
-        source->shown = frame.rows;
-    return frame.read;
-}
-
-uint64_t CapturedRowsHash(const ScreenSource* source)
-{
-    return AddToRowsHash(RowsHashStart, reinterpret_cast<const uint8_t*>(source->shown->data()),
-                         source->shown->size() * sizeof(Rgb));
-}
-
-void CapturedRowsRgb(const ScreenSource* source, std::vector<Rgb>* pixels)
-{
-    *pixels = *source->shown;
-}
-
-namespace {
 
 std::vector<Rgb> Fixture(const char* file, uint32_t* width, uint32_t* rows)
 {
@@ -82,10 +61,10 @@ std::string ReadText(const std::string& path)
     return text;
 }
 
-const ScreenSource* Script = nullptr;
+const ScriptedScreen* Script = nullptr;
 
 // The watch stops when the script has been read to its end.
-bool ScriptRead()
+bool ScriptRead(void*)
 {
     return Script->next == Script->script.size();
 }
@@ -101,7 +80,7 @@ void KeepChange(const WatchChange& change, int64_t, void* context)
 // and the log reads back in the one format with its summary.
 TEST(ScreenSampling, LogsEachChangeOfTheRowsAndReportsEachChangeOfTheCode)
 {
-    ScreenSource source;
+    ScriptedScreen source;
     const std::vector<Rgb> picture = Fixture("picture.png", &source.width, &source.rows);
     const std::vector<Rgb> start = Fixture("start.png", &source.width, &source.rows);
     std::vector<Rgb> movedPicture = picture;
@@ -165,10 +144,83 @@ TEST(ScreenSampling, LogsEachChangeOfTheRowsAndReportsEachChangeOfTheCode)
     EXPECT_FALSE(ReadSnapshot(snapshotsPath, log, 4, &snapshot));
 }
 
+std::vector<Rgb> ReadRgbFile(const std::string& path)
+{
+    std::string bytes;
+    ReadWholeFile(path, &bytes);
+    std::vector<Rgb> pixels(bytes.size() / sizeof(Rgb));
+    memcpy(pixels.data(), bytes.data(), pixels.size() * sizeof(Rgb));
+    return pixels;
+}
+
+// The log and the snapshots kept in memory are what the files hold, line
+// for line and pixel for pixel, and a kept snapshot is found as a filed one,
+// for a script that ends with its summary and for one that loses the screen.
+TEST(ScreenSampling, KeepsInMemoryWhatTheFilesHold)
+{
+    ScriptedScreen source;
+    const std::vector<Rgb> picture = Fixture("picture.png", &source.width, &source.rows);
+    const std::vector<Rgb> start = Fixture("start.png", &source.width, &source.rows);
+    const std::vector<std::vector<Frame>> scripts = {
+        {{ScreenRowsRead, &picture}, {ScreenRowsRead, &start}, {ScreenRowsSame, nullptr}, {ScreenRowsRead, &picture}},
+        {{ScreenRowsRead, &start}, {ScreenReadFailed, nullptr}, {ScreenRowsRead, &picture}, {ScreenLost, nullptr}},
+    };
+    const std::string logPath = ::testing::TempDir() + "k2v_sampling_kept.log",
+                      snapshotsPath = ::testing::TempDir() + "k2v_sampling_kept.rgb";
+    for (size_t i = 0; i < scripts.size(); ++i) {
+        source.script = scripts[i];
+        source.next = 0;
+        Script = &source;
+        ScreenLog kept;
+        std::vector<Rgb> keptSnapshots;
+        SamplingOptions options;
+        options.program = "k2vhost";
+        options.display = "own reads";
+        options.rows = source.rows;
+        options.stopRequested = ScriptRead;
+        options.log = fopen(logPath.c_str(), "w");
+        options.snapshots = fopen(snapshotsPath.c_str(), "wb");
+        options.memoryLog = &kept;
+        options.memorySnapshots = &keptSnapshots;
+        ASSERT_NE(options.log, nullptr);
+        ASSERT_NE(options.snapshots, nullptr);
+        SampleScreen(&source, options);
+        fclose(options.log);
+        fclose(options.snapshots);
+
+        ScreenLog filed;
+        std::string error;
+        ASSERT_TRUE(AddScreenLogText(&filed, ReadText(logPath), &error)) << error;
+        EXPECT_EQ(kept.width, filed.width) << "script " << i;
+        EXPECT_EQ(kept.rows, filed.rows) << "script " << i;
+        EXPECT_EQ(kept.summarised, filed.summarised) << "script " << i;
+        EXPECT_EQ(kept.summarised, i == 0) << "script " << i;
+        EXPECT_TRUE(kept.unfinished.empty()) << "script " << i;
+        ASSERT_EQ(kept.lines.size(), 3u - i) << "script " << i;
+        ASSERT_EQ(kept.lines.size(), filed.lines.size()) << "script " << i;
+        for (size_t line = 0; line < kept.lines.size(); ++line) {
+            EXPECT_EQ(kept.lines[line].atUs, filed.lines[line].atUs) << "script " << i << " line " << line;
+            EXPECT_EQ(kept.lines[line].hash, filed.lines[line].hash) << "script " << i << " line " << line;
+            EXPECT_EQ(DecodedText(kept.lines[line].decoded), DecodedText(filed.lines[line].decoded));
+        }
+        const std::vector<Rgb> filedSnapshots = ReadRgbFile(snapshotsPath);
+        ASSERT_EQ(keptSnapshots.size(), filedSnapshots.size()) << "script " << i;
+        EXPECT_EQ(memcmp(keptSnapshots.data(), filedSnapshots.data(), keptSnapshots.size() * sizeof(Rgb)), 0);
+        std::vector<Rgb> fromKept, fromFile;
+        for (size_t line = 0; line < kept.lines.size(); ++line) {
+            ASSERT_TRUE(KeptSnapshot(keptSnapshots, kept, line, &fromKept));
+            ASSERT_TRUE(ReadSnapshot(snapshotsPath, filed, line, &fromFile));
+            EXPECT_EQ(RgbRowsHash(fromKept), kept.lines[line].hash) << "script " << i << " line " << line;
+            EXPECT_EQ(RgbRowsHash(fromFile), kept.lines[line].hash) << "script " << i << " line " << line;
+        }
+        EXPECT_FALSE(KeptSnapshot(keptSnapshots, kept, kept.lines.size(), &fromKept));
+    }
+}
+
 // A screen that can no longer be read ends the watch; the log has no summary.
 TEST(ScreenSampling, ALostScreenEndsTheLogWithoutItsSummary)
 {
-    ScreenSource source;
+    ScriptedScreen source;
     const std::vector<Rgb> picture = Fixture("picture.png", &source.width, &source.rows);
     source.script = {{ScreenRowsRead, &picture}};
     Script = &source;

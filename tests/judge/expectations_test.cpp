@@ -93,11 +93,11 @@ Expectation StartCodeOnSurface()
 
 Observation AsExpected()
 {
-    Observation seen;
-    seen.seen.code = SeenStartCode;
-    seen.holdMs = 1498;
-    seen.callMs = 1502;
-    return seen;
+    Observation observed;
+    observed.decoded.code = SeenStartCode;
+    observed.holdMs = 1498;
+    observed.callMs = 1502;
+    return observed;
 }
 
 struct JudgeCase {
@@ -111,30 +111,30 @@ const JudgeCase JudgeCases[] = {
     {"WrongResult", [](Observation* s) { s->result = 0x6001D; },
      "returned ErrFourBitDepth, expected ResultOk"},
     {"UnnamedResult", [](Observation* s) { s->result = 7; }, "returned 0x7, expected ResultOk"},
-    {"NoCode", [](Observation* s) { s->seen.code = SeenNothing; }, "showed nothing, expected StartCode"},
-    {"WrongCode", [](Observation* s) { s->seen.code = SeenInterlaceCode; },
+    {"NoCode", [](Observation* s) { s->decoded.code = SeenNothing; }, "showed nothing, expected StartCode"},
+    {"WrongCode", [](Observation* s) { s->decoded.code = SeenInterlaceCode; },
      "showed InterlaceCode, expected StartCode"},
     {"UnknownCode",
      [](Observation* s) {
-         s->seen.code = SeenUnknown;
-         s->seen.colours = "red red green green yellow yellow yellow yellow blue blue";
+         s->decoded.code = SeenUnknown;
+         s->decoded.colours = "red red green green yellow yellow yellow yellow blue blue";
      },
      "showed an unknown code (red red green green yellow yellow yellow yellow blue blue), expected StartCode"},
     // What the system made of the code in a host that is not DPI aware.
     {"StretchedCode",
      [](Observation* s) {
          s->onScreen = true;
-         s->seen.code = SeenStretched;
-         s->seen.stretchedCode = SeenStartCode;
-         s->seen.scalePercent = 150;
+         s->decoded.code = SeenStretched;
+         s->decoded.stretchedCode = SeenStartCode;
+         s->decoded.scalePercent = 150;
      },
      "StartCode stretched 1.5x: the host's window is scaled for DPI"},
     {"StretchedOtherCode",
      [](Observation* s) {
          s->onScreen = true;
-         s->seen.code = SeenStretched;
-         s->seen.stretchedCode = SeenStopCode;
-         s->seen.scalePercent = 200;
+         s->decoded.code = SeenStretched;
+         s->decoded.stretchedCode = SeenStopCode;
+         s->decoded.scalePercent = 200;
          s->restored = false;
      },
      "expected StartCode, showed StopCode stretched 2x: the host's window is scaled for DPI; band not restored"},
@@ -145,7 +145,7 @@ const JudgeCase JudgeCases[] = {
     {"NotRestored", [](Observation* s) { s->restored = false; }, "band not restored"},
     {"SeveralFaults",
      [](Observation* s) {
-         s->seen.code = SeenStopCode;
+         s->decoded.code = SeenStopCode;
          s->restored = false;
      },
      "showed StopCode, expected StartCode; band not restored"},
@@ -154,7 +154,7 @@ const JudgeCase JudgeCases[] = {
     {"NeverReachedTheScreen",
      [](Observation* s) {
          s->onScreen = true;
-         s->seen.code = SeenNothing;
+         s->decoded.code = SeenNothing;
      },
      "StartCode never reached the screen"},
     {"ReachedTheScreenLate",
@@ -174,7 +174,7 @@ const JudgeCase JudgeCases[] = {
     {"HostsOwnReadsToldOnFailure",
      [](Observation* s) {
          s->onScreen = true;
-         s->seen.code = SeenNothing;
+         s->decoded.code = SeenNothing;
          s->inHost = "StartCode on the surface for 1499 ms";
      },
      "StartCode never reached the screen (in the host: StartCode on the surface for 1499 ms)"},
@@ -201,9 +201,9 @@ class JudgeCall : public ::testing::TestWithParam<JudgeCase> {};
 
 TEST_P(JudgeCall, SaysWhatWentWrong)
 {
-    Observation seen = AsExpected();
-    GetParam().change(&seen);
-    EXPECT_EQ(Judge(StartCodeOnSurface(), seen), GetParam().verdict);
+    Observation observed = AsExpected();
+    GetParam().change(&observed);
+    EXPECT_EQ(Judge(StartCodeOnSurface(), observed), GetParam().verdict);
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, JudgeCall, ::testing::ValuesIn(JudgeCases),
@@ -213,23 +213,23 @@ TEST(JudgeCall, CodeWhereNoneIsDuePopupLeftOpenAndQueueValueKept)
 {
     Expectation queue;
     queue.clearsQueueValue = true;
-    Observation seen;
-    seen.seen.code = SeenStopCode;
-    EXPECT_EQ(Judge(queue, seen), "showed StopCode, expected nothing; queue value not cleared");
+    Observation observed;
+    observed.decoded.code = SeenStopCode;
+    EXPECT_EQ(Judge(queue, observed), "showed StopCode, expected nothing; queue value not cleared");
 
     Expectation popup;
     popup.place = InWindow;
-    seen = Observation();
-    seen.restored = false;
-    EXPECT_EQ(Judge(popup, seen), "popup window still open");
-    seen.onScreen = true;  // the screen tells of the band, whatever left it so
-    EXPECT_EQ(Judge(popup, seen), "band not restored");
+    observed = Observation();
+    observed.restored = false;
+    EXPECT_EQ(Judge(popup, observed), "popup window still open");
+    observed.onScreen = true;  // the screen tells of the band, whatever left it so
+    EXPECT_EQ(Judge(popup, observed), "band not restored");
 
     Expectation outside;  // a painting hook on a slot outside the table
     outside.alsoAccepted = BadSlot;
-    seen = Observation();
-    seen.result = BadSlot;
-    EXPECT_EQ(Judge(outside, seen), "");
+    observed = Observation();
+    observed.result = BadSlot;
+    EXPECT_EQ(Judge(outside, observed), "");
 }
 
 }  // namespace

@@ -80,7 +80,7 @@ std::string ScreenText(const std::vector<std::pair<double, std::string>>& change
 
 struct Reported {
     TraceLog trace;
-    ScreenWatch screen;
+    TracedScreen screen;
     TraceReport report;
 };
 
@@ -89,7 +89,7 @@ Reported Report(const std::vector<Call>& calls, const std::string& screenText)
     Reported reported;
     std::string error;
     EXPECT_TRUE(ReadTraceText(TraceText(calls), &reported.trace, &error)) << error;
-    EXPECT_TRUE(ReadScreenWatch(screenText, &reported.screen, &error)) << error;
+    EXPECT_TRUE(ReadTracedScreen(screenText, &reported.screen, &error)) << error;
     reported.report = ReportOnTrace(reported.trace, reported.screen);
     return reported;
 }
@@ -117,11 +117,11 @@ TEST(TraceReport, AHostThatGetsItsCodesToTheScreenPasses)
     EXPECT_EQ(reported.report.failures, 0);
     const ReportRow& start = RowOf(reported, 1);
     EXPECT_DOUBLE_EQ(start.atMs, 500);
-    EXPECT_EQ(start.seen.seen.code, SeenStartCode);
-    EXPECT_DOUBLE_EQ(start.seen.afterMs, 20);
-    EXPECT_DOUBLE_EQ(start.seen.holdMs, 1485);
-    EXPECT_TRUE(start.seen.restored);
-    EXPECT_EQ(RowOf(reported, 3).seen.seen.code, SeenStopCode);
+    EXPECT_EQ(start.observed.decoded.code, SeenStartCode);
+    EXPECT_DOUBLE_EQ(start.observed.afterMs, 20);
+    EXPECT_DOUBLE_EQ(start.observed.holdMs, 1485);
+    EXPECT_TRUE(start.observed.restored);
+    EXPECT_EQ(RowOf(reported, 3).observed.decoded.code, SeenStopCode);
     for (const ReportRow& row : reported.report.rows)
         EXPECT_EQ(row.problems, "") << HostExports[row.call->exportId].name;
 
@@ -155,8 +155,8 @@ TEST(TraceReport, TheNextCodeDueIsNotTakenForTheCallBefore)
         ScreenText({{-100, "picture"}, {110, "StopCode"}, {604, "picture"}, {640, "StartCode"}, {2130, "picture"}},
                    3000));
     EXPECT_EQ(RowOf(reported, 1).problems, "");
-    EXPECT_EQ(RowOf(reported, 1).seen.seen.code, SeenStopCode);
-    EXPECT_TRUE(RowOf(reported, 1).seen.restored);
+    EXPECT_EQ(RowOf(reported, 1).observed.decoded.code, SeenStopCode);
+    EXPECT_TRUE(RowOf(reported, 1).observed.restored);
     EXPECT_EQ(RowOf(reported, 3).problems, "");
     EXPECT_EQ(reported.report.failures, 0);
 }

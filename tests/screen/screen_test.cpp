@@ -1,7 +1,7 @@
 // What reached the screen: each painting call made by a single-threaded host
 // that handles no messages while it runs, judged on the screen watcher's log
 // of the X screen, read from outside Wine. Runs inside a Wine session
-// (script/with-wine); see watched_run.h.
+// (script/with-wine); see screen_host_run.h.
 #include <gtest/gtest.h>
 
 #include <stdio.h>
@@ -11,7 +11,7 @@
 #include <string>
 
 #include "K2VXJQ_DD.h"
-#include "watched_run.h"
+#include "screen_host_run.h"
 
 namespace {
 
@@ -80,7 +80,7 @@ const char* LimitText(WineLimit limit)
 
 // Whether a run, of the plug-in's call or of its steps made by the host
 // alone, ended as the limit says.
-void ExpectLimitShows(WineLimit limit, const ScreenCase& c, const WatchedRun& run, const char* whose)
+void ExpectLimitShows(WineLimit limit, const ScreenCase& c, const ScreenHostRun& run, const char* whose)
 {
     SCOPED_TRACE(whose);
     if (limit == FrontBufferUnlockCrashes) {
@@ -96,7 +96,7 @@ void ExpectLimitShows(WineLimit limit, const ScreenCase& c, const WatchedRun& ru
 }
 
 enum PictureAfter { SamePicture, HostRedrawsStretched };
-void ExpectShownForItsHold(const ScreenCase& c, const WatchedRun& watched, PictureAfter picture = SamePicture);
+void ExpectShownForItsHold(const ScreenCase& c, const ScreenHostRun& watched, PictureAfter picture = SamePicture);
 
 class OnTheScreen : public testing::TestWithParam<ScreenCase> {};
 
@@ -107,10 +107,10 @@ TEST_P(OnTheScreen, CodeShowsForItsHoldAndThePictureComesBack)
 {
     const ScreenCase& c = GetParam();
     const WineLimit limit = KnownWineLimit(c);
-    const WatchedRun watched = RunWatched(c.target, c.call);
+    const ScreenHostRun watched = RunScreenHost(c.target, c.call);
     if (limit != NoLimit) {
         ExpectLimitShows(limit, c, watched, "the plug-in's call");
-        ExpectLimitShows(limit, c, RunWatched(c.target, std::string("inline:") + c.call), "the host's own steps");
+        ExpectLimitShows(limit, c, RunScreenHost(c.target, std::string("inline:") + c.call), "the host's own steps");
         printf("KNOWN LIMIT of Wine 10 without 3D: %s\n", LimitText(limit));
         RecordProperty("known_wine_limit", LimitText(limit));
         return;
@@ -122,7 +122,7 @@ TEST_P(OnTheScreen, CodeShowsForItsHoldAndThePictureComesBack)
 // With HostRedrawsStretched the host's own window is one the system
 // stretches, and once the popup is gone it may draw the host's picture with
 // other blends than before: the picture is back when no code is left.
-void ExpectShownForItsHold(const ScreenCase& c, const WatchedRun& watched, PictureAfter picture)
+void ExpectShownForItsHold(const ScreenCase& c, const ScreenHostRun& watched, PictureAfter picture)
 {
     ASSERT_EQ(watched.hostExit, 0) << watched.hostOut << watched.wineLog;
     ASSERT_EQ(watched.result, 0) << watched.hostOut;
@@ -224,7 +224,7 @@ bool SystemStretchesUnawareHosts(int dpi)
 }
 
 // Rows stretched by the system during the call, named as the code they are.
-void ExpectStretchedCode(const DpiCase& c, const WatchedRun& watched)
+void ExpectStretchedCode(const DpiCase& c, const ScreenHostRun& watched)
 {
     ASSERT_EQ(watched.hostExit, 0) << watched.hostOut << watched.wineLog;
     const uint32_t scalePercent = uint32_t(c.dpi * 100 / 96);
@@ -251,7 +251,7 @@ TEST_P(OnAScaledDesktop, ThePopupIsExactAndAStretchedSurfaceCodeIsNamed)
                         "host's picture in the host's smaller metrics under its OpenGL renderer (533 of 800 "
                         "pixels at 144 DPI, the plug-in's rows too): surface codes on a scaled desktop are "
                         "judged on Wine 10";
-    const WatchedRun watched = RunWatched(c.call.target, c.call.call);
+    const ScreenHostRun watched = RunScreenHost(c.call.target, c.call.call);
     const bool stretchesHost = !c.hostAware && SystemStretchesUnawareHosts(c.dpi);
     if (inPopup)
         ExpectShownForItsHold(c.call, watched, stretchesHost ? HostRedrawsStretched : SamePicture);
@@ -286,12 +286,12 @@ INSTANTIATE_TEST_SUITE_P(Dpi, OnAScaledDesktop, testing::ValuesIn(ScaledDesktopC
 // its hold and gets its picture back.
 TEST(SurfaceLoss, TheHostsNextCallShowsItsCodeOnceItHasRestoredItsSurfaces)
 {
-    const WatchedRun watched = RunWatched("fullscreen-lost", "K2V_DDPostStart");
+    const ScreenHostRun watched = RunScreenHost("fullscreen-lost", "K2V_DDPostStart");
     ASSERT_EQ(watched.hostExit, 0) << watched.hostOut << watched.wineLog;
     EXPECT_EQ(watched.result, long(ErrTargetUnavailable)) << watched.hostOut;
     ExpectRendererRan("fullscreen", watched.wineLog);
     // The host's second call, on the same screen log.
-    WatchedRun next = watched;
+    ScreenHostRun next = watched;
     long long nextStart = 0, nextEnd = 0;
     long nextResult = -1;
     const size_t at = watched.hostOut.find("next_call_start");
@@ -331,7 +331,7 @@ TEST(SurfaceLoss, TheHostsNextCallShowsItsCodeOnceItHasRestoredItsSurfaces)
 // time a code to within a few milliseconds.
 TEST(ScreenWatcher, ReadsKnownRowsAtTheTimeTheyWerePainted)
 {
-    const WatchedRun watched = RunWatched("window", "paint-known-rows");
+    const ScreenHostRun watched = RunScreenHost("window", "paint-known-rows");
     ASSERT_EQ(watched.hostExit, 0) << watched.hostOut << watched.wineLog;
 
     struct Painted {

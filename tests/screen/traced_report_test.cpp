@@ -17,7 +17,7 @@
 #include <string>
 #include <vector>
 
-#include "watched_run.h"
+#include "screen_host_run.h"
 #include "cable/text_file.h"
 
 namespace {
@@ -45,7 +45,7 @@ std::string WithoutCarriageReturns(std::string text)
 }
 
 struct TracedRun {
-    WatchedRun watched;
+    ScreenHostRun watched;
     std::string trace;   // the copy's log
     int reportExit = -1;
     std::string report;  // k2vhost report's output
@@ -65,7 +65,7 @@ TracedRun RunTracedHost(const std::string& target, const std::vector<std::string
     if (!CopyFile(EnvOr("K2V_SCREEN_HOST"), host) || !CopyFile(EnvOr("K2V_TRACING_COPY"), dir + "/K2VXJQ_DD.dll") ||
         !CopyFile(EnvOr("K2V_PLUGIN"), dir + "/K2VXJQ_DD.real.dll"))
         return run;
-    run.watched = RunWatchedIn(dir, host, target, calls);
+    run.watched = RunScreenHostIn(dir, host, target, calls);
     run.trace = ReadText(dir + "/K2VXJQ_DD.trace.csv");
 
     const std::string kept =

@@ -9,13 +9,13 @@ namespace {
 enum : int { OffscreenWindowY = 40 };
 
 const struct {
-    HostTarget target;
+    HostLayout layout;
     const char* name;
-} TargetNames[] = {
-    {TargetFullscreen, "fullscreen"},
-    {TargetFullscreenFlip, "fullscreen-flip"},
-    {TargetWindowed, "windowed"},
-    {TargetOffscreen, "offscreen"},
+} LayoutNames[] = {
+    {LayoutFullscreen, "fullscreen"},
+    {LayoutFullscreenFlip, "fullscreen-flip"},
+    {LayoutWindowed, "windowed"},
+    {LayoutOffscreen, "offscreen"},
 };
 
 bool Fail(std::string* error, const char* what, HRESULT result)
@@ -26,9 +26,9 @@ bool Fail(std::string* error, const char* what, HRESULT result)
     return false;
 }
 
-bool IsFullScreen(HostTarget kind)
+bool IsFullScreen(HostLayout layout)
 {
-    return kind == TargetFullscreen || kind == TargetFullscreenFlip;
+    return layout == LayoutFullscreen || layout == LayoutFullscreenFlip;
 }
 
 IDirectDrawSurface* CreateVideoSurface(IDirectDraw* directDraw, uint32_t width, uint32_t height)
@@ -49,7 +49,7 @@ IDirectDrawSurface* CreateVideoSurface(IDirectDraw* directDraw, uint32_t width, 
 // chain of one back buffer.
 bool CreatePrimary(HostDisplay* display, std::string* error)
 {
-    const bool flipChain = display->kind == TargetFullscreenFlip;
+    const bool flipChain = display->layout == LayoutFullscreenFlip;
     DDSURFACEDESC desc = {};
     desc.dwSize = sizeof(desc);
     desc.dwFlags = DDSD_CAPS;
@@ -104,7 +104,7 @@ bool EnterFullScreen(HostDisplay* display, std::string* error)
 // surface that is blitted into it.
 bool OpenWindowed(HostDisplay* display, std::string* error)
 {
-    const bool overTheTop = display->kind == TargetWindowed;
+    const bool overTheTop = display->layout == LayoutWindowed;
     const int width = overTheTop ? GetSystemMetrics(SM_CXSCREEN) : int(VideoWidth);
     const int top = overTheTop ? 0 : OffscreenWindowY;
     display->videoOnScreen = {0, top, width, top + int(VideoHeight)};
@@ -128,7 +128,7 @@ bool OpenWindowed(HostDisplay* display, std::string* error)
     return true;
 }
 
-// The target's description, and the in-process watcher's copy of its band.
+// The target's description, and the copy of its band for the host's own reads.
 bool DescribeTarget(HostDisplay* display, std::string* error)
 {
     DDSURFACEDESC desc = {};
@@ -161,31 +161,31 @@ ExclusiveMode::~ExclusiveMode()
     directDraw->SetCooperativeLevel(window, DDSCL_NORMAL);
 }
 
-bool ReadHostTarget(const std::string& name, HostTarget* target)
+bool ReadHostLayout(const std::string& name, HostLayout* layout)
 {
-    for (const auto& known : TargetNames) {
+    for (const auto& known : LayoutNames) {
         if (name == known.name) {
-            *target = known.target;
+            *layout = known.layout;
             return true;
         }
     }
     return false;
 }
 
-const char* HostTargetName(HostTarget target)
+const char* HostLayoutName(HostLayout layout)
 {
-    for (const auto& known : TargetNames)
-        if (known.target == target)
+    for (const auto& known : LayoutNames)
+        if (known.layout == layout)
             return known.name;
     return "?";
 }
 
-bool OpenDisplay(HostTarget kind, HostDisplay* display, std::string* error)
+bool OpenDisplay(HostLayout layout, HostDisplay* display, std::string* error)
 {
-    display->kind = kind;
+    display->layout = layout;
     const HRESULT result = DirectDrawCreate(nullptr, display->directDraw.Out(), nullptr);
     if (result != DD_OK)
         return Fail(error, "DirectDrawCreate", result);
-    const bool opened = IsFullScreen(kind) ? EnterFullScreen(display, error) : OpenWindowed(display, error);
+    const bool opened = IsFullScreen(layout) ? EnterFullScreen(display, error) : OpenWindowed(display, error);
     return opened && DescribeTarget(display, error);
 }

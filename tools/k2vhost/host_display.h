@@ -1,5 +1,6 @@
 #pragma once
-// The host's display, in one of four arrangements (`--target`):
+// The host's display, in one of four layouts (`--target`), each with its
+// target, the surface the hooks get:
 //
 // - fullscreen: exclusive mode at the display's own mode; the picture is
 //   drawn straight on the primary surface, which is the target and format
@@ -32,11 +33,11 @@ enum : uint32_t {
     BandRows = StretchedCodeRows,  // what the equipment's side captures: the code and ten rows below
 };
 
-enum HostTarget { TargetFullscreen, TargetFullscreenFlip, TargetWindowed, TargetOffscreen };
+enum HostLayout { LayoutFullscreen, LayoutFullscreenFlip, LayoutWindowed, LayoutOffscreen };
 
-// The target by its option name, or false.
-bool ReadHostTarget(const std::string& name, HostTarget* target);
-const char* HostTargetName(HostTarget target);
+// The layout by the name `--target` gives it, or false; and that name.
+bool ReadHostLayout(const std::string& name, HostLayout* layout);
+const char* HostLayoutName(HostLayout layout);
 
 // Puts the display's mode back and leaves exclusive mode when it goes, once
 // the surfaces have gone and before the DirectDraw object does.
@@ -54,7 +55,7 @@ struct ExclusiveMode {
 // the objects need: its surfaces, the display's mode put back, DirectDraw,
 // then the window. Its members are declared in the reverse of that order.
 struct HostDisplay {
-    HostTarget kind = TargetFullscreen;
+    HostLayout layout = LayoutFullscreen;
     ScopedWindow window;
     ScopedCom<IDirectDraw> directDraw;
     ExclusiveMode exclusive;                   // fullscreen, fullscreen-flip
@@ -62,7 +63,7 @@ struct HostDisplay {
     IDirectDrawSurface* backBuffer = nullptr;  // fullscreen-flip; it goes with the flip chain it belongs to
     ScopedCom<IDirectDrawClipper> clipper;     // windowed, offscreen
     ScopedCom<IDirectDrawSurface> video;       // windowed, offscreen: each frame is drawn here, then blitted
-    ScopedCom<IDirectDrawSurface> bandCopy;    // the in-process watcher's own copy of the target's band
+    ScopedCom<IDirectDrawSurface> bandCopy;    // the host's own reads' copy of the target's band
     RECT videoOnScreen = {};                   // where it is blitted
     IDirectDrawSurface* target = nullptr;      // what the hooks get: the primary or the video surface
     DDPIXELFORMAT format = {};                 // of the target
@@ -71,6 +72,6 @@ struct HostDisplay {
     uint32_t frame = 0;                        // of the moving picture, counted from 0
 };
 
-// Takes the display in the arrangement `kind`. On failure what was made is
+// Takes the display in the arrangement `layout`. On failure what was made is
 // released with the display.
-bool OpenDisplay(HostTarget kind, HostDisplay* display, std::string* error);
+bool OpenDisplay(HostLayout layout, HostDisplay* display, std::string* error);

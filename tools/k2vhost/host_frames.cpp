@@ -35,7 +35,7 @@ void FlipFrame(HostDisplay* display, uint32_t frame, uint32_t fromRow)
 // target's own and is not drawn over.
 void BlitFrame(HostDisplay* display, uint32_t frame, uint32_t fromRow)
 {
-    const uint32_t keep = display->kind == TargetWindowed ? fromRow : 0;
+    const uint32_t keep = display->layout == LayoutWindowed ? fromRow : 0;
     if (!DrawOn(display->video.Get(), display->format, frame, fromRow))
         return;
     RECT from = {0, int(keep), display->videoOnScreen.right - display->videoOnScreen.left, int(VideoHeight)};
@@ -49,11 +49,11 @@ void BlitFrame(HostDisplay* display, uint32_t frame, uint32_t fromRow)
 void PutFrame(HostDisplay* display, uint32_t fromRow)
 {
     const uint32_t frame = display->frame++;
-    switch (display->kind) {
-    case TargetFullscreen:
+    switch (display->layout) {
+    case LayoutFullscreen:
         DrawOn(display->primary.Get(), display->format, frame, fromRow);
         break;
-    case TargetFullscreenFlip:
+    case LayoutFullscreenFlip:
         FlipFrame(display, frame, fromRow);
         break;
     default:

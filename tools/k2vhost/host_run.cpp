@@ -3,8 +3,9 @@
 #include <stdio.h>
 
 #include "band_reads.h"
-#include "band_watcher.h"
+#include "call_sampling.h"
 #include "host_frames.h"
+#include "host_reads.h"
 #include "run_ending.h"
 #include "judge/expectations.h"
 #include "judge/run_table.h"
@@ -22,19 +23,19 @@ enum : DWORD { FrameSettlesMs = 30 };
 enum : DWORD { DisplaySettlesMs = 500 };
 
 // What the host's own reads add to a failure seen on the screen.
-std::string InHostAccount(const HostDisplay& display, Place place, const BandWatch* watch, bool bandBack,
+std::string InHostAccount(const HostDisplay& display, Place place, const ScreenCall* read, bool bandBack,
                           bool memoryWasScreen)
 {
     if (place == InWindow)
         return FindOwnPopup() != nullptr ? "the popup window is still open" : "";
     std::string account;
-    if (watch != nullptr) {
+    if (read != nullptr) {
         char text[96];
-        if (watch->longest.decoded.code != SeenNothing)
-            snprintf(text, sizeof(text), "%s on the %s surface for %.0f ms, ",
-                     SeenCodeName(watch->longest.decoded.code), HostTargetName(display.kind), watch->longest.SpanMs());
+        if (read->seen.code != SeenNothing)
+            snprintf(text, sizeof(text), "%s on the %s surface for %.0f ms, ", SeenCodeName(read->seen.code),
+                     HostLayoutName(display.layout), read->onScreenMs);
         else
-            snprintf(text, sizeof(text), "no code on the %s surface, ", HostTargetName(display.kind));
+            snprintf(text, sizeof(text), "no code on the %s surface, ", HostLayoutName(display.layout));
         account = text;
     }
     account += bandBack ? "band back in the surface's memory" : "band not back in the surface's memory";
@@ -64,7 +65,7 @@ bool MemoryWasScreen(const HostDisplay& display, const Screen& screen, const Scr
                      const std::vector<uint8_t>& before)
 {
     std::vector<Rgb> onScreen;
-    if (display.kind == TargetOffscreen || !shown.sampled || screen.log.width != display.width ||
+    if (display.layout == LayoutOffscreen || !shown.sampled || screen.log.width != display.width ||
         screen.log.rows != BandRows ||
         !ReadSnapshot(screen.snapshotsPath, screen.log, screen.log.lines[shown.startLine].snapshot, &onScreen))
         return true;
@@ -73,51 +74,45 @@ bool MemoryWasScreen(const HostDisplay& display, const Screen& screen, const Scr
 
 // How a run judges its calls: on the screen, as the watcher logged it, or,
 // where nothing watches the screen (a Windows desktop), on the host's own
-// reads.
+// reads. Both are screen logs, judged by the one judge.
 enum Judging { JudgedOnHostReads, JudgedOnScreen };
 
 struct CallRecord {
-    Observation seen;
+    Observation observed;
     int64_t startUs = 0;
     std::vector<uint8_t> before, after;  // the target's band in the host's memory
-    bool watchedInHost = false;
-    BandWatch watch;      // the host's own reading, when it made one
-    ScreenCall onScreen;  // judged on the screen
+    bool readInHost = false;
+    CallSampling hostReads;  // the host's own reads, when it made them
+    ScreenCall inHost;       // judged on them
+    ScreenCall onScreen;     // judged on the screen
 };
 
 // A fresh frame, the band as it was, the call timed (with the host's own
-// watcher on it when asked), then the band as the call left it in memory.
-void MakeCall(const HostPlugin& plugin, const ScenarioCall& call, Place place, bool watchInHost, HostDisplay* display,
+// reads sampled around it when asked, and judged), then the band as the
+// call left it in memory.
+void MakeCall(const HostPlugin& plugin, const ScenarioCall& call, Place place, bool readInHost, HostDisplay* display,
               CallRecord* record)
 {
     ShowFrame(display);
     ShowFramesFor(display, FrameSettlesMs);
     ReadBandBytes(*display, &record->before);
 
-    record->watchedInHost = watchInHost;
+    record->readInHost = readInHost;
     uint32_t queueValue = UntouchedQueueValue;
-    if (watchInHost)
-        StartWatch(&record->watch, display, place);
+    if (readInHost)
+        StartCallSampling(&record->hostReads, display, place);
     record->startUs = UnixMicrosecondsNow();
     LARGE_INTEGER start, end;
     QueryPerformanceCounter(&start);
-    record->seen.result = CallPlugin(plugin, call, display->target, display->target, &queueValue);
+    record->observed.result = CallPlugin(plugin, call, display->target, display->target, &queueValue);
     QueryPerformanceCounter(&end);
-    if (watchInHost)
-        StopWatch(&record->watch);
-    record->seen.callMs = MillisecondsBetween(start, end);
-    record->seen.queueValueCleared = queueValue == 0;
+    if (readInHost) {
+        StopCallSampling(&record->hostReads);
+        record->inHost = JudgeScreen(record->hostReads.log, record->startUs, record->hostReads.stoppedUs);
+    }
+    record->observed.callMs = MillisecondsBetween(start, end);
+    record->observed.queueValueCleared = queueValue == 0;
     ReadBandBytes(*display, &record->after);
-}
-
-// What the host's own reads saw of the code, and whether the band (or, for
-// a popup, the screen without it) came back.
-void TakeHostReads(Place place, CallRecord* record)
-{
-    Observation& seen = record->seen;
-    seen.seen = record->watch.longest.decoded;
-    seen.holdMs = record->watch.longest.SpanMs();
-    seen.restored = place == InWindow ? FindOwnPopup() == nullptr : record->after == record->before;
 }
 
 // Once the screen has settled: what the watcher logged during the call, and
@@ -128,50 +123,45 @@ bool JudgeOnTheScreen(const HostDisplay& display, Place place, Screen* screen, C
     if (!ReadScreenLogFile(screen->logPath, &screen->log, error))
         return false;
     record->onScreen = JudgeScreen(screen->log, record->startUs, settledUs);
-    TakeScreenCall(record->onScreen, &record->seen);
+    TakeScreenCall(record->onScreen, &record->observed);
     const bool memoryWasScreen = MemoryWasScreen(display, *screen, record->onScreen, record->before);
-    record->seen.inHost = InHostAccount(display, place, record->watchedInHost ? &record->watch : nullptr,
-                                        record->after == record->before, memoryWasScreen);
+    record->observed.inHost = InHostAccount(display, place, record->readInHost ? &record->inHost : nullptr,
+                                            record->after == record->before, memoryWasScreen);
     return true;
 }
 
-// One call, judged as the run judges. The host's own watcher runs beside the
-// screen watcher only on the off-screen surface, which no one sees: its
+// One call, judged as the run judges. The host's own reads run beside the
+// screen watcher only on the off-screen surface, which no one sees: their
 // message handling would change what the screen shows.
 bool Observe(const HostPlugin& plugin, const ScenarioCall& call, Place place, Judging judging, HostDisplay* display,
              Screen* screen, CallRecord* record, std::string* error)
 {
-    const bool watchInHost = judging == JudgedOnHostReads || (display->kind == TargetOffscreen && place == OnSurface);
-    MakeCall(plugin, call, place, watchInHost, display, record);
+    const bool readInHost = judging == JudgedOnHostReads || (display->layout == LayoutOffscreen && place == OnSurface);
+    MakeCall(plugin, call, place, readInHost, display, record);
     ShowFramesFor(display, ScreenSettlesMs);
     if (judging == JudgedOnHostReads) {
-        TakeHostReads(place, record);
+        TakeScreenCall(record->inHost, &record->observed);
         return true;
     }
     return JudgeOnTheScreen(*display, place, screen, record, error);
 }
 
-// The call's bands: as the screen showed them, or as the host read them.
-void AddBands(double atMs, const ScenarioCall& call, const Expectation& expected, const CallRecord& record,
-              const HostDisplay& display, const std::string& problems, RunBands* bands)
+// The call's bands, as the screen showed them or as the host read them: the
+// host's are filled at once from the call's own snapshots, the screen's once
+// the run is over.
+void AddBands(double atMs, const ScenarioCall& call, const Expectation& expected, Judging judging,
+              const CallRecord& record, const std::string& problems, RunBands* bands)
 {
-    const Observation& seen = record.seen;
-    const std::string label = BandLabel(atMs, call.exportId, call.slot, expected, seen, problems);
-    if (seen.onScreen) {
-        AddScreenBands(label, expected, seen, record.onScreen, bands);
-        return;
-    }
-    if (seen.seen.code != SeenNothing)
-        bands->bands.push_back({label, record.watch.longest.pixels, record.watch.longest.width, BandRows});
-    else if (expected.code != SeenNothing)  // a code that never showed: its label alone
-        bands->bands.push_back({label, {}, 0, 0});
-    if (!seen.restored && expected.place == OnSurface)
-        bands->bands.push_back({NotRestoredLabel, BandColours(display, record.after), display.width, BandRows});
+    const std::string label = BandLabel(atMs, call.exportId, call.slot, expected, record.observed, problems);
+    const ScreenCall& shown = judging == JudgedOnScreen ? record.onScreen : record.inHost;
+    AddScreenBands(label, expected, record.observed, shown, bands);
+    if (judging == JudgedOnHostReads)
+        FillFromKeptSnapshots(record.hostReads.snapshots, record.hostReads.log, bands);
 }
 
 void PrintWhatIsJudged(const HostDisplay& display, const RunOptions& options)
 {
-    printf("k2vhost: target %s, %ux%u at %u bits per pixel; ", HostTargetName(display.kind), unsigned(display.width),
+    printf("k2vhost: target %s, %ux%u at %u bits per pixel; ", HostLayoutName(display.layout), unsigned(display.width),
            unsigned(display.height), unsigned(display.format.dwRGBBitCount));
     if (options.screenLog.empty())
         printf("judged on the host's own reads\n");
@@ -210,11 +200,11 @@ bool PlayCalls(const HostPlugin& plugin, const std::vector<ScenarioCall>& calls,
         CallRecord record;
         if (!Observe(plugin, call, expected.place, judging, display, &run->screen, &record, error))
             return false;
-        const std::string problems = Judge(expected, record.seen);
+        const std::string problems = Judge(expected, record.observed);
         run->failures += problems.empty() ? 0 : 1;
-        printf("%s\n", TableRow(atMs, call.exportId, call.slot, record.seen, Verdict(problems)).c_str());
+        printf("%s\n", TableRow(atMs, call.exportId, call.slot, record.observed, Verdict(problems)).c_str());
         fflush(stdout);
-        AddBands(atMs, call, expected, record, *display, problems, &run->bands);
+        AddBands(atMs, call, expected, judging, record, problems, &run->bands);
     }
     return true;
 }
@@ -232,7 +222,7 @@ bool PlayOnTheDisplay(const HostPlugin& plugin, const std::vector<ScenarioCall>&
 {
     HostDisplay display;
     std::string error;
-    if (!OpenDisplay(options.target, &display, &error))
+    if (!OpenDisplay(options.layout, &display, &error))
         return RunCannotGoOn(error);
     PrintWhatIsJudged(display, options);
     LetTheDisplaySettle(&display);
@@ -255,7 +245,7 @@ int RunScenario(const HostPlugin& plugin, const std::vector<ScenarioCall>& calls
     ending.program = "k2vhost";
     ending.snapshotsPath = options.screenSnapshots;
     ending.picturePath = options.picturePath;
-    ending.title = "k2vhost: " + options.dllPath + ", target " + HostTargetName(options.target) +
+    ending.title = "k2vhost: " + options.dllPath + ", target " + HostLayoutName(options.layout) +
                    (options.screenLog.empty() ? ", the bands as the host read them"
                                               : ", the bands as the screen showed them");
     ending.calls = int(calls.size());

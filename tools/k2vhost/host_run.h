@@ -11,7 +11,7 @@
 struct RunOptions {
     std::string dllPath;
     std::string picturePath;
-    HostTarget target = TargetFullscreen;
+    HostLayout layout = LayoutFullscreen;
     // The screen watcher's log and snapshots; without a log the host judges
     // each call on its own reads.
     std::string screenLog;

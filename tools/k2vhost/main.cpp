@@ -61,7 +61,7 @@ struct Options {
     std::string dll;
     std::string scenario;
     std::string picture = "out/demo/timeline.png";
-    HostTarget target = TargetFullscreen;
+    HostLayout layout = LayoutFullscreen;
     std::string screenLog;
     std::string screenSnapshots;
     bool dpiUnaware = false;
@@ -87,7 +87,7 @@ bool ReadOptions(int argc, char** argv, Options* options)
             options->scenario = argv[++i];
         else if (strcmp(argv[i], "--picture") == 0 && hasValue)
             options->picture = argv[++i];
-        else if (strcmp(argv[i], "--target") == 0 && hasValue && ReadHostTarget(argv[i + 1], &options->target))
+        else if (strcmp(argv[i], "--target") == 0 && hasValue && ReadHostLayout(argv[i + 1], &options->layout))
             ++i;
         else if (strcmp(argv[i], "--screen-log") == 0 && hasValue)
             options->screenLog = argv[++i];
@@ -165,7 +165,7 @@ int Play(const Options& options)
     }
     printf("k2vhost: %s, %u calls\n", options.dll.c_str(), unsigned(calls.size()));
     ChooseDpiAwareness(options.dpiUnaware);
-    const RunOptions run = {options.dll, options.picture, options.target, options.screenLog, options.screenSnapshots};
+    const RunOptions run = {options.dll, options.picture, options.layout, options.screenLog, options.screenSnapshots};
     const int status = RunScenario(plugin, calls, run);
     UnloadHostPlugin(&plugin);
     return status;

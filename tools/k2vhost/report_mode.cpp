@@ -52,9 +52,9 @@ int RunReport(int argc, char** argv)
         return 2;
     }
     TraceLog trace;
-    ScreenWatch screen;
+    TracedScreen screen;
     std::string error;
-    if (!ReadTraceFile(options.trace, &trace, &error) || !ReadScreenWatchFile(options.screenLog, &screen, &error)) {
+    if (!ReadTraceFile(options.trace, &trace, &error) || !ReadTracedScreenFile(options.screenLog, &screen, &error)) {
         fprintf(stderr, "k2vhost report: %s\n", error.c_str());
         return 2;
     }

@@ -59,18 +59,18 @@ BOOL WINAPI OnConsoleControl(DWORD event)
     return TRUE;
 }
 
-bool StopRequestedByConsole()
+bool StopRequestedByConsole(void*)
 {
     return InterlockedCompareExchange(&StopRequested, 0, 0) != 0;
 }
 
-void PrintHeading(const ScreenSource* source)
+void PrintHeading(const DesktopScreen& source)
 {
     SYSTEMTIME local;
     GetLocalTime(&local);
     printf("k2vhost watch: rows 0 to %u of the primary screen, %u pixels wide, by %s; Ctrl+C ends it.\n"
            "Started %04u-%02u-%02u %02u:%02u:%02u.%03u local time.\n\n",
-           StretchedCodeRows - 1, ScreenSourceWidth(source), ScreenSourceMethodName(source), local.wYear,
+           StretchedCodeRows - 1, source.Width(), source.MethodName(), local.wYear,
            local.wMonth, local.wDay, local.wHour, local.wMinute, local.wSecond, local.wMilliseconds);
     fflush(stdout);
 }
@@ -101,7 +101,7 @@ int RunScreenWatch(int argc, char** argv)
         return 2;
     }
     std::string error;
-    ScreenSource* source = OpenScreenSource("", sampling.rows, &error);
+    const std::unique_ptr<DesktopScreen> source = OpenDesktopScreen(sampling.rows, &error);
     if (source == nullptr) {
         fprintf(stderr, "k2vhost: %s\n", error.c_str());
         if (sampling.log != nullptr)
@@ -110,10 +110,9 @@ int RunScreenWatch(int argc, char** argv)
     }
     SummaryWritten = CreateEventA(nullptr, TRUE, FALSE, nullptr);
     SetConsoleCtrlHandler(OnConsoleControl, TRUE);
-    PrintHeading(source);
+    PrintHeading(*source);
 
-    const SamplingResult result = SampleScreen(source, sampling);
-    CloseScreenSource(source);
+    const SamplingResult result = SampleScreen(source.get(), sampling);
     if (sampling.log != nullptr)
         fclose(sampling.log);
 

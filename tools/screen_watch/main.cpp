@@ -68,7 +68,7 @@ bool ReadOptions(int argc, char** argv, Options* options)
     return options->rows >= 10 && options->seconds >= 0;
 }
 
-bool StopRequested()
+bool StopRequested(void*)
 {
     return Stopping != 0;
 }
@@ -83,7 +83,7 @@ int main(int argc, char** argv)
         return 2;
     }
     std::string error;
-    ScreenSource* source = OpenScreenSource(options.display, options.rows, &error);
+    const std::unique_ptr<ScreenSource> source = OpenScreenSource(options.display, options.rows, &error);
     if (source == nullptr) {
         fprintf(stderr, "k2v_screen_watch: %s\n", error.c_str());
         return 2;
@@ -102,18 +102,16 @@ int main(int argc, char** argv)
         sampling.snapshots = fopen(options.snapshots.c_str(), "wb");
     if (sampling.log == nullptr || (!options.snapshots.empty() && sampling.snapshots == nullptr)) {
         fprintf(stderr, "k2v_screen_watch: cannot write the log\n");
-        CloseScreenSource(source);
         return 2;
     }
 
     signal(SIGINT, OnStopSignal);
     signal(SIGTERM, OnStopSignal);
-    const SamplingResult result = SampleScreen(source, sampling);
+    const SamplingResult result = SampleScreen(source.get(), sampling);
     if (result.lost)
         fprintf(stderr, "k2v_screen_watch: lost the display\n");
     if (result.readyFailed)
         fprintf(stderr, "k2v_screen_watch: cannot make %s\n", options.ready.c_str());
-    CloseScreenSource(source);
     if (sampling.snapshots != nullptr)
         fclose(sampling.snapshots);
     if (sampling.log != stdout)

@@ -11,7 +11,9 @@
 #include <sys/ipc.h>
 #include <sys/shm.h>
 
-struct ScreenSource {
+namespace {
+
+struct XScreen final : ScreenSource {
     Display* display = nullptr;
     Window root = 0;
     uint32_t width = 0;
@@ -19,13 +21,17 @@ struct ScreenSource {
     XImage* shared = nullptr;  // MIT-SHM: the server copies straight into our memory
     XShmSegmentInfo segment = {};
     XImage* last = nullptr;    // the last sample: `shared`, or an image of its own
-};
 
-namespace {
+    ~XScreen() override;
+    uint32_t Width() const override { return width; }
+    ScreenRead Capture() override;
+    uint64_t RowsHash() const override;
+    void RowsRgb(std::vector<Rgb>* pixels) const override;
+};
 
 // Shared memory saves a copy through the socket on every sample; a display
 // without the extension (a remote one) is read with plain XGetImage.
-bool AttachSharedImage(ScreenSource* capture)
+bool AttachSharedImage(XScreen* capture)
 {
     if (!XShmQueryExtension(capture->display))
         return false;
@@ -77,16 +83,56 @@ void ToRgb(const XImage* image, uint32_t width, uint32_t rows, std::vector<Rgb>*
     }
 }
 
-void DropOwnImage(ScreenSource* capture)
+void DropOwnImage(XScreen* capture)
 {
     if (capture->last != nullptr && capture->last != capture->shared)
         XDestroyImage(capture->last);
     capture->last = nullptr;
 }
 
+XScreen::~XScreen()
+{
+    DropOwnImage(this);
+    if (shared != nullptr) {
+        XShmDetach(display, &segment);
+        shared->data = nullptr;  // the segment's, not the heap's
+        XDestroyImage(shared);
+        shmdt(segment.shmaddr);
+    }
+    XCloseDisplay(display);
+}
+
+ScreenRead XScreen::Capture()
+{
+    DropOwnImage(this);
+    if (shared != nullptr) {
+        if (!XShmGetImage(display, root, shared, 0, 0, AllPlanes))
+            return ScreenLost;
+        last = shared;
+        return ScreenRowsRead;
+    }
+    last = XGetImage(display, root, 0, 0, width, rows, AllPlanes, ZPixmap);
+    return last != nullptr ? ScreenRowsRead : ScreenLost;
+}
+
+uint64_t XScreen::RowsHash() const
+{
+    const size_t rowBytes = (size_t(width) * last->bits_per_pixel + 7) / 8;
+    uint64_t hash = RowsHashStart;
+    for (uint32_t y = 0; y < rows; ++y)
+        hash = AddToRowsHash(hash, reinterpret_cast<const uint8_t*>(last->data) + size_t(y) * last->bytes_per_line,
+                             rowBytes);
+    return hash;
+}
+
+void XScreen::RowsRgb(std::vector<Rgb>* pixels) const
+{
+    ToRgb(last, width, rows, pixels);
+}
+
 }  // namespace
 
-ScreenSource* OpenScreenSource(const std::string& displayName, uint32_t rows, std::string* error)
+std::unique_ptr<ScreenSource> OpenScreenSource(const std::string& displayName, uint32_t rows, std::string* error)
 {
     Display* display = XOpenDisplay(displayName.empty() ? nullptr : displayName.c_str());
     if (display == nullptr) {
@@ -99,59 +145,11 @@ ScreenSource* OpenScreenSource(const std::string& displayName, uint32_t rows, st
         XCloseDisplay(display);
         return nullptr;
     }
-    ScreenSource* capture = new ScreenSource;
+    std::unique_ptr<XScreen> capture(new XScreen);
     capture->display = display;
     capture->root = RootWindow(display, screen);
     capture->width = uint32_t(DisplayWidth(display, screen));
     capture->rows = rows;
-    AttachSharedImage(capture);
+    AttachSharedImage(capture.get());
     return capture;
-}
-
-void CloseScreenSource(ScreenSource* capture)
-{
-    DropOwnImage(capture);
-    if (capture->shared != nullptr) {
-        XShmDetach(capture->display, &capture->segment);
-        capture->shared->data = nullptr;  // the segment's, not the heap's
-        XDestroyImage(capture->shared);
-        shmdt(capture->segment.shmaddr);
-    }
-    XCloseDisplay(capture->display);
-    delete capture;
-}
-
-uint32_t ScreenSourceWidth(const ScreenSource* capture)
-{
-    return capture->width;
-}
-
-ScreenRead CaptureScreenRows(ScreenSource* capture)
-{
-    DropOwnImage(capture);
-    if (capture->shared != nullptr) {
-        if (!XShmGetImage(capture->display, capture->root, capture->shared, 0, 0, AllPlanes))
-            return ScreenLost;
-        capture->last = capture->shared;
-        return ScreenRowsRead;
-    }
-    capture->last = XGetImage(capture->display, capture->root, 0, 0, capture->width, capture->rows, AllPlanes,
-                              ZPixmap);
-    return capture->last != nullptr ? ScreenRowsRead : ScreenLost;
-}
-
-uint64_t CapturedRowsHash(const ScreenSource* capture)
-{
-    const XImage* image = capture->last;
-    const size_t rowBytes = (size_t(capture->width) * image->bits_per_pixel + 7) / 8;
-    uint64_t hash = RowsHashStart;
-    for (uint32_t y = 0; y < capture->rows; ++y)
-        hash = AddToRowsHash(hash, reinterpret_cast<const uint8_t*>(image->data) + size_t(y) * image->bytes_per_line,
-                             rowBytes);
-    return hash;
-}
-
-void CapturedRowsRgb(const ScreenSource* capture, std::vector<Rgb>* pixels)
-{
-    ToRgb(capture->last, capture->width, capture->rows, pixels);
 }

@@ -28,25 +28,32 @@ struct BitBltCapture {
     bool Usable() const { return width != 0 && screen.dc != nullptr && memory.dc != nullptr && bits != nullptr; }
 };
 
-struct ScreenSource {
+namespace {
+
+struct DesktopCapture final : DesktopScreen {
     CaptureMethod method = CaptureByBitBlt;
     DesktopDuplication* duplication = nullptr;
     uint32_t width = 0, rows = 0;
     std::unique_ptr<BitBltCapture> bitBlt;
     std::vector<Rgb> pixels;  // the last capture, `rows` rows of `width`
     std::vector<Rgb> scratch; // the capture before it, overwritten by the next read
-};
 
-namespace {
+    ~DesktopCapture() override { CloseDesktopDuplication(duplication); }
+    uint32_t Width() const override { return width; }
+    ScreenRead Capture() override;
+    uint64_t RowsHash() const override { return RgbRowsHash(pixels); }
+    void RowsRgb(std::vector<Rgb>* rgb) const override { *rgb = pixels; }
+    const char* MethodName() const override;
+};
 
 enum CaptureResult { CaptureChanged, CaptureUnchanged, CaptureFailed };
 
-const char* MethodName(CaptureMethod method)
+const char* CaptureMethodName(CaptureMethod method)
 {
     return method == CaptureByDuplication ? "desktop duplication" : "BitBlt from the screen's device context";
 }
 
-bool OpenBitBlt(ScreenSource* capture)
+bool OpenBitBlt(DesktopCapture* capture)
 {
     capture->method = CaptureByBitBlt;
     capture->width = uint32_t(GetSystemMetrics(SM_CXSCREEN));
@@ -66,7 +73,7 @@ bool ReadByBitBlt(const BitBltCapture& capture, std::vector<Rgb>* pixels)
 }
 
 // Duplication was lost: open it again, or go on with BitBlt.
-bool Reopen(ScreenSource* capture)
+bool Reopen(DesktopCapture* capture)
 {
     CloseDesktopDuplication(capture->duplication);
     capture->duplication = OpenDesktopDuplication(capture->rows, &capture->width, &capture->pixels);
@@ -81,7 +88,7 @@ bool Differs(const std::vector<Rgb>& a, const std::vector<Rgb>& b)
     return a.size() != b.size() || memcmp(a.data(), b.data(), a.size() * sizeof(Rgb)) != 0;
 }
 
-CaptureResult CaptureRows(ScreenSource* capture)
+CaptureResult CaptureRows(DesktopCapture* capture)
 {
     std::vector<Rgb>& next = capture->scratch;
     if (capture->method == CaptureByDuplication) {
@@ -113,11 +120,28 @@ CaptureResult CaptureRows(ScreenSource* capture)
     return CaptureChanged;
 }
 
+// Duplication opens with a first picture; BitBlt has none until it reads.
+ScreenRead DesktopCapture::Capture()
+{
+    const CaptureMethod before = method;
+    const CaptureResult result = CaptureRows(this);
+    if (method != before)
+        printf("(desktop duplication was lost; from here on by %s)\n", CaptureMethodName(method));
+    if (result == CaptureFailed)
+        return ScreenReadFailed;
+    return result == CaptureChanged ? ScreenRowsRead : ScreenRowsSame;
+}
+
+const char* DesktopCapture::MethodName() const
+{
+    return CaptureMethodName(method);
+}
+
 }  // namespace
 
-ScreenSource* OpenScreenSource(const std::string&, uint32_t rows, std::string* error)
+std::unique_ptr<DesktopScreen> OpenDesktopScreen(uint32_t rows, std::string* error)
 {
-    ScreenSource* capture = new ScreenSource;
+    std::unique_ptr<DesktopCapture> capture(new DesktopCapture);
     // A program that is not DPI aware gets a scaled copy of a scaled screen,
     // in which one-pixel rows blur into each other.
     DeclareDpiAware();
@@ -127,49 +151,13 @@ ScreenSource* OpenScreenSource(const std::string&, uint32_t rows, std::string* e
         capture->method = CaptureByDuplication;
         return capture;
     }
-    if (OpenBitBlt(capture))
+    if (OpenBitBlt(capture.get()))
         return capture;
     *error = "cannot read the screen (error " + std::to_string(GetLastError()) + ")";
-    CloseScreenSource(capture);
     return nullptr;
 }
 
-void CloseScreenSource(ScreenSource* capture)
+std::unique_ptr<ScreenSource> OpenScreenSource(const std::string&, uint32_t rows, std::string* error)
 {
-    CloseDesktopDuplication(capture->duplication);
-    delete capture;
+    return OpenDesktopScreen(rows, error);
 }
-
-uint32_t ScreenSourceWidth(const ScreenSource* capture)
-{
-    return capture->width;
-}
-
-// Duplication opens with a first picture; BitBlt has none until it reads.
-ScreenRead CaptureScreenRows(ScreenSource* capture)
-{
-    const CaptureMethod method = capture->method;
-    const CaptureResult result = CaptureRows(capture);
-    if (capture->method != method)
-        printf("(desktop duplication was lost; from here on by %s)\n", MethodName(capture->method));
-    if (result == CaptureFailed)
-        return ScreenReadFailed;
-    return result == CaptureChanged ? ScreenRowsRead : ScreenRowsSame;
-}
-
-uint64_t CapturedRowsHash(const ScreenSource* capture)
-{
-    return AddToRowsHash(RowsHashStart, reinterpret_cast<const uint8_t*>(capture->pixels.data()),
-                         capture->pixels.size() * sizeof(Rgb));
-}
-
-void CapturedRowsRgb(const ScreenSource* capture, std::vector<Rgb>* pixels)
-{
-    *pixels = capture->pixels;
-}
-
-const char* ScreenSourceMethodName(const ScreenSource* capture)
-{
-    return MethodName(capture->method);
-}
-

@@ -6,7 +6,12 @@
 // on the screen changes. The display's name is not used.
 #include "cable/screen_source.h"
 
-// How it reads now, for the watch's first line: "desktop duplication", or
-// "BitBlt from the screen's device context". A lost duplication that cannot
-// be opened again goes on by BitBlt, and says so on the console.
-const char* ScreenSourceMethodName(const ScreenSource* source);
+struct DesktopScreen : ScreenSource {
+    // How it reads now, for the watch's first line: "desktop duplication",
+    // or "BitBlt from the screen's device context". A lost duplication that
+    // cannot be opened again goes on by BitBlt, and says so on the console.
+    virtual const char* MethodName() const = 0;
+};
+
+// Null, with the reason, when the screen cannot be read.
+std::unique_ptr<DesktopScreen> OpenDesktopScreen(uint32_t rows, std::string* error);

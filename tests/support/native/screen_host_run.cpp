@@ -1,4 +1,4 @@
-#include "watched_run.h"
+#include "screen_host_run.h"
 
 #include <fcntl.h>
 #include <signal.h>
@@ -74,7 +74,7 @@ std::string ScratchDir()
     return mkdtemp(path) ? path : "/tmp";
 }
 
-void ReadHostTimes(WatchedRun* run)
+void ReadHostTimes(ScreenHostRun* run)
 {
     for (size_t at = run->hostOut.find("call_start"); at != std::string::npos;
          at = run->hostOut.find("call_start", at + 1)) {
@@ -96,10 +96,10 @@ void ReadHostTimes(WatchedRun* run)
 
 // The watcher's log goes to dir/screen.log, its snapshots to `snapshots`
 // when named.
-WatchedRun RunHostWatched(const std::string& dir, const std::string& hostPath, const std::string& target,
+ScreenHostRun RunBesideTheWatcher(const std::string& dir, const std::string& hostPath, const std::string& target,
                           const std::vector<std::string>& calls, const std::string& snapshots)
 {
-    WatchedRun run;
+    ScreenHostRun run;
     const std::string log = dir + "/screen.log", ready = dir + "/ready";
     std::vector<std::string> watchArgs = {EnvOr("K2V_SCREEN_WATCH"), "--out", log, "--ready", ready};
     if (!snapshots.empty())
@@ -144,24 +144,24 @@ bool SetDesktopDpi(int dpi)
     return script > 0 && WaitFor(script) == 0;
 }
 
-WatchedRun RunWatched(const std::string& target, const std::string& call)
+ScreenHostRun RunScreenHost(const std::string& target, const std::string& call)
 {
-    return RunWatched(target, std::vector<std::string>{call});
+    return RunScreenHost(target, std::vector<std::string>{call});
 }
 
-WatchedRun RunWatched(const std::string& target, const std::vector<std::string>& calls)
+ScreenHostRun RunScreenHost(const std::string& target, const std::vector<std::string>& calls)
 {
     const std::string dir = ScratchDir();
-    const WatchedRun run = RunHostWatched(dir, EnvOr("K2V_SCREEN_HOST"), target, calls, "");
+    const ScreenHostRun run = RunBesideTheWatcher(dir, EnvOr("K2V_SCREEN_HOST"), target, calls, "");
     unlink((dir + "/screen.log").c_str());
     rmdir(dir.c_str());
     return run;
 }
 
-WatchedRun RunWatchedIn(const std::string& dir, const std::string& hostPath, const std::string& target,
+ScreenHostRun RunScreenHostIn(const std::string& dir, const std::string& hostPath, const std::string& target,
                         const std::vector<std::string>& calls)
 {
-    return RunHostWatched(dir, hostPath, target, calls, dir + "/screen.rgb");
+    return RunBesideTheWatcher(dir, hostPath, target, calls, dir + "/screen.rgb");
 }
 
 int RunProgram(const std::vector<std::string>& args, const std::string& outPath, const std::string& errPath)
@@ -179,7 +179,7 @@ const ScreenLine* ShownAt(const ScreenLog& screen, int64_t time)
     return shown;
 }
 
-bool FindCodeOnScreen(const WatchedRun& run, SeenCode code, int64_t* appeared, int64_t* gone)
+bool FindCodeOnScreen(const ScreenHostRun& run, SeenCode code, int64_t* appeared, int64_t* gone)
 {
     return FindCodeOnScreen(run.screen, run.callStart, code, appeared, gone);
 }

@@ -16,7 +16,7 @@ struct HostCall {
     long result = -1;
 };
 
-struct WatchedRun {
+struct ScreenHostRun {
     int hostExit = -1;
     std::string hostOut, wineLog;  // the host's output, and Wine's log of it
     ScreenLog screen;              // the watcher's log, with its summary when it ended cleanly
@@ -28,11 +28,11 @@ struct WatchedRun {
 std::string EnvOr(const char* name, const char* fallback = "");
 
 // Runs `k2v_screen_host TARGET CALL...` under the renderer.
-WatchedRun RunWatched(const std::string& target, const std::vector<std::string>& calls);
-WatchedRun RunWatched(const std::string& target, const std::string& call);
+ScreenHostRun RunScreenHost(const std::string& target, const std::vector<std::string>& calls);
+ScreenHostRun RunScreenHost(const std::string& target, const std::string& call);
 // The same with the screen host at `host`, leaving the watcher's log and
 // snapshots in `dir` as screen.log and screen.rgb.
-WatchedRun RunWatchedIn(const std::string& dir, const std::string& host, const std::string& target,
+ScreenHostRun RunScreenHostIn(const std::string& dir, const std::string& host, const std::string& target,
                         const std::vector<std::string>& calls);
 
 // Runs a program to its end, its standard output and error into the files;
@@ -43,7 +43,7 @@ int RunProgram(const std::vector<std::string>& args, const std::string& outPath,
 const ScreenLine* ShownAt(const ScreenLog& screen, int64_t time);
 
 // FindCodeOnScreen (screen_log.h) from the start of the run's first call.
-bool FindCodeOnScreen(const WatchedRun& run, SeenCode code, int64_t* appeared, int64_t* gone);
+bool FindCodeOnScreen(const ScreenHostRun& run, SeenCode code, int64_t* appeared, int64_t* gone);
 
 // Scales the prefix's desktop as Windows sets up a scale of dpi / 96 (144
 // for 150 %), by script/wine-desktop-dpi: LogPixels for the user and the

@@ -1,0 +1,38 @@
+#pragma once
+// The host's own reads of one call (host_reads.h), sampled by the watch's
+// loop (cable/screen_sampling.h) into a screen log kept in memory, on a
+// thread of its own: from just before the call, with a first sample logged
+// so that a line is in force at the call's start, until a sample taken
+// after the call returned. The log is then judged as the screen's is.
+#include <windows.h>
+
+#include <stdint.h>
+
+#include <vector>
+
+#include "cable/screen_log.h"
+#include "judge/expectations.h"
+#include "host_display.h"
+
+struct CallSampling {
+    const HostDisplay* display = nullptr;
+    Place place = OnSurface;
+    HANDLE thread = nullptr;
+    HANDLE firstSampleLogged = nullptr;
+    volatile LONG stopAsked = 0;
+    bool sampledSinceStopAsked = false;  // the sampling thread's own
+    ScreenLog log;
+    std::vector<Rgb> snapshots;
+    int64_t stoppedUs = 0;  // when the thread had stopped: the end of what the log covers
+
+    CallSampling() = default;
+    ~CallSampling();
+    CallSampling(const CallSampling&) = delete;
+    CallSampling& operator=(const CallSampling&) = delete;
+};
+
+// Starts the thread and waits for its first sample.
+void StartCallSampling(CallSampling* sampling, const HostDisplay* display, Place place);
+// Once the call has returned: waits for a sample taken after it, and for the
+// thread to end.
+void StopCallSampling(CallSampling* sampling);

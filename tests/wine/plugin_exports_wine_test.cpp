@@ -90,13 +90,14 @@ protected:
             EXPECT_EQ(call.size, call.method == "GetSurfaceDesc" ? 108u : 32u);
     }
 
-    // A surface handed to calls that must not use it: untouched, or in the
-    // traced run asked only for its description, once a call.
-    static void ExpectUntouched(const WrappedSurface* surface, size_t callsGiven)
+    // A surface handed to calls that must not use it: untouched, by the
+    // plug-in and, in the traced run, by the tracing copy, which asks only
+    // what the plug-in asked.
+    static void ExpectUntouched(const WrappedSurface* surface)
     {
-        EXPECT_EQ(surface->calls.size(), Traced ? callsGiven : 0u);
+        EXPECT_EQ(surface->calls.size(), 0u);
         for (const SurfaceCall& call : surface->calls)
-            EXPECT_EQ(call.method, "GetSurfaceDesc");
+            ADD_FAILURE() << call.method;
     }
 
     // The copy's log, read as the report reads it.
@@ -238,10 +239,11 @@ TEST_F(PluginExports, SlotLifecycleShowsEachCodeForItsHold)
     for (size_t i = 0; i < calls.size(); ++i) {
         SCOPED_TRACE("line of step " + std::to_string(i));
         EXPECT_EQ(calls[i].result, ResultOk);
-        EXPECT_EQ(SurfaceText(calls[i].target), OffscreenWords(Width, 24, targetSurface.pitch, 32));
-        EXPECT_EQ(SurfaceText(calls[i].format), OffscreenWords(4, 4, formatSurface.pitch, 32));
-        // The test surfaces are off-screen: every code due is told that it cannot reach the screen.
+        // The surfaces are described where the plug-in read them: in the calls that paint.
         const bool paints = steps[i].shows != nullptr;
+        EXPECT_EQ(SurfaceText(calls[i].target), paints ? OffscreenWords(Width, 24, targetSurface.pitch, 32) : "");
+        EXPECT_EQ(SurfaceText(calls[i].format), paints ? OffscreenWords(4, 4, formatSurface.pitch, 32) : "");
+        // The test surfaces are off-screen: every code due is told that it cannot reach the screen.
         EXPECT_EQ(HasWarning(calls[i], OffScreenTarget), paints);
         EXPECT_EQ(HasWarning(calls[i], NothingDue), !paints && i != 0) << WarningsText(calls[i].warnings);
         EXPECT_EQ(DisplayText(calls[i].display).rfind("awareness=", 0) == 0, i != 0) << "the painting hooks' display";
@@ -365,8 +367,8 @@ TEST_F(PluginExports, PaintingHooksRefuseSlotsOutsideTheTableAtOnce)
             EXPECT_EQ(hook(0, slot, 0, format, target), ErrBadSlot);
             EXPECT_LT(stopwatch.ElapsedMs(), 250.0) << "held although refused";
         }
-    ExpectUntouched(target, 8);
-    ExpectUntouched(format, 8);
+    ExpectUntouched(target);
+    ExpectUntouched(format);
     if (Traced) {
         const std::vector<TracedCall> calls = TracedCalls();
         ASSERT_EQ(calls.size(), 8u);
@@ -383,12 +385,16 @@ TEST_F(PluginExports, NullSurfacesAreRefusedAtOnce)
     EXPECT_EQ(plugin.postDisplay(0, 1, 0, nullptr, target), ErrTargetUnavailable);
     EXPECT_EQ(plugin.preDeinitialize(0, 1, 0, format, nullptr), ErrTargetUnavailable);
     EXPECT_LT(stopwatch.ElapsedMs(), 250.0) << "held although refused";
-    ExpectUntouched(target, 1);
+    ExpectUntouched(target);
+    ExpectUntouched(format);
     if (Traced) {
         const std::vector<TracedCall> calls = TracedCalls();
         ASSERT_EQ(calls.size(), 2u);
+        // Refused at once: the null surface is told, the other not asked.
         EXPECT_EQ(SurfaceText(calls[0].format), "null");
+        EXPECT_EQ(SurfaceText(calls[0].target), "");
         EXPECT_EQ(SurfaceText(calls[1].target), "null");
+        EXPECT_EQ(SurfaceText(calls[1].format), "");
         EXPECT_EQ(calls[1].result, ErrTargetUnavailable);
     }
 }

@@ -1,7 +1,8 @@
 // The tracing copy's own behaviour, beside the plug-in's cases that run
 // through it (plugin_exports_wine_test.cpp, built with K2V_TRACED): the
-// first lines and the columns of its log, a warning due across threads, a
-// log it cannot write and a real plug-in it cannot have. The test program
+// first lines and the columns of its log, the surfaces it describes (only
+// those the plug-in read), pointers it must never follow, a warning due
+// across threads, a log it cannot write and a real plug-in it cannot have. The test program
 // sits beside the copy (K2VXJQ_DD.dll) and the plug-in (K2VXJQ_DD.real.dll);
 // ..\trace\ holds the copy alone.
 #include <gtest/gtest.h>
@@ -80,15 +81,19 @@ int64_t UnixMicrosecondsNow()
 TEST_F(TracingCopy, LogsEachCallWithItsArgumentsSurfacesDisplayAndResult)
 {
     ASSERT_TRUE(LoadPlugin(&plugin));
-    TestSurface formatSurface;
+    TestSurface formatSurface, targetSurface;
     ASSERT_TRUE(CreateTestSurface(4, 4, 32, &formatSurface));
-    WrappedSurface format(formatSurface);
-    format.Fail("GetSurfaceDesc", 1);
+    ASSERT_TRUE(CreateTestSurface(64, 16, 32, &targetSurface));
+    WrappedSurface format(formatSurface), target(targetSurface);
+    // The plug-in's description of the target fails, so it refuses the
+    // code at once; so does the copy's, afterwards.
+    target.Fail("GetSurfaceDesc", 1);
+    target.Fail("GetSurfaceDesc", 2);
     uint32_t queueValue = Untouched;
 
     const int64_t before = UnixMicrosecondsNow();
     EXPECT_EQ(plugin.preQueue(1, 2, 3, nullptr, nullptr, 6, 7, &queueValue), ResultOk);
-    EXPECT_EQ(plugin.preStart(0, 0, 0, &format, nullptr), ResultOk);
+    EXPECT_EQ(plugin.postDisplay(0, 0, 0, &format, &target), ErrTargetUnavailable);
     // A thread of a host that is not DPI aware (Wine makes its programs
     // aware by default).
     DPI_AWARENESS_CONTEXT own = SetThreadDpiAwarenessContext(DPI_AWARENESS_CONTEXT_UNAWARE);
@@ -97,7 +102,8 @@ TEST_F(TracingCopy, LogsEachCallWithItsArgumentsSurfacesDisplayAndResult)
     SetThreadDpiAwarenessContext(own);
     const int64_t after = UnixMicrosecondsNow();
     EXPECT_EQ(queueValue, 0u);
-    EXPECT_EQ(format.Count("GetSurfaceDesc"), 1) << "the copy's description only; the plug-in's hook reads none";
+    EXPECT_EQ(target.Count("GetSurfaceDesc"), 2) << "the plug-in's description, then the copy's";
+    EXPECT_EQ(format.calls.size(), 0u) << "neither asks the format once the target has not answered";
 
     const std::vector<std::string> lines = TraceLogLines(logPath);
     ASSERT_GE(lines.size(), 2u);
@@ -117,7 +123,7 @@ TEST_F(TracingCopy, LogsEachCallWithItsArgumentsSurfacesDisplayAndResult)
         EXPECT_LE(call.startUs, after);
         EXPECT_LT(call.durationUs, 250000);
         EXPECT_EQ(call.thread, GetCurrentThreadId());
-        EXPECT_EQ(WarningsText(call.warnings), "") << "one thread, nothing painted, nothing due";
+        EXPECT_EQ(WarningsText(call.warnings), "") << "one thread, nothing painted, nothing off the screen";
     }
 
     char queueArgs[160];
@@ -127,12 +133,15 @@ TEST_F(TracingCopy, LogsEachCallWithItsArgumentsSurfacesDisplayAndResult)
     EXPECT_EQ(ExportOf(calls[0]), "K2V_DDPreQueue");
     EXPECT_EQ(calls[0].slot, 2u);
     EXPECT_EQ(calls[0].args, queueArgs);
-    EXPECT_EQ(SurfaceText(calls[0].target), "null");
-    EXPECT_EQ(SurfaceText(calls[0].format), "null");
+    EXPECT_EQ(SurfaceText(calls[0].target), "") << "a hook that paints nothing: its surfaces are not asked";
+    EXPECT_EQ(SurfaceText(calls[0].format), "");
     EXPECT_EQ(DisplayText(calls[0].display), "") << "not a painting hook";
     EXPECT_EQ(TraceResultText(calls[0].result), "ResultOk");
 
-    EXPECT_EQ(SurfaceText(calls[1].format), "unreadable 0x80004005") << "GetSurfaceDesc failed with DDERR_GENERIC";
+    EXPECT_EQ(ExportOf(calls[1]), "K2V_DDPostDisplay");
+    EXPECT_EQ(SurfaceText(calls[1].target), "unreadable 0x80004005") << "GetSurfaceDesc failed with DDERR_GENERIC";
+    EXPECT_EQ(SurfaceText(calls[1].format), "");
+    EXPECT_EQ(TraceResultText(calls[1].result), "ErrTargetUnavailable");
 
     EXPECT_EQ(ExportOf(calls[2]), "K2V_DDInterlaceReversed");
     EXPECT_EQ(calls[2].args, "first=0x0 direction=1");
@@ -147,6 +156,56 @@ TEST_F(TracingCopy, LogsEachCallWithItsArgumentsSurfacesDisplayAndResult)
                                      std::to_string(mode.dmPelsWidth) + "x" + std::to_string(mode.dmPelsHeight));
     EXPECT_EQ(TraceResultText(calls[2].result), "ErrTargetUnavailable");
     ReleaseTestSurface(&formatSurface);
+    ReleaseTestSurface(&targetSurface);
+}
+
+// A host may hand any pointer to a hook that paints nothing: the plug-in
+// never follows it there, and neither does the copy. Here every such call
+// gets an address whose memory is gone, which faults at the first read.
+TEST_F(TracingCopy, HooksThatPaintNothingNeverFollowTheirSurfacePointers)
+{
+    void* page = VirtualAlloc(nullptr, 4096, MEM_COMMIT | MEM_RESERVE, PAGE_READWRITE);
+    ASSERT_NE(page, nullptr);
+    ASSERT_TRUE(VirtualFree(page, 0, MEM_RELEASE));
+    void* const gone = page;
+    ASSERT_TRUE(LoadPlugin(&plugin));
+    uint32_t queueValue = Untouched;
+    const struct {
+        const char* call;
+        int32_t result;
+        int32_t expected;
+    } calls[] = {
+        // Slot 1 not initialised: the painting hooks that wait for it send nothing.
+        {"K2V_DDPostStart, slot 1 not initialised", plugin.postStart(0, 1, 0, gone, gone), ResultOk},
+        {"K2V_DDPrePause, slot 1 not initialised", plugin.prePause(0, 1, 0, gone, gone), ResultOk},
+        {"K2V_DDPostInitialize", plugin.postInitialize(0, 1, 0, gone, gone), ResultOk},
+        {"K2V_DDPreStart", plugin.preStart(0, 1, 0, gone, gone), ResultOk},
+        {"K2V_DDPreQueue", plugin.preQueue(0, 1, 0, gone, gone, 0, 0, &queueValue), ResultOk},
+        {"K2V_DDPostQueue", plugin.postQueue(0, 1, 0, gone, gone), ResultOk},
+        {"K2V_DDPreDisplay", plugin.preDisplay(0, 1, 0, gone, gone), ResultOk},
+        {"K2V_DDPostPause", plugin.postPause(0, 1, 0, gone, gone), ResultOk},
+        {"K2V_DDConfigure", plugin.configure(0, 1, 0, gone, gone), ResultOk},
+        {"K2V_DDPreDisplayRect", plugin.preDisplayRect(0, 1, 0, gone, gone), ResultOk},
+        {"K2V_DDPostInitializeEx", plugin.postInitializeEx(0, 1, 0, gone, gone), ResultOk},
+        // Outside the table: refused before anything is read.
+        {"K2V_DDPostDisplay, slot 4", plugin.postDisplay(0, 4, 0, gone, gone), ErrBadSlot},
+        {"K2V_DDPreDeinitialize, slot 4", plugin.preDeinitialize(0, 4, 0, gone, gone), ErrBadSlot},
+    };
+    for (const auto& c : calls)
+        EXPECT_EQ(c.result, c.expected) << c.call;
+
+    TraceLog trace;
+    std::string error;
+    ASSERT_TRUE(ReadTraceLogAt(logPath, &trace, &error)) << error;
+    ASSERT_EQ(trace.calls.size(), sizeof(calls) / sizeof(calls[0]));
+    char address[16];
+    snprintf(address, sizeof(address), "0x%08X", unsigned(uintptr_t(gone)));
+    for (const TracedCall& call : trace.calls) {
+        SCOPED_TRACE(ExportOf(call));
+        EXPECT_EQ(SurfaceText(call.target), "");
+        EXPECT_EQ(SurfaceText(call.format), "");
+        EXPECT_NE(call.args.find(std::string("target=") + address), std::string::npos) << "the pointer alone";
+    }
 }
 
 // A host that unloads the plug-in and loads it again gets it afresh, its

@@ -156,10 +156,27 @@ TracedCall TimedLine(const CallTrace& call, const std::string& args, int32_t res
     return line;
 }
 
-void DescribeSurfaces(void* format, void* target, TracedCall* line)
+// Only the surfaces the plug-in itself read in this call, and as far as it
+// read them: a hook with a code due asks its target's description and then,
+// if that answered, its format's depth; with either pointer null it asks
+// neither. A host may hand a stale or dummy pointer to a hook that paints
+// nothing, which the plug-in never follows, so the copy must not either;
+// the args column has the pointers all the same.
+void DescribeSurfacesRead(const CallTrace& call, void* format, void* target, TracedCall* line)
 {
-    DescribeSurface(format, &line->format);
+    if (!call.codeDue || !TheRealPlugin().available)
+        return;
+    if (format == nullptr || target == nullptr) {
+        // Refused at once: the null ones are told, the other is not asked.
+        if (format == nullptr)
+            line->format.kind = SurfaceNull;
+        if (target == nullptr)
+            line->target.kind = SurfaceNull;
+        return;
+    }
     DescribeSurface(target, &line->target);
+    if (line->target.kind != SurfaceUnreadable)
+        DescribeSurface(format, &line->format);
 }
 
 // For a painting hook or an interlace command: afresh when a code is due,
@@ -216,7 +233,7 @@ void EndCall(const CallTrace& call, const std::string& args, bool surfaceHook, v
 {
     TracedCall line = TimedLine(call, args, result);
     if (surfaceHook)
-        DescribeSurfaces(format, target, &line);
+        DescribeSurfacesRead(call, format, target, &line);
     DescribeDisplayFor(call, &line);
     line.warnings = Warnings(call, line);
     AnnounceFirstOfEachKind(call, line.warnings);

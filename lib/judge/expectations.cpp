@@ -132,8 +132,8 @@ std::string Judge(const Expectation& expected, const Observation& observed)
             Add(&shown, text);
     }
     if (!observed.restored) {
-        if (expected.place == InWindow && !observed.onScreen)
-            Add(&shown, "popup window still open");
+        if (!observed.onScreen)
+            Add(&shown, expected.place == InWindow ? "popup window still open" : "band not restored");
         else
             Add(&shown, observed.stillShown ? "band not restored: the code stayed on the screen" : "band not restored");
     }

@@ -30,7 +30,7 @@ Expectation ExpectCall(const ScenarioCall& call, SlotModel* slots);
 
 struct Observation {
     int32_t result = 0;
-    bool onScreen = false;  // judged on a screen log: the watcher's, or the host's own reads sampled as one
+    bool onScreen = false;  // judged on the screen's log (the watcher's), not on the host's own reads
     bool sampled = true;    // on the screen: a sample says what the screen showed as the call began
     std::string uncovered;  // not sampled: why the screen log does not cover the call, when it knows
     Decoded decoded;     // the code seen

@@ -58,9 +58,9 @@ std::string Verdict(const std::string& problems)
     return problems.empty() ? "ok" : "FAIL: " + problems;
 }
 
-void TakeScreenCall(const ScreenCall& shown, Observation* observed)
+void TakeScreenCall(const ScreenCall& shown, LogOf log, Observation* observed)
 {
-    observed->onScreen = true;
+    observed->onScreen = log == LogOfTheScreen;
     observed->sampled = shown.sampled;
     observed->decoded = shown.seen;
     observed->holdMs = shown.onScreenMs;

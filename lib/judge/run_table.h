@@ -18,8 +18,13 @@ std::string TableRow(double atMs, int exportId, uint32_t slot, const Observation
 // "ok" when there are no problems, otherwise "FAIL: " and them.
 std::string Verdict(const std::string& problems);
 
-// What the screen showed during a call, as the call's observation.
-void TakeScreenCall(const ScreenCall& shown, Observation* observed);
+// What a screen log showed during a call, as the call's observation: the
+// screen's (the watcher's log), or the host's own reads of its surface or
+// popup sampled as one. Both are judged alike; only what the verdict says
+// of the screen, and the code's delay, which only the screen's log can
+// tell, are the screen's alone.
+enum LogOf { LogOfTheScreen, LogOfTheHostsReads };
+void TakeScreenCall(const ScreenCall& shown, LogOf log, Observation* observed);
 
 // The label over a call's band in the picture.
 std::string BandLabel(double atMs, int exportId, uint32_t slot, const Expectation& expected,

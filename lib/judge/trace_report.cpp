@@ -196,7 +196,7 @@ TraceReport ReportOnTrace(const TraceLog& trace, const TracedScreen& screen)
         const std::string uncovered = Uncovered(calls[i], screen);
         if (uncovered.empty())
             row.onScreen = JudgeScreen(screen.log, calls[i].startUs, SettledUs(calls, expected, i, screen));
-        TakeScreenCall(row.onScreen, &row.observed);
+        TakeScreenCall(row.onScreen, LogOfTheScreen, &row.observed);
         row.observed.uncovered = uncovered;
         row.observed.result = calls[i].result;
         row.observed.callMs = double(calls[i].durationUs) / 1000.0;

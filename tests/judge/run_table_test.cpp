@@ -45,7 +45,7 @@ TEST_P(FillFromKept, FillsEachBandWithItsLinesSnapshot)
     ASSERT_EQ(shown.endLine, 2u);
     shown.restored = false;  // as though the band the call left were not the one before
     Observation observed;
-    TakeScreenCall(shown, &observed);
+    TakeScreenCall(shown, LogOfTheHostsReads, &observed);
     Expectation expected;
     expected.code = SeenStartCode;
 

@@ -123,7 +123,7 @@ bool JudgeOnTheScreen(const HostDisplay& display, Place place, Screen* screen, C
     if (!ReadScreenLogFile(screen->logPath, &screen->log, error))
         return false;
     record->onScreen = JudgeScreen(screen->log, record->startUs, settledUs);
-    TakeScreenCall(record->onScreen, &record->observed);
+    TakeScreenCall(record->onScreen, LogOfTheScreen, &record->observed);
     const bool memoryWasScreen = MemoryWasScreen(display, *screen, record->onScreen, record->before);
     record->observed.inHost = InHostAccount(display, place, record->readInHost ? &record->inHost : nullptr,
                                             record->after == record->before, memoryWasScreen);
@@ -140,7 +140,7 @@ bool Observe(const HostPlugin& plugin, const ScenarioCall& call, Place place, Ju
     MakeCall(plugin, call, place, readInHost, display, record);
     ShowFramesFor(display, ScreenSettlesMs);
     if (judging == JudgedOnHostReads) {
-        TakeScreenCall(record->inHost, &record->observed);
+        TakeScreenCall(record->inHost, LogOfTheHostsReads, &record->observed);
         return true;
     }
     return JudgeOnTheScreen(*display, place, screen, record, error);

@@ -13,8 +13,6 @@
 #include <stdio.h>
 #include <string.h>
 
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -23,6 +21,7 @@
 #include "host_plugin.h"
 #include "host_run.h"
 #include "cable/image_file.h"
+#include "cable/text_file.h"
 #include "report_mode.h"
 #include "judge/scenario.h"
 #include "watch_mode.h"
@@ -103,17 +102,6 @@ bool ReadOptions(int argc, char** argv, Options* options)
     return true;
 }
 
-bool ReadFile(const std::string& path, std::string* text)
-{
-    std::ifstream file(path, std::ios::binary);
-    if (!file)
-        return false;
-    std::ostringstream content;
-    content << file.rdbuf();
-    *text = content.str();
-    return true;
-}
-
 int Decode(const char* path)
 {
     RgbImage image;
@@ -148,7 +136,7 @@ void ChooseDpiAwareness(bool unaware)
 int Play(const Options& options)
 {
     std::string text = DefaultScenario, error;
-    if (!options.scenario.empty() && !ReadFile(options.scenario, &text)) {
+    if (!options.scenario.empty() && !ReadWholeFile(options.scenario, &text)) {
         fprintf(stderr, "k2vhost: cannot read %s\n", options.scenario.c_str());
         return 2;
     }

@@ -11,9 +11,16 @@
 #include <string>
 
 #include "K2VXJQ_DD.h"
+#include "kept_runs.h"
 #include "screen_host_run.h"
 
 namespace {
+
+// A run of the screen test host whose files stay if the test fails.
+ScreenHostRun Watched(const std::string& target, const std::string& call)
+{
+    return RunScreenHostIn(NewRunFolder(), EnvOr("K2V_SCREEN_HOST"), target, {call});
+}
 
 enum : int64_t {
     AppearsWithinUs = 50000,  // of the call's start
@@ -107,10 +114,10 @@ TEST_P(OnTheScreen, CodeShowsForItsHoldAndThePictureComesBack)
 {
     const ScreenCase& c = GetParam();
     const WineLimit limit = KnownWineLimit(c);
-    const ScreenHostRun watched = RunScreenHost(c.target, c.call);
+    const ScreenHostRun watched = Watched(c.target, c.call);
     if (limit != NoLimit) {
         ExpectLimitShows(limit, c, watched, "the plug-in's call");
-        ExpectLimitShows(limit, c, RunScreenHost(c.target, std::string("inline:") + c.call), "the host's own steps");
+        ExpectLimitShows(limit, c, Watched(c.target, std::string("inline:") + c.call), "the host's own steps");
         printf("KNOWN LIMIT of Wine 10 without 3D: %s\n", LimitText(limit));
         RecordProperty("known_wine_limit", LimitText(limit));
         return;
@@ -251,7 +258,7 @@ TEST_P(OnAScaledDesktop, ThePopupIsExactAndAStretchedSurfaceCodeIsNamed)
                         "host's picture in the host's smaller metrics under its OpenGL renderer (533 of 800 "
                         "pixels at 144 DPI, the plug-in's rows too): surface codes on a scaled desktop are "
                         "judged on Wine 10";
-    const ScreenHostRun watched = RunScreenHost(c.call.target, c.call.call);
+    const ScreenHostRun watched = Watched(c.call.target, c.call.call);
     const bool stretchesHost = !c.hostAware && SystemStretchesUnawareHosts(c.dpi);
     if (inPopup)
         ExpectShownForItsHold(c.call, watched, stretchesHost ? HostRedrawsStretched : SamePicture);
@@ -286,7 +293,7 @@ INSTANTIATE_TEST_SUITE_P(Dpi, OnAScaledDesktop, testing::ValuesIn(ScaledDesktopC
 // its hold and gets its picture back.
 TEST(SurfaceLoss, TheHostsNextCallShowsItsCodeOnceItHasRestoredItsSurfaces)
 {
-    const ScreenHostRun watched = RunScreenHost("fullscreen-lost", "K2V_DDPostStart");
+    const ScreenHostRun watched = Watched("fullscreen-lost", "K2V_DDPostStart");
     ASSERT_EQ(watched.hostExit, 0) << watched.hostOut << watched.wineLog;
     EXPECT_EQ(watched.result, long(ErrTargetUnavailable)) << watched.hostOut;
     ExpectRendererRan("fullscreen", watched.wineLog);
@@ -331,7 +338,7 @@ TEST(SurfaceLoss, TheHostsNextCallShowsItsCodeOnceItHasRestoredItsSurfaces)
 // time a code to within a few milliseconds.
 TEST(ScreenWatcher, ReadsKnownRowsAtTheTimeTheyWerePainted)
 {
-    const ScreenHostRun watched = RunScreenHost("window", "paint-known-rows");
+    const ScreenHostRun watched = Watched("window", "paint-known-rows");
     ASSERT_EQ(watched.hostExit, 0) << watched.hostOut << watched.wineLog;
 
     struct Painted {

@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "kept_runs.h"
 #include "screen_host_run.h"
 #include "cable/text_file.h"
 
@@ -54,14 +55,12 @@ struct TracedRun {
 
 // The host in a folder of its own with the copy and the real plug-in, then
 // the report. The reports are kept beside the test, with their pictures and
-// traces: report_TARGET_wineN_RENDERER.txt, .png and .trace.csv.
+// traces: report_TARGET_wineN_RENDERER.txt, .png and .trace.csv; the folder
+// stays if the test fails (kept_runs.h).
 TracedRun RunTracedHost(const std::string& target, const std::vector<std::string>& calls)
 {
     TracedRun run;
-    char folder[] = "/tmp/k2v-traced-XXXXXX";
-    if (mkdtemp(folder) == nullptr)
-        return run;
-    const std::string dir = folder, host = dir + "/k2v_screen_host.exe";
+    const std::string dir = NewRunFolder(), host = dir + "/k2v_screen_host.exe";
     if (!CopyFile(EnvOr("K2V_SCREEN_HOST"), host) || !CopyFile(EnvOr("K2V_TRACING_COPY"), dir + "/K2VXJQ_DD.dll") ||
         !CopyFile(EnvOr("K2V_PLUGIN"), dir + "/K2VXJQ_DD.real.dll"))
         return run;
@@ -76,10 +75,6 @@ TracedRun RunTracedHost(const std::string& target, const std::vector<std::string
                                 kept + ".txt", dir + "/report.err");
     run.report = WithoutCarriageReturns(ReadText(kept + ".txt")) + ReadText(dir + "/report.err");
     CopyFile(dir + "/K2VXJQ_DD.trace.csv", kept + ".trace.csv");
-    for (const char* name : {"/k2v_screen_host.exe", "/K2VXJQ_DD.dll", "/K2VXJQ_DD.real.dll", "/K2VXJQ_DD.trace.csv",
-                             "/screen.log", "/screen.rgb", "/report.err"})
-        unlink((dir + name).c_str());
-    rmdir(dir.c_str());
     std::istringstream lines(run.report);
     for (std::string line; std::getline(lines, line);)
         if (std::regex_search(line, std::regex("^ *[0-9]+\\.[0-9]+s  K2V_DD[A-Za-z]+ +[0-9]+  ")))

@@ -68,12 +68,6 @@ int WaitFor(pid_t pid)
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
-std::string ScratchDir()
-{
-    char path[] = "/tmp/k2v-screen-XXXXXX";
-    return mkdtemp(path) ? path : "/tmp";
-}
-
 void ReadHostTimes(ScreenHostRun* run)
 {
     for (size_t at = run->hostOut.find("call_start"); at != std::string::npos;
@@ -94,16 +88,20 @@ void ReadHostTimes(ScreenHostRun* run)
     }
 }
 
-// The watcher's log goes to dir/screen.log, its snapshots to `snapshots`
-// when named.
+const char* const RunFiles[] = {"screen.log", "screen.rgb", "ready", "host.out", "host.err"};
+
+// The run's files go to `dir`: the watcher's log and snapshots as
+// screen.log and screen.rgb, the host's output and Wine's log of it as
+// host.out and host.err.
 ScreenHostRun RunBesideTheWatcher(const std::string& dir, const std::string& hostPath, const std::string& target,
-                          const std::vector<std::string>& calls, const std::string& snapshots)
+                          const std::vector<std::string>& calls)
 {
     ScreenHostRun run;
+    run.folder = dir;
     const std::string log = dir + "/screen.log", ready = dir + "/ready";
-    std::vector<std::string> watchArgs = {EnvOr("K2V_SCREEN_WATCH"), "--out", log, "--ready", ready};
-    if (!snapshots.empty())
-        watchArgs.insert(watchArgs.end(), {"--snapshots", snapshots});
+    const std::vector<std::string> watchArgs = {EnvOr("K2V_SCREEN_WATCH"), "--out", log, "--ready", ready,
+                                                "--snapshots", dir + "/screen.rgb"};
+    unlink(ready.c_str());  // a folder's earlier run must not pass for this one's watcher
     const pid_t watcher = Spawn(watchArgs, {});
     for (int i = 0; i < 500 && access(ready.c_str(), F_OK) != 0; ++i)
         usleep(10000);
@@ -125,8 +123,6 @@ ScreenHostRun RunBesideTheWatcher(const std::string& dir, const std::string& hos
     std::string error;
     if (!ReadScreenLogFile(log, &run.screen, &error))
         fprintf(stderr, "%s\n", error.c_str());
-    for (const char* name : {"/ready", "/host.out", "/host.err"})
-        unlink((dir + name).c_str());
     return run;
 }
 
@@ -151,17 +147,20 @@ ScreenHostRun RunScreenHost(const std::string& target, const std::string& call)
 
 ScreenHostRun RunScreenHost(const std::string& target, const std::vector<std::string>& calls)
 {
-    const std::string dir = ScratchDir();
-    const ScreenHostRun run = RunBesideTheWatcher(dir, EnvOr("K2V_SCREEN_HOST"), target, calls, "");
-    unlink((dir + "/screen.log").c_str());
-    rmdir(dir.c_str());
+    char dir[] = "/tmp/k2v-screen-XXXXXX";
+    if (mkdtemp(dir) == nullptr)
+        return ScreenHostRun();
+    const ScreenHostRun run = RunBesideTheWatcher(dir, EnvOr("K2V_SCREEN_HOST"), target, calls);
+    for (const char* name : RunFiles)
+        unlink((run.folder + "/" + name).c_str());
+    rmdir(dir);
     return run;
 }
 
 ScreenHostRun RunScreenHostIn(const std::string& dir, const std::string& hostPath, const std::string& target,
                         const std::vector<std::string>& calls)
 {
-    return RunBesideTheWatcher(dir, hostPath, target, calls, dir + "/screen.rgb");
+    return RunBesideTheWatcher(dir, hostPath, target, calls);
 }
 
 int RunProgram(const std::vector<std::string>& args, const std::string& outPath, const std::string& errPath)

@@ -17,6 +17,7 @@ struct HostCall {
 };
 
 struct ScreenHostRun {
+    std::string folder;  // where the run's files are
     int hostExit = -1;
     std::string hostOut, wineLog;  // the host's output, and Wine's log of it
     ScreenLog screen;              // the watcher's log, with its summary when it ended cleanly
@@ -27,11 +28,13 @@ struct ScreenHostRun {
 
 std::string EnvOr(const char* name, const char* fallback = "");
 
-// Runs `k2v_screen_host TARGET CALL...` under the renderer.
+// Runs `k2v_screen_host TARGET CALL...` under the renderer, its files in a
+// scratch folder removed afterwards.
 ScreenHostRun RunScreenHost(const std::string& target, const std::vector<std::string>& calls);
 ScreenHostRun RunScreenHost(const std::string& target, const std::string& call);
-// The same with the screen host at `host`, leaving the watcher's log and
-// snapshots in `dir` as screen.log and screen.rgb.
+// The same with the screen host at `host`, leaving the run's files in `dir`:
+// the watcher's log and snapshots as screen.log and screen.rgb, the host's
+// output and Wine's log of it as host.out and host.err.
 ScreenHostRun RunScreenHostIn(const std::string& dir, const std::string& host, const std::string& target,
                         const std::vector<std::string>& calls);
 

@@ -4,6 +4,11 @@
 // gives it its own way (unix/clock.cpp, win32/clock.cpp).
 #include <stdint.h>
 
+// The latest time, and the longest span, a log may hold (2^60 us, about
+// 36,000 years): far past any clock's reading, and small enough that a
+// reader's sums of a few times and spans stay within 64 bits.
+enum : int64_t { LatestLoggedUs = int64_t(1) << 60 };
+
 // A Windows FILETIME (100 ns since 1601) on that time line.
 int64_t UnixMicrosecondsFromFileTime(uint64_t fileTime);
 

@@ -14,6 +14,10 @@ struct RgbImage {
     std::vector<Rgb> pixels;  // top row first
 };
 
+// The image a file's bytes hold; false, with what is wrong, when they are no
+// PNG or BMP this reads.
+bool ReadRgbImage(const std::string& bytes, RgbImage* image, std::string* error);
+// The same of a file; the message begins with its path.
 bool LoadRgbImage(const std::string& path, RgbImage* image, std::string* error);
 
 // Writes 8-bit RGB rows as a PNG.

@@ -1,6 +1,7 @@
 #include "cable/screen_log.h"
 
 #include <inttypes.h>
+#include <math.h>
 #include <stdio.h>
 #include <stdlib.h>
 
@@ -8,9 +9,19 @@
 #include <fstream>
 #include <sstream>
 
+#include "cable/clock.h"
 #include "cable/text_file.h"
 
 namespace {
+
+// Digits alone, of a value from 0 to `most`.
+bool ReadDecimal(const std::string& text, uint64_t most, uint64_t* value)
+{
+    if (text.empty() || text.size() > 19 || text.find_first_not_of("0123456789") != std::string::npos)
+        return false;
+    *value = strtoull(text.c_str(), nullptr, 10);
+    return *value <= most;
+}
 
 // "# PROGRAM display NAME width W rows R clock realtime"; NAME may be empty.
 bool ReadHeader(const std::string& line, ScreenLog* log)
@@ -18,79 +29,102 @@ bool ReadHeader(const std::string& line, ScreenLog* log)
     const size_t at = line.find(" width ");
     if (line.compare(0, 2, "# ") != 0 || line.find(" display ") == std::string::npos || at == std::string::npos)
         return false;
-    unsigned width = 0, rows = 0;
-    int end = 0;
-    if (sscanf(line.c_str() + at, " width %u rows %u clock realtime%n", &width, &rows, &end) != 2 ||
-        at + size_t(end) != line.size() || width == 0 || rows == 0)
+    std::istringstream words(line.substr(at));
+    std::string width, widthName, rows, rowsName, clock, realtime, extra;
+    uint64_t columns = 0, captured = 0;
+    words >> widthName >> width >> rowsName >> rows >> clock >> realtime;
+    if (widthName != "width" || rowsName != "rows" || clock != "clock" || realtime != "realtime" || words >> extra ||
+        !ReadDecimal(width, UINT32_MAX, &columns) || !ReadDecimal(rows, UINT32_MAX, &captured) || columns == 0 ||
+        captured == 0)
         return false;
-    log->width = width;
-    log->rows = rows;
+    log->width = uint32_t(columns);
+    log->rows = uint32_t(captured);
     return true;
 }
 
+// Numbers the watch measured: none below zero (%llu would take "-1" for the
+// largest), none that is no number, and a watch no longer than a log's time
+// line.
 bool ReadSummary(const std::string& line, ScreenLogSummary* summary)
 {
     unsigned long long samples = 0;
     int end = 0;
     if (sscanf(line.c_str(), "# samples %llu seconds %lf rate %lf/s worst_gap_ms %lf%n", &samples,
                &summary->seconds, &summary->perSecond, &summary->worstGapMs, &end) != 4 ||
-        size_t(end) != line.size())
+        size_t(end) != line.size() || line.find('-') != std::string::npos)
         return false;
     summary->samples = samples;
-    return true;
+    return isfinite(summary->perSecond) && isfinite(summary->worstGapMs) && isfinite(summary->seconds) &&
+           summary->seconds <= double(LatestLoggedUs) / 1e6;
 }
 
-bool ReadDataLine(const std::string& line, ScreenLine* read)
+// "1766431334123456 3f2a9c01d4e5b677 StartCode"; empty when the line is one,
+// else what is wrong with it.
+std::string ReadDataLine(const std::string& line, ScreenLine* read)
 {
     std::istringstream words(line);
     std::string time, hash, word, code;
-    if (!(words >> time >> hash))
-        return false;
+    words >> time >> hash;
     while (words >> word)
         code += (code.empty() ? "" : " ") + word;
-    char* end = nullptr;
-    read->atUs = strtoll(time.c_str(), &end, 10);
-    if (*end != '\0' || time.empty())
-        return false;
-    read->hash = strtoull(hash.c_str(), &end, 16);
-    if (*end != '\0' || hash.size() != 16)
-        return false;
-    return ReadDecodedText(code, &read->decoded);
+    uint64_t atUs = 0;
+    if (!ReadDecimal(time, LatestLoggedUs, &atUs))
+        return "the time '" + time + "' is not a Unix time in microseconds";
+    read->atUs = int64_t(atUs);
+    if (hash.empty())
+        return "no hash of the rows after the time";
+    if (hash.size() != 16 || hash.find_first_not_of("0123456789abcdefABCDEF") != std::string::npos)
+        return "the hash '" + hash + "' is not 16 hex digits";
+    read->hash = strtoull(hash.c_str(), nullptr, 16);
+    if (!ReadDecodedText(code, &read->decoded))
+        return "'" + code + "' is no code a band decodes to";
+    return "";
 }
 
-bool CannotRead(const std::string& line, std::string* error)
+bool LineError(const ScreenLog& log, const std::string& problem, std::string* error)
 {
-    *error = "screen log: cannot read '" + line + "'";
+    *error = "screen log line " + std::to_string(log.linesRead) + ": " + problem;
     return false;
 }
 
 bool AddLine(ScreenLog* log, std::string line, std::string* error)
 {
+    ++log->linesRead;
     if (!line.empty() && line.back() == '\r')
         line.pop_back();
     if (line.empty())
         return true;
     if (log->summarised)
-        return CannotRead(line, error);  // nothing follows the summary
+        return LineError(*log, "'" + line + "' after the summary, which ends the log", error);
     if (log->width == 0) {
-        if (!ReadHeader(line, log)) {
-            *error = "screen log: cannot read the header '" + line + "'";
-            return false;
-        }
+        if (!ReadHeader(line, log))
+            return LineError(*log, "cannot read the header '" + line + "': expected '# PROGRAM display NAME width " +
+                                       "PIXELS rows ROWS clock realtime'", error);
         return true;
     }
     if (line[0] == '#') {
         if (!ReadSummary(line, &log->summary))
-            return CannotRead(line, error);
+            return LineError(*log, "cannot read the summary '" + line + "': expected '# samples N seconds S " +
+                                       "rate R/s worst_gap_ms G'", error);
         log->summarised = true;
         return true;
     }
     ScreenLine read;
-    if (!ReadDataLine(line, &read))
-        return CannotRead(line, error);
+    const std::string problem = ReadDataLine(line, &read);
+    if (!problem.empty())
+        return LineError(*log, "cannot read '" + line + "': " + problem, error);
     read.snapshot = log->lines.size();
     log->lines.push_back(read);
     return true;
+}
+
+// The pixels of a snapshot, width x rows; 0 when the header gives none, or
+// more than this process could address as bytes (on 32 bits, a width and
+// rows of 65536 each).
+size_t SnapshotPixels(const ScreenLog& log)
+{
+    const uint64_t pixels = uint64_t(log.width) * log.rows;
+    return pixels > SIZE_MAX / 3 ? 0 : size_t(pixels);
 }
 
 // The last line at or before `atUs`, or -1.
@@ -154,9 +188,13 @@ bool ReadScreenLogFile(const std::string& path, ScreenLog* log, std::string* err
 
 bool ReadSnapshot(const std::string& path, const ScreenLog& log, size_t snapshot, std::vector<Rgb>* pixels)
 {
-    const size_t count = size_t(log.width) * log.rows;
-    std::ifstream file(path, std::ios::binary);
-    if (count == 0 || !file.seekg(std::streamoff(snapshot * count * 3)))
+    const size_t count = SnapshotPixels(log);
+    std::ifstream file(path, std::ios::binary | std::ios::ate);
+    const std::streamoff fileBytes = file ? std::streamoff(file.tellg()) : -1;
+    // Only as much as the file holds is asked of memory, whatever size the
+    // log's header gives.
+    if (count == 0 || fileBytes < 0 || uint64_t(fileBytes) / (count * 3) <= snapshot ||
+        !file.seekg(std::streamoff(snapshot * count * 3)))
         return false;
     std::vector<uint8_t> bytes(count * 3);
     if (!file.read(reinterpret_cast<char*>(bytes.data()), std::streamsize(bytes.size())))
@@ -169,7 +207,7 @@ bool ReadSnapshot(const std::string& path, const ScreenLog& log, size_t snapshot
 
 bool KeptSnapshot(const std::vector<Rgb>& kept, const ScreenLog& log, size_t snapshot, std::vector<Rgb>* pixels)
 {
-    const size_t count = size_t(log.width) * log.rows;
+    const size_t count = SnapshotPixels(log);
     if (count == 0 || kept.size() / count <= snapshot)
         return false;
     const auto first = kept.begin() + std::ptrdiff_t(snapshot * count);

@@ -41,6 +41,7 @@ struct ScreenLog {
     bool summarised = false;  // the summary line has been read: the watch ended cleanly
     ScreenLogSummary summary;
     std::string unfinished;  // a last line not yet ended by its newline
+    uint64_t linesRead = 0;  // ended lines, blank ones too: the number of the next line less one
     uint64_t bytesRead = 0;  // of the file, by ReadScreenLogFile
 };
 
@@ -51,9 +52,10 @@ std::string ScreenLogLine(int64_t atUs, uint64_t hash, const Decoded& decoded);
 std::string ScreenLogSummaryLine(const ScreenLogSummary& summary);
 
 // Adds text read from the log since the last call. A line the watcher has
-// not finished writing waits for the next text. False, with the reason, on a
-// line that is not in the format: the header must come first, the summary
-// last, and no other comment comes between.
+// not finished writing waits for the next text. False on a line that is not
+// in the format, with a message that names the line and what is wrong: the
+// header must come first, the summary last, and no other comment comes
+// between.
 bool AddScreenLogText(ScreenLog* log, const std::string& text, std::string* error);
 
 // Reads what the watcher has added to its log file since the last call.

@@ -9,6 +9,7 @@
 #include "K2VXJQ_DD.h"
 #include "judge/host_exports.h"
 #include "judge/result_names.h"
+#include "cable/clock.h"
 #include "cable/text_file.h"
 
 namespace {
@@ -65,10 +66,11 @@ bool ReadUint32(const std::string& text, int base, uint32_t* value)
     return true;
 }
 
+// A time or a span, no later or longer than a log's time line.
 bool ReadMicroseconds(const std::string& text, int64_t* value)
 {
     uint64_t read = 0;
-    if (!ReadNumber(text, 10, &read) || read > uint64_t(INT64_MAX))
+    if (!ReadNumber(text, 10, &read) || read > uint64_t(LatestLoggedUs))
         return false;
     *value = int64_t(read);
     return true;

@@ -146,7 +146,7 @@ bool ReadTracedScreen(const std::string& text, TracedScreen* screen, std::string
     if (!AddScreenLogText(&screen->log, text + "\n", error))
         return false;
     if (screen->log.width == 0) {
-        *error = "screen log: no header line";
+        *error = "screen log line " + std::to_string(screen->log.linesRead) + ": the log ends before its header";
         return false;
     }
     screen->endUs = WatchEndUs(screen->log);

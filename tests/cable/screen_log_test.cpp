@@ -6,6 +6,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "cable/screen_log.h"
@@ -55,32 +56,48 @@ TEST(ScreenLogText, ReadsHeaderLinesAndCodesAcrossPiecesOfText)
     EXPECT_TRUE(log.unfinished.empty());
 }
 
-TEST(ScreenLogText, NamesALineOutOfTheFormat)
+// A refusal names the line, counted from 1 with blank lines, and what is
+// wrong with it, for the user who reads k2vhost report's message.
+struct BadLog {
+    const char* text;
+    const char* error;
+};
+
+const char ExpectedHeader[] = "expected '# PROGRAM display NAME width PIXELS rows ROWS clock realtime'";
+
+TEST(ScreenLogText, NamesALineOutOfTheFormatAndWhatIsWrong)
 {
-    const char* const bad[] = {
-        "1766431334123456 3f2a9c01d4e5b677 nothing\n",  // before any header
-        "# k2v_screen_watch display :5 width 0 rows 20 clock realtime\n",
+    const std::string header = Header;
+    const BadLog bad[] = {
+        {"1766431334123456 3f2a9c01d4e5b677 nothing\n",  // before any header
+         "screen log line 1: cannot read the header '1766431334123456 3f2a9c01d4e5b677 nothing': "},
+        {"\n# k2v_screen_watch display :5 width 0 rows 20 clock realtime\n",
+         "screen log line 2: cannot read the header '# k2v_screen_watch display :5 width 0 rows 20 clock realtime': "},
     };
-    for (const char* text : bad) {
+    for (const BadLog& c : bad) {
         ScreenLog log;
         std::string error;
-        EXPECT_FALSE(AddScreenLogText(&log, text, &error)) << text;
-        EXPECT_NE(error.find("screen log: cannot read"), std::string::npos) << error;
+        EXPECT_FALSE(AddScreenLogText(&log, c.text, &error)) << c.text;
+        EXPECT_EQ(error, c.error + std::string(ExpectedHeader));
     }
-    const char* const badLines[] = {
-        "1766431334123456 3f2a9c01d4e5b677 PauseCode\n",
+    const BadLog badLines[] = {
+        {"1766431334123456 3f2a9c01d4e5b677 PauseCode\n", "'PauseCode' is no code a band decodes to"},
         // A stretched code is never read as the code, nor with a scale the decoder does not name.
-        "1766431334123456 3f2a9c01d4e5b677 stretched StartCode\n",
-        "1766431334123456 3f2a9c01d4e5b677 stretched StartCode 1.4x\n",
-        "17664x1334123456 3f2a9c01d4e5b677 nothing\n",
-        "1766431334123456 3f2a9c01 nothing\n",
-        "1766431334123456\n",
+        {"1766431334123456 3f2a9c01d4e5b677 stretched StartCode\n",
+         "'stretched StartCode' is no code a band decodes to"},
+        {"1766431334123456 3f2a9c01d4e5b677 stretched StartCode 1.4x\n",
+         "'stretched StartCode 1.4x' is no code a band decodes to"},
+        {"1766431334123456 3f2a9c01d4e5b677\n", "'' is no code a band decodes to"},
+        {"17664x1334123456 3f2a9c01d4e5b677 nothing\n", "the time '17664x1334123456' is not a Unix time in microseconds"},
+        {"1766431334123456 3f2a9c01 nothing\n", "the hash '3f2a9c01' is not 16 hex digits"},
+        {"1766431334123456\n", "no hash of the rows after the time"},
     };
-    for (const char* line : badLines) {
-        ScreenLog log = Read(Header);
+    for (const BadLog& c : badLines) {
+        ScreenLog log = Read(header + "1766431334000000 3f2a9c01d4e5b677 nothing\n");
         std::string error;
-        EXPECT_FALSE(AddScreenLogText(&log, line, &error)) << line;
-        EXPECT_EQ(error, "screen log: cannot read '" + std::string(line, strlen(line) - 1) + "'");
+        const std::string line(c.text, strlen(c.text) - 1);
+        EXPECT_FALSE(AddScreenLogText(&log, c.text, &error)) << line;
+        EXPECT_EQ(error, "screen log line 3: cannot read '" + line + "': " + c.error);
     }
 }
 
@@ -151,19 +168,24 @@ TEST(ScreenLogText, NamesALineOutOfPlace)
         ScreenLog log;
         std::string error;
         EXPECT_FALSE(AddScreenLogText(&log, text, &error)) << text;
-        EXPECT_EQ(error.find("screen log: cannot read the header"), 0u) << error;
+        EXPECT_EQ(error.find("screen log line 1: cannot read the header"), 0u) << error;
     }
-    const char* const badAfterHeader[] = {
-        "# a comment\n",
-        "# samples 5123 seconds 5.00 rate 1024.6/s\n",
-        "# samples 5123 seconds 5.00 rate 1024.6/s worst_gap_ms 8.7\n1766431334123456 3f2a9c01d4e5b677 nothing\n",
-        "# k2v_screen_watch display :5 width 1280 rows 20 clock realtime\n",
+    const std::string expected = ": expected '# samples N seconds S rate R/s worst_gap_ms G'";
+    const std::pair<const char*, std::string> badAfterHeader[] = {
+        {"# a comment\n", "screen log line 2: cannot read the summary '# a comment'" + expected},
+        {"# samples 5123 seconds 5.00 rate 1024.6/s\n",
+         "screen log line 2: cannot read the summary '# samples 5123 seconds 5.00 rate 1024.6/s'" + expected},
+        {"# samples 5123 seconds 5.00 rate 1024.6/s worst_gap_ms 8.7\n\n1766431334123456 3f2a9c01d4e5b677 nothing\n",
+         "screen log line 4: '1766431334123456 3f2a9c01d4e5b677 nothing' after the summary, which ends the log"},
+        {"# k2v_screen_watch display :5 width 1280 rows 20 clock realtime\n",
+         "screen log line 2: cannot read the summary '# k2v_screen_watch display :5 width 1280 rows 20 clock "
+         "realtime'" + expected},
     };
-    for (const char* text : badAfterHeader) {
+    for (const auto& c : badAfterHeader) {
         ScreenLog log = Read(Header);
         std::string error;
-        EXPECT_FALSE(AddScreenLogText(&log, text, &error)) << text;
-        EXPECT_EQ(error.find("screen log: cannot read '"), 0u) << error;
+        EXPECT_FALSE(AddScreenLogText(&log, c.first, &error)) << c.first;
+        EXPECT_EQ(error, c.second);
     }
 }
 

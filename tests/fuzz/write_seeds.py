@@ -1,5 +1,5 @@
 #!/usr/bin/env python3
-"""Writes the hand-made seeds of the fuzz corpus (tests/fuzz/corpus/seed-*),
+"""Writes the hand-made seeds of the fuzz corpus (tests/fuzz/corpus/exports/seed-*),
 in the input layout that fuzz_exports.cpp reads. Run it again after changing
 that layout; the inputs the fuzzer found itself sit beside these."""
 import os
@@ -65,5 +65,5 @@ SEEDS = {
 }
 
 for name, steps in SEEDS.items():
-    with open(os.path.join(HERE, "corpus", "seed-" + name), "wb") as out:
+    with open(os.path.join(HERE, "corpus", "exports", "seed-" + name), "wb") as out:
         out.write(b"".join(steps))

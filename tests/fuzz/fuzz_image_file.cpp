@@ -1,0 +1,25 @@
+// The image loading behind `k2vhost decode` (lib/cable/image_file.h), then
+// the decoder (lib/cable/code_decoder.h) over what it loaded, on any bytes: a
+// screenshot from another machine, cut short, or edited. The loader gives
+// width x height pixels or says what is wrong; the decoder reads any image
+// it gave, and what it decodes, as a log writes it, reads back the same.
+#include "cable/code_decoder.h"
+#include "cable/image_file.h"
+#include "reader_fuzz.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    RgbImage image;
+    std::string error;
+    if (!ReadRgbImage(InputText(data, size), &image, &error)) {
+        Check(!error.empty(), "a refusal that says nothing");
+        return 0;
+    }
+    Check(image.width > 0 && image.height > 0, "an image of no pixels");
+    Check(image.pixels.size() == uint64_t(image.width) * image.height, "an image of other than width x height pixels");
+    const Decoded decoded = DecodeBand(image.pixels.data(), image.width, image.height);
+    Decoded again;
+    Check(ReadDecodedText(DecodedText(decoded), &again) && SameDecoded(again, decoded),
+          "a decoded band written as a log writes it reads otherwise", DecodedText(decoded));
+    return 0;
+}

@@ -1,0 +1,111 @@
+// The screen log reader and its snapshots file (lib/cable/screen_log.h) on
+// any input: a watcher's log from another machine, cut short by a killed
+// watch, or edited by hand, then a line "--- snapshots ---" and the bytes of
+// the snapshots file beside it. The log reads the same whole as in two
+// pieces, as a log still being written is read; a refusal names the line
+// and what is wrong with it. Each line's snapshot is read from the file when
+// the file holds it, as the same bytes kept in memory give it, and refused
+// otherwise.
+#include <unistd.h>
+
+#include <vector>
+
+#include "cable/screen_log.h"
+#include "reader_fuzz.h"
+
+namespace {
+
+const char SnapshotsMarker[] = "--- snapshots ---";
+// Lines past these have their snapshots where the first ones have theirs.
+const size_t SnapshotsChecked = 16;
+
+bool SameLine(const ScreenLine& a, const ScreenLine& b)
+{
+    return a.atUs == b.atUs && a.hash == b.hash && SameDecoded(a.decoded, b.decoded) && a.snapshot == b.snapshot;
+}
+
+bool SameLog(const ScreenLog& a, const ScreenLog& b)
+{
+    if (a.width != b.width || a.rows != b.rows || a.summarised != b.summarised || a.unfinished != b.unfinished ||
+        a.lines.size() != b.lines.size())
+        return false;
+    for (size_t i = 0; i < a.lines.size(); ++i)
+        if (!SameLine(a.lines[i], b.lines[i]))
+            return false;
+    return !a.summarised || (a.summary.samples == b.summary.samples && a.summary.seconds == b.summary.seconds &&
+                             a.summary.perSecond == b.summary.perSecond &&
+                             a.summary.worstGapMs == b.summary.worstGapMs);
+}
+
+bool ReadInTwoPieces(const std::string& text, ScreenLog* log, std::string* error)
+{
+    const size_t half = text.size() / 2;
+    return AddScreenLogText(log, text.substr(0, half), error) && AddScreenLogText(log, text.substr(half), error);
+}
+
+// A file of the process's own that holds the input's snapshots.
+const std::string& SnapshotsPath()
+{
+    static const std::string path = [] {
+        char name[] = "/tmp/k2v-fuzz-snapshots-XXXXXX";
+        const int file = mkstemp(name);
+        Check(file >= 0, "cannot make the snapshots file");
+        close(file);
+        return std::string(name);
+    }();
+    return path;
+}
+
+void WriteSnapshots(const std::string& bytes)
+{
+    FILE* file = fopen(SnapshotsPath().c_str(), "wb");
+    Check(file != nullptr, "cannot write the snapshots file");
+    Check(fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size(), "cannot write the snapshots file");
+    fclose(file);
+}
+
+void CheckSnapshots(const ScreenLog& log, const std::string& bytes)
+{
+    WriteSnapshots(bytes);
+    std::vector<Rgb> kept(bytes.size() / 3);
+    for (size_t i = 0; i < kept.size(); ++i)
+        kept[i] = {uint8_t(bytes[i * 3]), uint8_t(bytes[i * 3 + 1]), uint8_t(bytes[i * 3 + 2])};
+    const uint64_t pixels = uint64_t(log.width) * log.rows;
+    for (size_t line = 0; line < std::min(log.lines.size(), SnapshotsChecked); ++line) {
+        const bool held = pixels != 0 && kept.size() / pixels > line;
+        std::vector<Rgb> read, inMemory;
+        Check(ReadSnapshot(SnapshotsPath(), log, line, &read) == held,
+              held ? "a snapshot the file holds was refused" : "a snapshot the file does not hold was read");
+        Check(KeptSnapshot(kept, log, line, &inMemory) == held,
+              held ? "a kept snapshot was refused" : "a snapshot not kept was read");
+        if (!held)
+            continue;
+        Check(read.size() == pixels && inMemory.size() == pixels, "a snapshot of other than width x rows pixels");
+        const Rgb* expected = kept.data() + line * pixels;
+        for (size_t i = 0; i < pixels; ++i)
+            Check(read[i].red == expected[i].red && read[i].green == expected[i].green &&
+                      read[i].blue == expected[i].blue && inMemory[i].red == expected[i].red &&
+                      inMemory[i].green == expected[i].green && inMemory[i].blue == expected[i].blue,
+                  "a snapshot's pixels are not the file's");
+    }
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    const InputParts input = SplitInput(data, size, SnapshotsMarker);
+    ScreenLog whole, pieces;
+    std::string wholeError, piecesError;
+    const bool read = AddScreenLogText(&whole, input.first, &wholeError);
+    Check(ReadInTwoPieces(input.first, &pieces, &piecesError) == read && piecesError == wholeError,
+          "the log read in two pieces is refused otherwise", wholeError + " | " + piecesError);
+    if (!read) {
+        Check(NamesALine(wholeError, "screen log line ", LineCount(input.first)), "a refusal that names no line",
+              wholeError);
+        return 0;
+    }
+    Check(SameLog(whole, pieces), "the log read in two pieces reads otherwise");
+    CheckSnapshots(whole, input.second);
+    return 0;
+}

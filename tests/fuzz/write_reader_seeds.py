@@ -1,0 +1,132 @@
+#!/usr/bin/env python3
+"""Writes the hand-made seeds of the readers' fuzz corpora
+(tests/fuzz/corpus/NAME/seed-*): traces, screen logs and scenarios of the
+shapes the tests read (tests/judge, tests/cable), the two joined as
+`k2vhost report` is handed them, and the fixture screenshots
+(tests/support/fixtures) for the image loader. Run it again after changing
+a format; the inputs the fuzzer found itself sit beside these."""
+import glob
+import os
+import shutil
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+FIXTURES = os.path.join(HERE, "..", "support", "fixtures")
+T0 = 1766431334000000
+
+FIRST = "# K2VXJQ_DD trace 1.0.0 pid 4242 real C:\\Program Files\\Host\\K2VXJQ_DD.real.dll clock unix-us\r\n"
+COLUMNS = "start_us,duration_us,thread,export,slot,args,target,format,display,result,warnings\r\n"
+PRIMARY = "primary vidmem visible 800x600 pitch=3200 bpp=32"
+AWARE = "awareness=per-monitor dpi=96 logical=800x600 physical=800x600"
+HOOK_ARGS = "first=0x0 third=0x0 format=0x00A1B2C0 target=0x00A1B2C0"
+
+
+def call(ms, duration_ms, name, slot=0, args=HOOK_ARGS, target=PRIMARY, fmt=PRIMARY, display=AWARE,
+         result="ResultOk", warnings=""):
+    return (f"{T0 + ms * 1000},{duration_ms * 1000},36,{name},{slot},{args},{target},{fmt},{display},"
+            f"{result},{warnings}\r\n")
+
+
+LIFECYCLE = [
+    call(0, 0, "K2V_DDPostInitialize", display=""),
+    call(100, 0, "K2V_DDPreStart", display=""),
+    call(200, 1501, "K2V_DDPostStart"),
+    call(2000, 0, "K2V_DDPreQueue",
+         args=HOOK_ARGS + " sixth=0x0 seventh=0x0 queueValue=0x0012FF00", display=""),
+    call(2100, 0, "K2V_DDPostDisplay"),
+    call(2200, 501, "K2V_DDPrePause"),
+    call(3000, 501, "K2V_DDPreDeinitialize"),
+    call(4000, 1503, "K2V_DDInterlaceReversed", args="first=0x0 direction=1", target="", fmt=""),
+]
+TRACE = FIRST + COLUMNS + "".join(LIFECYCLE)
+TRACES = {
+    "lifecycle": TRACE,
+    "lf-line-ends": TRACE.replace("\r\n", "\n"),
+    "causes": FIRST + COLUMNS + "# cannot describe a surface: a note in the middle\r\n" + call(
+        0, 1501, "K2V_DDPostStart", target="offscreen vidmem hidden 640x480 pitch=-2560 bpp=16",
+        fmt="backbuffer sysmem hidden 640x480 pitch=1280 bpp=4",
+        display="awareness=unaware dpi=144 logical=1024x768 physical=1536x1152", result="ErrFourBitDepth",
+        warnings="off-screen target: the target is an offscreen surface; 4-bit format: nothing can be painted") +
+    call(20, 0, "K2V_DDPreQueue", slot=7, args=HOOK_ARGS + " sixth=0x0 seventh=0x0 queueValue=0x0012FF00",
+         target="null", fmt="unreadable 0x887601C2", display="", result="0x00060099"),
+    "killed-host": TRACE + call(6000, 1501, "K2V_DDPostStart")[:40],
+    "bad-column": FIRST + COLUMNS + call(0, 0, "K2V_DDPostStart", target="primary vidmem visible 800x600 bpp=32"),
+    "no-columns": FIRST,
+}
+
+
+def screen_log(changes, end_ms=None, width=800, rows=20):
+    text = f"# k2v_screen_watch display :5 width {width} rows {rows} clock realtime\n"
+    for i, (ms, code) in enumerate(changes):
+        text += f"{T0 + ms * 1000} {0xA if code == 'nothing' else (i + 2) * 16:016x} {code}\n"
+    if end_ms is not None:
+        text += (f"# samples 9000 seconds {(end_ms - changes[0][0]) / 1000:.2f} rate 1000.0/s "
+                 f"worst_gap_ms 8.6\n")
+    return text
+
+
+SCREEN = screen_log([(-500, "nothing"), (240, "StartCode"), (1740, "nothing"), (2230, "StopCode"),
+                     (2730, "nothing"), (3030, "StopCode"), (3530, "nothing"), (4030, "InterlaceCode"),
+                     (5530, "nothing")], end_ms=7000)
+SCREENS = {
+    "watch": SCREEN,
+    "every-code": screen_log([(0, "nothing"), (10, "StartCode"), (20, "InterlaceCode"), (30, "StopCode"),
+                              (40, "unknown red red green green yellow yellow yellow yellow blue blue"),
+                              (50, "stretched StartCode 1.5x"), (60, "stretched StopCode 2x")], end_ms=100),
+    "killed-watch": screen_log([(0, "nothing"), (10, "StartCode")]) + "17664313",
+    "windows-watch": screen_log([(0, "nothing"), (10, "StartCode")], end_ms=20).replace(
+        "k2v_screen_watch display :5", "k2vhost watch display primary").replace("\n", "\r\n"),
+    "bad-hash": screen_log([(0, "nothing")]) + f"{T0} 3f2a9c01 nothing\n",
+}
+
+# Four pixels a row, two rows, as the snapshots file holds them: red, green, blue bytes.
+TINY = screen_log([(0, "nothing"), (10, "StartCode"), (20, "nothing")], end_ms=30, width=4, rows=2)
+SNAPSHOT = bytes([255, 0, 0] * 8 + [0, 255, 0] * 8 + [0, 0, 0] * 8)
+
+SCENARIOS = {
+    "default": open(os.path.join(HERE, "..", "..", "lib", "judge", "scenario.cpp")).read()
+    .split("DefaultScenario[] =\n")[1].split(";\n")[0],
+    "hex-and-comments": "# slots by hex, comments after a call\r\nK2V_DDPostInitialize 0x1  # slot 1\n"
+                        "\tK2V_DDPostStart 01\nK2V_DDInterlaceReversed 0 0xFFFFFFFF\n\nK2V_DDConfigure 4294967295\n",
+    "every-export": "".join(f"{name} 0\n" for name in (
+        "K2V_DDPostInitialize", "K2V_DDPreDeinitialize", "K2V_DDPreStart", "K2V_DDPostStart", "K2V_DDPreQueue",
+        "K2V_DDPostQueue", "K2V_DDPreDisplay", "K2V_DDPostDisplay", "K2V_DDPrePause", "K2V_DDPostPause",
+        "K2V_DDConfigure", "K2V_DDInterlaceStart", "K2V_DDInterlaceStop", "K2V_DDInterlaceReversed",
+        "K2V_DDPreDisplayRect", "K2V_DDPostInitializeEx")),
+    "bad-slot": "K2V_DDPostInitialize 0\nK2V_DDPostStart 0x100000000\n",
+}
+
+
+def c_string(source):
+    """The text of a C string literal's pieces, as DefaultScenario is written."""
+    text = ""
+    for piece in source.split('"')[1::2]:
+        text += piece.replace("\\n", "\n")
+    return text
+
+
+def write(folder, name, content):
+    os.makedirs(os.path.join(HERE, "corpus", folder), exist_ok=True)
+    with open(os.path.join(HERE, "corpus", folder, "seed-" + name), "wb") as out:
+        out.write(content if isinstance(content, bytes) else content.encode())
+
+
+def main():
+    for name, text in TRACES.items():
+        write("trace_log", name, text)
+    for name, text in SCREENS.items():
+        write("screen_log", name, text)
+    write("screen_log", "snapshots", TINY.encode() + b"--- snapshots ---\n" + SNAPSHOT * 3)
+    write("screen_log", "snapshots-cut-short", TINY.encode() + b"--- snapshots ---\n" + SNAPSHOT * 2 + SNAPSHOT[:5])
+    for name, text in SCENARIOS.items():
+        write("scenario", name, c_string(text) if name == "default" else text)
+    write("trace_report", "lifecycle", TRACE + "--- screen log ---\n" + SCREEN)
+    write("trace_report", "killed-watch", TRACE + "--- screen log ---\n" + SCREENS["killed-watch"])
+    write("trace_report", "causes", TRACES["causes"] + "--- screen log ---\n" + SCREENS["every-code"])
+    write("trace_report", "watch-started-late",
+          TRACE + "--- screen log ---\n" + screen_log([(2500, "nothing"), (3030, "StopCode")], end_ms=3100))
+    for image in sorted(glob.glob(os.path.join(FIXTURES, "*.png")) + glob.glob(os.path.join(FIXTURES, "*.bmp"))):
+        shutil.copyfile(image, os.path.join(HERE, "corpus", "image_file", "seed-" + os.path.basename(image)))
+
+
+if __name__ == "__main__":
+    main()

@@ -132,7 +132,7 @@ bool CheckPng(const std::string& bytes, std::string* error)
             imageDataBytes += length;
         } else if (type == "IEND") {
             return CheckPngSize(width, height, depth, colourType, imageDataBytes, error);
-        } else if (type[0] >= 'A' && type[0] <= 'Z' && type != "PLTE") {
+        } else if ((uint8_t(bytes[at + 4]) & 0x20) == 0 && type != "PLTE") {  // critical: no ancillary bit
             return Refuse("PNG: the chunk at " + At(at) + " is of the critical type " + type + ", which this " +
                               "reader does not know",
                           error);

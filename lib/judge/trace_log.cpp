@@ -206,10 +206,11 @@ bool ReadCall(const std::string& line, TracedCall* call, std::string* problem)
         return false;
     }
     int64_t thread = 0;
+    const std::string upToTheLatest = " is not a number of microseconds up to " + std::to_string(LatestLoggedUs);
     if (!ReadMicroseconds(fields[0], &call->startUs))
-        *problem = "start_us '" + fields[0] + "' is not a number";
+        *problem = "start_us '" + fields[0] + "'" + upToTheLatest;
     else if (!ReadMicroseconds(fields[1], &call->durationUs))
-        *problem = "duration_us '" + fields[1] + "' is not a number";
+        *problem = "duration_us '" + fields[1] + "'" + upToTheLatest;
     else if (!ReadMicroseconds(fields[2], &thread) || thread > 0xFFFFFFFFLL)
         *problem = "thread '" + fields[2] + "' is not a number";
     else if ((call->exportId = FindExport(fields[3].c_str())) < 0)

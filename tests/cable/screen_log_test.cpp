@@ -73,6 +73,14 @@ TEST(ScreenLogText, NamesALineOutOfTheFormatAndWhatIsWrong)
          "screen log line 1: cannot read the header '1766431334123456 3f2a9c01d4e5b677 nothing': "},
         {"\n# k2v_screen_watch display :5 width 0 rows 20 clock realtime\n",
          "screen log line 2: cannot read the header '# k2v_screen_watch display :5 width 0 rows 20 clock realtime': "},
+        // Sizes past 32 bits, or below zero, were read as what they wrap to.
+        {"# w display :5 width 800 rows 643133403004040020 clock realtime\n",
+         "screen log line 1: cannot read the header '# w display :5 width 800 rows 643133403004040020 clock "
+         "realtime': "},
+        {"# w display :5 width -1 rows 20 clock realtime\n",
+         "screen log line 1: cannot read the header '# w display :5 width -1 rows 20 clock realtime': "},
+        {"# w display :5 width 4294967296 rows 20 clock realtime\n",
+         "screen log line 1: cannot read the header '# w display :5 width 4294967296 rows 20 clock realtime': "},
     };
     for (const BadLog& c : bad) {
         ScreenLog log;
@@ -91,6 +99,15 @@ TEST(ScreenLogText, NamesALineOutOfTheFormatAndWhatIsWrong)
         {"17664x1334123456 3f2a9c01d4e5b677 nothing\n", "the time '17664x1334123456' is not a Unix time in microseconds"},
         {"1766431334123456 3f2a9c01 nothing\n", "the hash '3f2a9c01' is not 16 hex digits"},
         {"1766431334123456\n", "no hash of the rows after the time"},
+        // A time past 64 bits was read as the largest, and one below zero as it stood: either made the
+        // report's sums of times overflow.
+        {"99999999999999999999 3f2a9c01d4e5b677 nothing\n",
+         "the time '99999999999999999999' is not a Unix time in microseconds"},
+        {"1152921504606846977 3f2a9c01d4e5b677 nothing\n",
+         "the time '1152921504606846977' is not a Unix time in microseconds"},
+        {"-1766431334123456 3f2a9c01d4e5b677 nothing\n",
+         "the time '-1766431334123456' is not a Unix time in microseconds"},
+        {"1766431334123456 -f2a9c01d4e5b677 nothing\n", "the hash '-f2a9c01d4e5b677' is not 16 hex digits"},
     };
     for (const BadLog& c : badLines) {
         ScreenLog log = Read(header + "1766431334000000 3f2a9c01d4e5b677 nothing\n");
@@ -180,6 +197,16 @@ TEST(ScreenLogText, NamesALineOutOfPlace)
         {"# k2v_screen_watch display :5 width 1280 rows 20 clock realtime\n",
          "screen log line 2: cannot read the summary '# k2v_screen_watch display :5 width 1280 rows 20 clock "
          "realtime'" + expected},
+        // The watch's length is added to its first time: no number that is none, or below zero.
+        {"# samples 5123 seconds inf rate 1024.6/s worst_gap_ms 8.7\n",
+         "screen log line 2: cannot read the summary '# samples 5123 seconds inf rate 1024.6/s worst_gap_ms 8.7'" +
+             expected},
+        {"# samples 5123 seconds nan rate 1024.6/s worst_gap_ms 8.7\n",
+         "screen log line 2: cannot read the summary '# samples 5123 seconds nan rate 1024.6/s worst_gap_ms 8.7'" +
+             expected},
+        {"# samples -1 seconds 5.00 rate 1024.6/s worst_gap_ms 8.7\n",
+         "screen log line 2: cannot read the summary '# samples -1 seconds 5.00 rate 1024.6/s worst_gap_ms 8.7'" +
+             expected},
     };
     for (const auto& c : badAfterHeader) {
         ScreenLog log = Read(Header);
@@ -351,6 +378,27 @@ TEST(ScreenLogFile, ReadsOnlyWhatWasAddedAndTheSnapshotOfALine)
     EXPECT_FALSE(ReadSnapshot(snapshotsPath, log, 2, &pixels));  // not written yet
     EXPECT_FALSE(ReadScreenLogFile(logPath + ".missing", &log, &error));
     EXPECT_EQ(error, "cannot read the screen log " + logPath + ".missing");
+}
+
+// A header's size asks no memory of its own: the snapshot of a log whose
+// rows are 4294967295 pixels wide and as many high is read only if the file
+// holds it (the reader allocated the 55 exabytes first), and on 32 bits
+// such a size does not wrap to a small one.
+TEST(ScreenLogFile, ASnapshotLargerThanTheFileIsNotRead)
+{
+    const std::string snapshotsPath = ::testing::TempDir() + "k2v_screen_log_large.rgb";
+    std::ofstream(snapshotsPath, std::ios::binary) << std::string(300, '\x7f');
+    const ScreenLog log = Read("# k2v_screen_watch display :5 width 4294967295 rows 4294967295 clock realtime\n"
+                               "100 000000000000000a nothing\n");
+    std::vector<Rgb> pixels;
+    EXPECT_FALSE(ReadSnapshot(snapshotsPath, log, 0, &pixels));
+    EXPECT_FALSE(KeptSnapshot(std::vector<Rgb>(100), log, 0, &pixels));
+    EXPECT_TRUE(pixels.empty());
+
+    const ScreenLog small = Read("# k2v_screen_watch display :5 width 10 rows 10 clock realtime\n");
+    EXPECT_TRUE(ReadSnapshot(snapshotsPath, small, 0, &pixels));
+    EXPECT_EQ(pixels.size(), 100u);
+    EXPECT_FALSE(ReadSnapshot(snapshotsPath, small, 1, &pixels));
 }
 
 }  // namespace

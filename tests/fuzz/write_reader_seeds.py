@@ -1,6 +1,7 @@
 #!/usr/bin/env python3
 """Writes the hand-made seeds of the readers' fuzz corpora
-(tests/fuzz/corpus/NAME/seed-*): traces, screen logs and scenarios of the
+(tests/fuzz/corpus/NAME/seed-*, and finding-* for the faults the fuzzers
+found): traces, screen logs and scenarios of the
 shapes the tests read (tests/judge, tests/cable), the two joined as
 `k2vhost report` is handed them, and the fixture screenshots
 (tests/support/fixtures) for the image loader. Run it again after changing
@@ -105,9 +106,40 @@ def c_string(source):
 
 
 def write(folder, name, content):
+    """Seed NAME of the folder's corpus; a finding's name says so itself."""
     os.makedirs(os.path.join(HERE, "corpus", folder), exist_ok=True)
-    with open(os.path.join(HERE, "corpus", folder, "seed-" + name), "wb") as out:
+    file = name if name.startswith("finding-") else "seed-" + name
+    with open(os.path.join(HERE, "corpus", folder, file), "wb") as out:
         out.write(content if isinstance(content, bytes) else content.encode())
+
+
+def png_with_chunk_before_end(png, chunk_type, length):
+    """A chunk whose length runs past the end of the file, before the IEND."""
+    end = png.index(b"IEND") - 4
+    return png[:end] + length.to_bytes(4, "big") + chunk_type + png[end:]
+
+
+def bmp_with_size(bmp, width, height):
+    return bmp[:18] + width.to_bytes(4, "little", signed=True) + height.to_bytes(4, "little", signed=True) + bmp[26:]
+
+
+def write_findings():
+    """The inputs of the faults the fuzzers found, each of a kind the readers now refuse."""
+    # A header's rows past 32 bits: read as what they wrapped to, and a snapshot of that size allocated.
+    write("screen_log", "finding-header-rows-past-32-bits",
+          "# k2v_screen_watch display :5 width 800 rows 643133403004040020 clock realtime\n"
+          f"{T0} 000000000200000a nothing\n--- snapshots ---\n" + "\0" * 30)
+    # A time past 64 bits, read as the largest, and the watch's length added to it.
+    write("trace_report", "finding-screen-time-past-64-bits",
+          TRACE + "--- screen log ---\n# k2v_screen_watch display :5 width 800 rows 20 clock realtime\n"
+          "99999999999999999999 000000000000000a nothing\n# samples 9 seconds 7.50 rate 1.0/s worst_gap_ms 8.6\n")
+    png = open(os.path.join(FIXTURES, "start.png"), "rb").read()
+    bmp = open(os.path.join(FIXTURES, "start_16bit.bmp"), "rb").read()
+    # A critical chunk of no letters: the image library's message for it was empty.
+    write("image_file", "finding-chunk-of-no-letters", png_with_chunk_before_end(png, b"\0\0\0\0", 3381614620))
+    # A BMP cut short, read with its missing rows black; one whose header asks for 1.2 GB.
+    write("image_file", "finding-bmp-cut-short", bmp[:200])
+    write("image_file", "finding-bmp-larger-than-a-screen", bmp_with_size(bmp[:70], 20000, 20000))
 
 
 def main():
@@ -126,6 +158,7 @@ def main():
           TRACE + "--- screen log ---\n" + screen_log([(2500, "nothing"), (3030, "StopCode")], end_ms=3100))
     for image in sorted(glob.glob(os.path.join(FIXTURES, "*.png")) + glob.glob(os.path.join(FIXTURES, "*.bmp"))):
         shutil.copyfile(image, os.path.join(HERE, "corpus", "image_file", "seed-" + os.path.basename(image)))
+    write_findings()
 
 
 if __name__ == "__main__":

@@ -134,6 +134,11 @@ TEST(TraceLog, NamesTheLineItCannotRead)
          "trace line 4: 10 columns, expected 11"},
         {head + "17664313340000x0,120,36,K2V_DDPostStart,0,first=0x0,null,null,,ResultOk,\r\n",
          "trace line 3: start_us '17664313340000x0' is not a number"},
+        // Past the end of a log's time line, where a time and a span would add up beyond 64 bits.
+        {head + "1152921504606846977,120,36,K2V_DDPostStart,0,first=0x0,null,null,,ResultOk,\r\n",
+         "trace line 3: start_us '1152921504606846977' is not a number of microseconds up to 1152921504606846976"},
+        {head + "1766431334000000,9223372036854775807,36,K2V_DDPostStart,0,first=0x0,null,null,,ResultOk,\r\n",
+         "trace line 3: duration_us '9223372036854775807' is not a number of microseconds up to 1152921504606846976"},
         {head + "1766431334000000,120,36,K2V_DDPostStop,0,first=0x0,null,null,,ResultOk,\r\n",
          "trace line 3: no export is named 'K2V_DDPostStop'"},
         {head + "1766431334000000,120,36,K2V_DDInterlaceReversed,0,first=0x0,,,,ResultOk,\r\n",

@@ -6,6 +6,7 @@
 
 #include "K2VXJQ_DD.h"
 #include "judge/host_exports.h"
+#include "cable/clock.h"
 #include "judge/trace_report.h"
 
 namespace {
@@ -252,6 +253,31 @@ TEST(TraceReport, ACallTheScreenLogDoesNotCoverFails)
     EXPECT_EQ(RowOf(reported, 2).problems,
               "not on the screen log: the watcher stopped 1.00 s before the call began");
     EXPECT_EQ(reported.report.failures, 3);
+}
+
+// A call and a watch as late and as long as the logs' time line allows: the
+// report adds a call's start, its span and the time the screen settles,
+// and the watch's first time and its length, without passing 64 bits.
+TEST(TraceReport, TimesAtTheEndOfTheTimeLineAddUpWithinRange)
+{
+    const std::string latest = std::to_string(LatestLoggedUs);
+    const std::string trace = "# K2VXJQ_DD trace 1.0.0 pid 4242 real C:\\host\\K2VXJQ_DD.real.dll clock unix-us\r\n"
+                              "start_us,duration_us,thread,export,slot,args,target,format,display,result,warnings\r\n" +
+                              latest + "," + latest + ",36,K2V_DDPostStart,0,first=0x0," + Primary + "," + Primary +
+                              "," + Aware + ",ResultOk,\r\n";
+    const std::string summary =
+        "# samples 1 seconds " + std::to_string(LatestLoggedUs / 1000000) + " rate 1.0/s worst_gap_ms 1.0\n";
+    const std::string screen = "# k2v_screen_watch display :5 width 800 rows 20 clock realtime\n" + latest +
+                               " 000000000000000a nothing\n" + summary;
+    TraceLog read;
+    TracedScreen watched;
+    std::string error;
+    ASSERT_TRUE(ReadTraceText(trace, &read, &error)) << error;
+    ASSERT_TRUE(ReadTracedScreen(screen, &watched, &error)) << error;
+    const TraceReport report = ReportOnTrace(read, watched);
+    ASSERT_EQ(report.rows.size(), 1u);
+    EXPECT_EQ(report.rows[0].problems,
+              "not on the screen log: the watcher stopped 1152921504606.00 s after the call began, before it ended");
 }
 
 TEST(TraceReport, SaysSoWhenTheHostCalledNothing)

@@ -1,0 +1,111 @@
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "cable/image_file.h"
+#include "cable/text_file.h"
+
+namespace {
+
+std::string Fixture(const char* name)
+{
+    std::string bytes;
+    EXPECT_TRUE(ReadWholeFile(std::string(K2V_FIXTURES "/") + name, &bytes)) << name;
+    return bytes;
+}
+
+void PutBigEndian32(std::string* bytes, size_t at, uint32_t value)
+{
+    for (int i = 0; i < 4; ++i)
+        (*bytes)[at + size_t(i)] = char(value >> (24 - 8 * i));
+}
+
+void PutLittleEndian32(std::string* bytes, size_t at, uint32_t value)
+{
+    for (int i = 0; i < 4; ++i)
+        (*bytes)[at + size_t(i)] = char(value >> (8 * i));
+}
+
+// start.png: its signature, the IHDR chunk at byte 8, one IDAT chunk of 1900
+// bytes at byte 33 and the IEND chunk at byte 1945.
+const size_t StartPngIend = 1945;
+
+std::string WithSize(std::string png, uint32_t width, uint32_t height)
+{
+    PutBigEndian32(&png, 16, width);
+    PutBigEndian32(&png, 20, height);
+    return png;
+}
+
+std::string WithChunkBeforeIend(const std::string& png, const std::string& type)
+{
+    return png.substr(0, StartPngIend) + std::string(4, '\0') + type + "\x01\x02\x03\x04" + png.substr(StartPngIend);
+}
+
+// start_16bit.bmp: 48 x 24 pixels of 16 bits from byte 66, to byte 2370.
+std::string BmpWithSize(std::string bmp, uint32_t width, uint32_t height)
+{
+    PutLittleEndian32(&bmp, 18, width);
+    PutLittleEndian32(&bmp, 22, height);
+    return bmp;
+}
+
+struct BadImage {
+    const char* what;
+    std::string bytes;
+    std::string error;
+};
+
+// An image cut short, edited, or of a size no screenshot has, is refused
+// with where it is wrong, before the image library takes the memory its
+// header asks for; a BMP cut short was read with its missing rows black.
+TEST(ImageFile, RefusesABrokenImageSayingWhereItIsWrong)
+{
+    const std::string png = Fixture("start.png"), bmp = Fixture("start_16bit.bmp");
+    ASSERT_EQ(png.compare(StartPngIend + 4, 4, "IEND"), 0);
+    const BadImage cases[] = {
+        {"a PNG cut short in its image data", png.substr(0, 900),
+         "PNG: the IDAT chunk at byte 33 holds 1900 bytes, past the end of the file at byte 900"},
+        {"a PNG cut short before its end", png.substr(0, StartPngIend),
+         "PNG: the file ends at byte 1945, before its IEND chunk"},
+        {"a PNG that does not begin with its header", png.substr(0, 8) + png.substr(33),
+         "PNG: the first chunk, at byte 8, is IDAT, not IHDR"},
+        {"a critical chunk of no letters, which the image library names by an empty text",
+         WithChunkBeforeIend(png, std::string(4, '\0')),
+         "PNG: the chunk at byte 1945 is of the critical type \\x00\\x00\\x00\\x00, which this reader does not know"},
+        {"a PNG larger than any screen", WithSize(png, 20000, 20000),
+         "PNG: the IHDR chunk at byte 8 gives 20000 x 20000 pixels, more than the 33554432 this reads"},
+        {"a PNG whose data cannot hold its pixels", WithSize(png, 5000, 5000),
+         "PNG: its IDAT chunks hold 1900 bytes, too few for the 5000 x 5000 pixels of its IHDR chunk at byte 8 "
+         "(deflate packs at most 1032 bytes in one)"},
+        {"a BMP cut short in its rows", bmp.substr(0, 200),
+         "BMP: its 48 x 24 pixels of 16 bits from byte 66 end at byte 2370, past the end of the file at byte 200"},
+        {"a BMP whose header asks for more rows than it holds", BmpWithSize(bmp, 48, 25),
+         "BMP: its 48 x 25 pixels of 16 bits from byte 66 end at byte 2466, past the end of the file at byte 2370"},
+        {"a BMP larger than any screen", BmpWithSize(bmp.substr(0, 70), 20000, uint32_t(-20000)),
+         "BMP: its header at byte 14 gives 20000 x 20000 pixels, more than the 33554432 this reads"},
+        {"a BMP cut short in its header", bmp.substr(0, 30),
+         "BMP: its bitmap header at byte 14, of 40 bytes, is none this reads or runs past the end of the file at "
+         "byte 30"},
+        {"a text", "# a script\n", "neither a PNG nor a BMP: its first bytes are no PNG signature and no 'BM'"},
+    };
+    for (const BadImage& c : cases) {
+        RgbImage image;
+        std::string error;
+        EXPECT_FALSE(ReadRgbImage(c.bytes, &image, &error)) << c.what;
+        EXPECT_EQ(error, c.error) << c.what;
+    }
+}
+
+TEST(ImageFile, AFileBeginsItsMessageWithItsPath)
+{
+    const std::string path = std::string(K2V_FIXTURES "/make_fixtures.py");
+    RgbImage image;
+    std::string error;
+    EXPECT_FALSE(LoadRgbImage(path, &image, &error));
+    EXPECT_EQ(error, path + ": neither a PNG nor a BMP: its first bytes are no PNG signature and no 'BM'");
+    EXPECT_FALSE(LoadRgbImage(path + ".missing", &image, &error));
+    EXPECT_EQ(error, path + ".missing: cannot be read");
+}
+
+}  // namespace

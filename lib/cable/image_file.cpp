@@ -87,6 +87,8 @@ bool CheckPngSize(uint32_t width, uint32_t height, uint8_t depth, uint8_t colour
 {
     const uint64_t pixels = uint64_t(width) * height;
     const std::string size = std::to_string(width) + " x " + std::to_string(height);
+    if (pixels == 0)
+        return Refuse("PNG: the IHDR chunk at byte 8 gives " + size + " pixels, none", error);
     if (pixels > MostPixels)
         return Refuse("PNG: the IHDR chunk at byte 8 gives " + size + " pixels, more than the " +
                           std::to_string(MostPixels) + " this reads",
@@ -160,6 +162,9 @@ bool CheckBmp(const std::string& bytes, std::string* error)
     const uint32_t compression = old ? 0 : LittleEndian(bytes, 30, 4);
     const uint64_t columns = uint64_t(width < 0 ? -width : width), rows = uint64_t(height < 0 ? -height : height);
     const std::string size = std::to_string(columns) + " x " + std::to_string(rows);
+    // The image library gives a bitmap of no rows or columns as if it were one.
+    if (columns * rows == 0)
+        return Refuse("BMP: its header at byte 14 gives " + size + " pixels, none", error);
     if (columns * rows > MostPixels)
         return Refuse("BMP: its header at byte 14 gives " + size + " pixels, more than the " +
                           std::to_string(MostPixels) + " this reads",

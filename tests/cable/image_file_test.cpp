@@ -58,7 +58,8 @@ struct BadImage {
 
 // An image cut short, edited, or of a size no screenshot has, is refused
 // with where it is wrong, before the image library takes the memory its
-// header asks for; a BMP cut short was read with its missing rows black.
+// header asks for; a BMP cut short was read with its missing rows black,
+// and one of no rows as an image.
 TEST(ImageFile, RefusesABrokenImageSayingWhereItIsWrong)
 {
     const std::string png = Fixture("start.png"), bmp = Fixture("start_16bit.bmp");
@@ -84,6 +85,9 @@ TEST(ImageFile, RefusesABrokenImageSayingWhereItIsWrong)
          "BMP: its 48 x 25 pixels of 16 bits from byte 66 end at byte 2466, past the end of the file at byte 2370"},
         {"a BMP larger than any screen", BmpWithSize(bmp.substr(0, 70), 20000, uint32_t(-20000)),
          "BMP: its header at byte 14 gives 20000 x 20000 pixels, more than the 33554432 this reads"},
+        {"a BMP of no rows, which the image library gives as an image", BmpWithSize(bmp, 48, 0),
+         "BMP: its header at byte 14 gives 48 x 0 pixels, none"},
+        {"a PNG of no columns", WithSize(png, 0, 24), "PNG: the IHDR chunk at byte 8 gives 0 x 24 pixels, none"},
         {"a BMP cut short in its header", bmp.substr(0, 30),
          "BMP: its bitmap header at byte 14, of 40 bytes, is none this reads or runs past the end of the file at "
          "byte 30"},

@@ -140,6 +140,8 @@ def write_findings():
     # A BMP cut short, read with its missing rows black; one whose header asks for 1.2 GB.
     write("image_file", "finding-bmp-cut-short", bmp[:200])
     write("image_file", "finding-bmp-larger-than-a-screen", bmp_with_size(bmp[:70], 20000, 20000))
+    # A BMP of no rows, given as an image of none.
+    write("image_file", "finding-bmp-of-no-rows", bmp_with_size(bmp, 48, 0))
 
 
 def main():

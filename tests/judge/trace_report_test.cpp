@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "K2VXJQ_DD.h"
@@ -278,6 +279,22 @@ TEST(TraceReport, TimesAtTheEndOfTheTimeLineAddUpWithinRange)
     ASSERT_EQ(report.rows.size(), 1u);
     EXPECT_EQ(report.rows[0].problems,
               "not on the screen log: the watcher stopped 1152921504606.00 s after the call began, before it ended");
+}
+
+// A screen log of nothing but blank lines, or nothing at all, says where it
+// ended, as every refusal of the reader names its line.
+TEST(TraceReport, AScreenLogWithoutItsHeaderSaysWhereItEnded)
+{
+    const std::pair<const char*, const char*> cases[] = {
+        {"", "screen log line 1: the log ends before its header"},
+        {"\r\n\n", "screen log line 3: the log ends before its header"},
+    };
+    for (const auto& c : cases) {
+        TracedScreen screen;
+        std::string error;
+        EXPECT_FALSE(ReadTracedScreen(c.first, &screen, &error));
+        EXPECT_EQ(error, c.second);
+    }
 }
 
 TEST(TraceReport, SaysSoWhenTheHostCalledNothing)

@@ -76,6 +76,12 @@ bool ReadMicroseconds(const std::string& text, int64_t* value)
     return true;
 }
 
+std::string NotMicroseconds(const char* column, const std::string& text)
+{
+    return std::string(column) + " '" + text + "' is not a number of microseconds up to " +
+           std::to_string(LatestLoggedUs);
+}
+
 // "<width>x<height>"
 bool ReadSize(const std::string& text, uint32_t* width, uint32_t* height)
 {
@@ -206,11 +212,10 @@ bool ReadCall(const std::string& line, TracedCall* call, std::string* problem)
         return false;
     }
     int64_t thread = 0;
-    const std::string upToTheLatest = " is not a number of microseconds up to " + std::to_string(LatestLoggedUs);
     if (!ReadMicroseconds(fields[0], &call->startUs))
-        *problem = "start_us '" + fields[0] + "'" + upToTheLatest;
+        *problem = NotMicroseconds("start_us", fields[0]);
     else if (!ReadMicroseconds(fields[1], &call->durationUs))
-        *problem = "duration_us '" + fields[1] + "'" + upToTheLatest;
+        *problem = NotMicroseconds("duration_us", fields[1]);
     else if (!ReadMicroseconds(fields[2], &thread) || thread > 0xFFFFFFFFLL)
         *problem = "thread '" + fields[2] + "' is not a number";
     else if ((call->exportId = FindExport(fields[3].c_str())) < 0)

@@ -16,7 +16,8 @@
 namespace {
 
 const char SnapshotsMarker[] = "--- snapshots ---";
-// Lines past these have their snapshots where the first ones have theirs.
+// The snapshots of the first lines are checked; a later line's takes the
+// same path, further into the file.
 const size_t SnapshotsChecked = 16;
 
 bool SameLine(const ScreenLine& a, const ScreenLine& b)
@@ -27,7 +28,7 @@ bool SameLine(const ScreenLine& a, const ScreenLine& b)
 bool SameLog(const ScreenLog& a, const ScreenLog& b)
 {
     if (a.width != b.width || a.rows != b.rows || a.summarised != b.summarised || a.unfinished != b.unfinished ||
-        a.lines.size() != b.lines.size())
+        a.linesRead != b.linesRead || a.lines.size() != b.lines.size())
         return false;
     for (size_t i = 0; i < a.lines.size(); ++i)
         if (!SameLine(a.lines[i], b.lines[i]))
@@ -43,30 +44,37 @@ bool ReadInTwoPieces(const std::string& text, ScreenLog* log, std::string* error
     return AddScreenLogText(log, text.substr(0, half), error) && AddScreenLogText(log, text.substr(half), error);
 }
 
-// A file of the process's own that holds the input's snapshots.
-const std::string& SnapshotsPath()
+// A file of the process's own that holds the input's snapshots: unlinked as
+// soon as it is made, so that no fuzzing process leaves one behind, and read
+// by the reader through the process's open descriptor of it.
+int SnapshotsFile()
 {
-    static const std::string path = [] {
+    static const int file = [] {
         char name[] = "/tmp/k2v-fuzz-snapshots-XXXXXX";
-        const int file = mkstemp(name);
-        Check(file >= 0, "cannot make the snapshots file");
-        close(file);
-        return std::string(name);
+        const int made = mkstemp(name);
+        Check(made >= 0, "cannot make the snapshots file");
+        unlink(name);
+        return made;
     }();
-    return path;
+    return file;
+}
+
+std::string SnapshotsPath()
+{
+    return "/proc/self/fd/" + std::to_string(SnapshotsFile());
 }
 
 void WriteSnapshots(const std::string& bytes)
 {
-    FILE* file = fopen(SnapshotsPath().c_str(), "wb");
-    Check(file != nullptr, "cannot write the snapshots file");
-    Check(fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size(), "cannot write the snapshots file");
-    fclose(file);
+    Check(ftruncate(SnapshotsFile(), 0) == 0 &&
+              pwrite(SnapshotsFile(), bytes.data(), bytes.size(), 0) == ssize_t(bytes.size()),
+          "cannot write the snapshots file");
 }
 
 void CheckSnapshots(const ScreenLog& log, const std::string& bytes)
 {
     WriteSnapshots(bytes);
+    const std::string path = SnapshotsPath();
     std::vector<Rgb> kept(bytes.size() / 3);
     for (size_t i = 0; i < kept.size(); ++i)
         kept[i] = {uint8_t(bytes[i * 3]), uint8_t(bytes[i * 3 + 1]), uint8_t(bytes[i * 3 + 2])};
@@ -74,7 +82,7 @@ void CheckSnapshots(const ScreenLog& log, const std::string& bytes)
     for (size_t line = 0; line < std::min(log.lines.size(), SnapshotsChecked); ++line) {
         const bool held = pixels != 0 && kept.size() / pixels > line;
         std::vector<Rgb> read, inMemory;
-        Check(ReadSnapshot(SnapshotsPath(), log, line, &read) == held,
+        Check(ReadSnapshot(path, log, line, &read) == held,
               held ? "a snapshot the file holds was refused" : "a snapshot the file does not hold was read");
         Check(KeptSnapshot(kept, log, line, &inMemory) == held,
               held ? "a kept snapshot was refused" : "a snapshot not kept was read");

@@ -1,9 +1,9 @@
 // The report's join of a trace with a screen log (lib/judge/trace_report.h,
 // run_table.h) on any input: a trace, a line "--- screen log ---", then the
 // screen log, as `k2vhost report` is handed them. Both are read or refused
-// by their readers, a refusal naming the line; read, the report has a row for each call, counts as
-// failures the rows that have problems, and points its picture's bands only
-// at lines the screen log has.
+// by their readers, a refusal naming the line; read, the report has a row
+// for each call, counts as failures the rows that have problems, and points
+// its picture's bands only at lines the screen log has.
 #include "judge/run_table.h"
 #include "judge/trace_report.h"
 #include "reader_fuzz.h"

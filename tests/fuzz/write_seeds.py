@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
-"""Writes the hand-made seeds of the fuzz corpus (tests/fuzz/corpus/exports/seed-*),
-in the input layout that fuzz_exports.cpp reads. Run it again after changing
-that layout; the inputs the fuzzer found itself sit beside these."""
+"""Writes the hand-made seeds of the exports' fuzz corpus
+(tests/fuzz/corpus/exports/seed-*), in the input layout that fuzz_exports.cpp
+reads. Run it again after changing that layout; the inputs the fuzzer found
+itself sit beside these."""
 import os
 import struct
 

@@ -257,8 +257,9 @@ TEST(TraceReport, ACallTheScreenLogDoesNotCoverFails)
 }
 
 // A call and a watch as late and as long as the logs' time line allows: the
-// report adds a call's start, its span and the time the screen settles,
-// and the watch's first time and its length, without passing 64 bits.
+// report adds a call's start and its span, and the watch's first time and
+// its length, without passing 64 bits (a screen time past 64 bits was read
+// as the largest, and the watch's end overflowed).
 TEST(TraceReport, TimesAtTheEndOfTheTimeLineAddUpWithinRange)
 {
     const std::string latest = std::to_string(LatestLoggedUs);

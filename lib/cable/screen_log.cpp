@@ -23,22 +23,60 @@ bool ReadDecimal(const std::string& text, uint64_t most, uint64_t* value)
     return *value <= most;
 }
 
-// "# PROGRAM display NAME width W rows R clock realtime"; NAME may be empty.
+// After "# PROGRAM input ": "URL input_format F pixel_format P size WxH
+// frame_rate R". The URL may hold spaces; the fields after it do not.
+bool ReadInput(const std::string& text, WatchedInput* input)
+{
+    const size_t at = text.rfind(" input_format ");
+    if (at == std::string::npos || at == 0)
+        return false;
+    std::istringstream words(text.substr(at));
+    std::string formatName, pixelFormatName, sizeName, size, rateName, extra;
+    words >> formatName >> input->format >> pixelFormatName >> input->pixelFormat >> sizeName >> size >> rateName >>
+        input->frameRate;
+    const size_t by = size.find('x');
+    uint64_t width = 0, height = 0;
+    if (formatName != "input_format" || pixelFormatName != "pixel_format" || sizeName != "size" ||
+        rateName != "frame_rate" || input->frameRate.empty() || words >> extra || by == std::string::npos ||
+        !ReadDecimal(size.substr(0, by), UINT32_MAX, &width) || !ReadDecimal(size.substr(by + 1), UINT32_MAX, &height))
+        return false;
+    input->url = text.substr(0, at);
+    input->width = uint32_t(width);
+    input->height = uint32_t(height);
+    return true;
+}
+
+// "# PROGRAM display NAME width W rows R clock realtime", NAME may be empty;
+// or "# PROGRAM input ... width W rows R clock realtime[ resolution_us U]".
 bool ReadHeader(const std::string& line, ScreenLog* log)
 {
-    const size_t at = line.find(" width ");
-    if (line.compare(0, 2, "# ") != 0 || line.find(" display ") == std::string::npos || at == std::string::npos)
+    // After the program's name, which may hold a space ("k2vhost watch"):
+    // the display, or the input, whichever comes first.
+    const size_t at = line.rfind(" width "), display = line.find(" display "), input = line.find(" input ");
+    if (line.compare(0, 2, "# ") != 0 || at == std::string::npos ||
+        (display == std::string::npos && input == std::string::npos))
+        return false;
+    const bool ofInput = input < display;
+    if (ofInput && (input > at || !ReadInput(line.substr(input + 7, at - input - 7), &log->input)))
         return false;
     std::istringstream words(line.substr(at));
-    std::string width, widthName, rows, rowsName, clock, realtime, extra;
-    uint64_t columns = 0, captured = 0;
+    std::string width, widthName, rows, rowsName, clock, realtime, resolutionName, resolution, extra;
+    uint64_t columns = 0, captured = 0, resolutionUs = 0;
     words >> widthName >> width >> rowsName >> rows >> clock >> realtime;
-    if (widthName != "width" || rowsName != "rows" || clock != "clock" || realtime != "realtime" || words >> extra ||
+    if (widthName != "width" || rowsName != "rows" || clock != "clock" || realtime != "realtime" ||
         !ReadDecimal(width, UINT32_MAX, &columns) || !ReadDecimal(rows, UINT32_MAX, &captured) || columns == 0 ||
         captured == 0)
         return false;
+    // An input's watch says its lines' time resolution where it knows it.
+    if (ofInput && words >> resolutionName &&
+        (resolutionName != "resolution_us" || !(words >> resolution) ||
+         !ReadDecimal(resolution, LatestLoggedUs, &resolutionUs) || resolutionUs == 0))
+        return false;
+    if (words >> extra)
+        return false;
     log->width = uint32_t(columns);
     log->rows = uint32_t(captured);
+    log->input.frameUs = int64_t(resolutionUs);
     return true;
 }
 
@@ -142,6 +180,17 @@ std::string ScreenLogHeader(const std::string& program, const std::string& displ
 {
     return "# " + program + " display " + display + " width " + std::to_string(width) + " rows " +
            std::to_string(rows) + " clock realtime\n";
+}
+
+std::string InputLogHeader(const std::string& program, const WatchedInput& input, uint32_t rows)
+{
+    std::string header = "# " + program + " input " + input.url + " input_format " + input.format +
+                         " pixel_format " + input.pixelFormat + " size " + std::to_string(input.width) + "x" +
+                         std::to_string(input.height) + " frame_rate " + input.frameRate + " width " +
+                         std::to_string(input.width) + " rows " + std::to_string(rows) + " clock realtime";
+    if (input.frameUs > 0)
+        header += " resolution_us " + std::to_string(input.frameUs);
+    return header + "\n";
 }
 
 std::string ScreenLogLine(int64_t atUs, uint64_t hash, const Decoded& decoded)

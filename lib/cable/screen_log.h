@@ -1,9 +1,9 @@
 #pragma once
 // What the screen showed, as a watcher logs it: the Linux screen watcher from
-// outside Wine, and `k2vhost watch` on a Windows desktop, in one format. A
-// header naming the program, the display, the width and the rows captured,
-// then a line per change of the captured rows, and at the end a summary of
-// the sampling:
+// outside Wine or on an FFmpeg input, and `k2vhost watch` on a Windows
+// desktop, in one format. A header naming the program, the display, the
+// width and the rows captured, then a line per change of the captured rows,
+// and at the end a summary of the sampling:
 //
 //     # k2v_screen_watch display :1 width 1024 rows 20 clock realtime
 //     1766431334123456 3f2a9c01d4e5b677 nothing
@@ -15,12 +15,33 @@
 // (Unix microseconds of the first sample that showed the new state, the hash
 // of the captured rows, the code that they decode to), and the verdict
 // on one call drawn from those lines alone.
+//
+// A watch of an FFmpeg input names the input in place of the display, with
+// its format, its frames' pixel format, size and rate, and after the clock
+// the time resolution of every line, one frame (unknown when the input
+// names no frame rate, and then left out):
+//
+//     # k2v_screen_watch input /dev/video0 input_format video4linux2,v4l2 pixel_format yuvj422p
+//       size 1920x1080 frame_rate 60 width 1920 rows 20 clock realtime resolution_us 16667
+//
+// (one line). A watch of a screen times each line to within its samples'
+// gaps, and its header says no resolution.
 #include <stdint.h>
 
 #include <string>
 #include <vector>
 
 #include "cable/code_decoder.h"
+
+// An FFmpeg input, as the header of its watch's log names it.
+struct WatchedInput {
+    std::string url;          // what was read: a device, a file, a stream, an X display
+    std::string format;       // FFmpeg's name of its input format
+    std::string pixelFormat;  // of its frames, as FFmpeg names it
+    uint32_t width = 0, height = 0;
+    std::string frameRate;    // "60", "30000/1001", or "unknown"
+    int64_t frameUs = 0;      // one frame: the time resolution of the log's lines; 0 when unknown
+};
 
 struct ScreenLine {
     int64_t atUs = 0;
@@ -37,6 +58,7 @@ struct ScreenLogSummary {
 
 struct ScreenLog {
     uint32_t width = 0, rows = 0;  // from the header; 0 until it has been read
+    WatchedInput input;            // from the header of an input's watch; its url empty otherwise
     std::vector<ScreenLine> lines;
     bool summarised = false;  // the summary line has been read: the watch ended cleanly
     ScreenLogSummary summary;
@@ -48,6 +70,8 @@ struct ScreenLog {
 // The writer's lines, each with its newline. `display` is the X display's
 // name or what the Windows watch reads.
 std::string ScreenLogHeader(const std::string& program, const std::string& display, uint32_t width, uint32_t rows);
+// The header of an input's watch; the rows are as wide as its frames.
+std::string InputLogHeader(const std::string& program, const WatchedInput& input, uint32_t rows);
 std::string ScreenLogLine(int64_t atUs, uint64_t hash, const Decoded& decoded);
 std::string ScreenLogSummaryLine(const ScreenLogSummary& summary);
 

@@ -51,14 +51,16 @@ ScreenLogSummary SummaryOfRecord(const WatchRecord& record)
     return summary;
 }
 
-// A sample's time is the middle of its read. The rows are hashed at every
+// A sample's time is the middle of its read, or the time its rows carry.
+// The rows are hashed at every
 // read and decoded only when the hash changes; the code stays what it was
 // while the rows are known to be the same.
 SamplingResult SampleScreen(ScreenSource* source, const SamplingOptions& options)
 {
     SamplingResult result;
     const uint32_t width = source->Width();
-    Write(options, ScreenLogHeader(options.program, options.display, width, options.rows));
+    Write(options, options.input != nullptr ? InputLogHeader(options.program, *options.input, options.rows)
+                                            : ScreenLogHeader(options.program, options.display, width, options.rows));
 
     const int64_t startMono = MonotonicMicroseconds();
     const int64_t endMono = options.seconds > 0 ? startMono + int64_t(options.seconds * 1e6) : INT64_MAX;
@@ -72,9 +74,13 @@ SamplingResult SampleScreen(ScreenSource* source, const SamplingOptions& options
         lastMono = MonotonicMicroseconds();
         const int64_t beforeUs = UnixMicrosecondsNow();
         const ScreenRead read = source->Capture();
-        const int64_t atUs = (beforeUs + UnixMicrosecondsNow()) / 2;
+        const int64_t atUs = source->RowsTimeUs() != 0 ? source->RowsTimeUs() : (beforeUs + UnixMicrosecondsNow()) / 2;
         if (read == ScreenLost) {
             result.lost = true;
+            break;
+        }
+        if (read == ScreenEnded) {
+            result.ended = true;
             break;
         }
         if (read == ScreenReadFailed) {

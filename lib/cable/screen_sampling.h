@@ -3,7 +3,8 @@
 // sample the top rows of a screen through a ScreenSource, decode each
 // change, write every change of the rows to the screen log (screen_log.h),
 // in a file or in memory, and keep the record of every change of the code
-// (watch_record.h), until the time is up or the caller asks it to stop.
+// (watch_record.h), until the time is up, the source has no more rows or
+// the caller asks it to stop.
 #include <stdint.h>
 #include <stdio.h>
 
@@ -16,6 +17,7 @@
 
 struct SamplingOptions {
     std::string program, display;  // named in the log's header
+    const WatchedInput* input = nullptr;  // or, for an FFmpeg input, this input in place of the display
     uint32_t rows = StretchedCodeRows;
     double seconds = 0;            // 0: until stopRequested says so
     int64_t minimumGapUs = 0;      // the least time between two samples; 0: as often as the screen answers
@@ -37,6 +39,7 @@ struct SamplingResult {
     WatchRecord record;     // finished
     uint64_t failedReads = 0;
     bool lost = false;      // the screen could no longer be read: the log has no summary
+    bool ended = false;     // the source had no more rows (ScreenEnded)
     bool readyFailed = false;
 };
 

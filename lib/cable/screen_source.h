@@ -3,9 +3,10 @@
 // (screen_sampling.h) reads through. The system's screen is read from
 // outside every program that draws on it, what leaves the graphics card: the
 // X display's root window (unix/x_screen.cpp) and the Windows desktop by
-// duplication or BitBlt (win32/desktop_screen.cpp). k2vhost reads its own
-// band through the same interface, and the sampling loop's test a scripted
-// screen.
+// duplication or BitBlt (win32/desktop_screen.cpp). Any input FFmpeg reads,
+// a capture device on the cable or a recording of it, is one more
+// (ffmpeg/input_screen.h). k2vhost reads its own band through the same
+// interface, and the sampling loop's test a scripted screen.
 #include <stdint.h>
 
 #include <memory>
@@ -19,6 +20,7 @@ enum ScreenRead {
     ScreenRowsSame,    // the rows are known to be as they were, without reading them
     ScreenReadFailed,  // this read failed; the next may not
     ScreenLost,        // the screen can no longer be read
+    ScreenEnded,       // there are no more rows: a recording read to its end
 };
 
 struct ScreenSource {
@@ -31,6 +33,10 @@ struct ScreenSource {
     // first. Every sample is hashed; only a changed one needs its colours.
     virtual uint64_t RowsHash() const = 0;
     virtual void RowsRgb(std::vector<Rgb>* pixels) const = 0;
+    // When the last rows read carry the time they were shown, as a video
+    // frame does, that time (Unix microseconds); 0 when a sample is timed by
+    // its read, as a screen's is.
+    virtual int64_t RowsTimeUs() const { return 0; }
 };
 
 // Opens the system's screen for reading its top `rows` rows: the X display

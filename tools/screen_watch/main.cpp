@@ -1,30 +1,54 @@
 // k2v_screen_watch: the project's view of the cable. Reads the top rows of an
-// X display's screen from outside Wine, as often as the display answers, and
-// logs every change with the code the equipment would read in it.
+// X display's screen from outside Wine, as often as the display answers, or
+// of every frame of an FFmpeg input (a capture device on the cable, a
+// recording of it), and logs every change with the code the equipment would
+// read in it.
 //
 //   k2v_screen_watch [--display NAME] [--rows N] [--seconds S] [--out FILE]
 //                    [--ready FILE] [--snapshots FILE]
+//   k2v_screen_watch --input URL [--input-format NAME] [--input-option KEY=VALUE]...
+//                    [--start UNIX_US] [--rows N] [--seconds S] [--out FILE] ...
 #include <signal.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
+#include <unistd.h>
 
 #include <string>
+#include <utility>
 #include <vector>
 
+extern "C" {
+#include <libavutil/log.h>
+}
+
 #include "cable/code_decoder.h"
+#include "cable/ffmpeg/input_screen.h"
 #include "cable/screen_sampling.h"
+#include "exit_status.h"
 
 namespace {
 
 const char Usage[] =
     "usage: k2v_screen_watch [--display NAME] [--rows N] [--seconds S] [--out FILE] [--ready FILE]\n"
     "                        [--snapshots FILE]\n"
+    "       k2v_screen_watch --input URL [--input-format NAME] [--input-option KEY=VALUE]...\n"
+    "                        [--start UNIX_US] [--rows N] [--seconds S] [--out FILE] [--ready FILE]\n"
+    "                        [--snapshots FILE]\n"
     "Logs every change of the top rows of the X screen (default %u rows, $DISPLAY): the time in\n"
     "microseconds on the Unix clock, a hash of the rows and the code they carry (rows 0 to 9; a\n"
     "code stretched for a scaled desktop, up to %u). Runs for S seconds, or until SIGINT or\n"
     "SIGTERM. --ready FILE is made once the first sample is logged; --snapshots FILE receives the\n"
-    "rows of every logged sample as raw RGB.\n";
+    "rows of every logged sample as raw RGB.\n"
+    "--input reads every frame of an FFmpeg input instead, as ffmpeg's -f NAME -KEY VALUE -i URL\n"
+    "would: a capture device (--input-format v4l2 --input /dev/video0 --input-option\n"
+    "input_format=mjpeg --input-option video_size=1920x1080 --input-option framerate=60), FFmpeg's X\n"
+    "input (--input-format x11grab --input :1), a stream or a recording. Each frame is logged at its\n"
+    "own time: a live input's on the Unix clock, a recording's from its start, its creation_time or\n"
+    "--start (Unix microseconds of its first frame). A recording is read to its end; a live input\n"
+    "for S seconds, or until a signal.\n"
+    "Exit status: 0 when all was read, 1 when the display was lost or the ready file could not be\n"
+    "made, 2 on bad options or when the display or the log cannot be opened; for an input:\n";
 
 // A sample every half millisecond at most: far more than a 60 Hz display
 // needs, and the X server is left room to draw.
@@ -35,6 +59,7 @@ struct Options {
     uint32_t rows = StretchedCodeRows;
     double seconds = 0;  // 0: until a signal
     std::string out, ready, snapshots;
+    InputSettings input;  // its url empty: the X screen
 };
 
 volatile sig_atomic_t Stopping = 0;
@@ -44,27 +69,60 @@ void OnStopSignal(int)
     Stopping = 1;
 }
 
+void PrintUsage()
+{
+    fprintf(stderr, Usage, unsigned(StretchedCodeRows), unsigned(StretchedCodeRows));
+    for (const InputExit& exit : InputExits)
+        fprintf(stderr, "  %2d  %s\n", exit.status, exit.meaning);
+}
+
+bool ReadOption(const char* name, const char* value, Options* options)
+{
+    char* end = nullptr;
+    if (strcmp(name, "--display") == 0)
+        options->display = value;
+    else if (strcmp(name, "--rows") == 0)
+        options->rows = uint32_t(strtoul(value, nullptr, 10));
+    else if (strcmp(name, "--seconds") == 0)
+        options->seconds = strtod(value, nullptr);
+    else if (strcmp(name, "--out") == 0)
+        options->out = value;
+    else if (strcmp(name, "--ready") == 0)
+        options->ready = value;
+    else if (strcmp(name, "--snapshots") == 0)
+        options->snapshots = value;
+    else if (strcmp(name, "--input") == 0)
+        options->input.url = value;
+    else if (strcmp(name, "--input-format") == 0)
+        options->input.format = value;
+    else if (strcmp(name, "--input-option") == 0) {
+        const char* equals = strchr(value, '=');
+        if (equals == nullptr || equals == value)
+            return false;
+        options->input.options.emplace_back(std::string(value, equals), equals + 1);
+    } else if (strcmp(name, "--start") == 0) {
+        options->input.startGiven = true;
+        options->input.startUs = strtoll(value, &end, 10);
+        return *value != '\0' && *end == '\0';
+    } else
+        return false;
+    return true;
+}
+
 bool ReadOptions(int argc, char** argv, Options* options)
 {
     if ((argc - 1) % 2 != 0)
         return false;
-    for (int i = 1; i < argc; i += 2) {
-        const char* value = argv[i + 1];
-        if (strcmp(argv[i], "--display") == 0)
-            options->display = value;
-        else if (strcmp(argv[i], "--rows") == 0)
-            options->rows = uint32_t(strtoul(value, nullptr, 10));
-        else if (strcmp(argv[i], "--seconds") == 0)
-            options->seconds = strtod(value, nullptr);
-        else if (strcmp(argv[i], "--out") == 0)
-            options->out = value;
-        else if (strcmp(argv[i], "--ready") == 0)
-            options->ready = value;
-        else if (strcmp(argv[i], "--snapshots") == 0)
-            options->snapshots = value;
-        else
+    for (int i = 1; i < argc; i += 2)
+        if (!ReadOption(argv[i], argv[i + 1], options))
             return false;
-    }
+    const bool forInput = !options->input.format.empty() || !options->input.options.empty() ||
+                          options->input.startGiven;
+    if (forInput && options->input.url.empty())
+        return false;  // input settings without an input
+    if (!options->input.url.empty() && !options->display.empty())
+        return false;
+    options->input.rows = options->rows;
     return options->rows >= 10 && options->seconds >= 0;
 }
 
@@ -73,28 +131,83 @@ bool StopRequested(void*)
     return Stopping != 0;
 }
 
+void Say(const std::string& url, const std::string& what)
+{
+    fprintf(stderr, "k2v_screen_watch: %s: %s\n", url.c_str(), what.c_str());
+}
+
+// The watchdog's thread: a read that never returns is left behind, and the
+// log, flushed at every line, is complete as it stands.
+void OnStall(int64_t quietUs, void* context)
+{
+    char what[96];
+    snprintf(what, sizeof(what), "no frame for %.1f s: the input stopped delivering frames", double(quietUs) / 1e6);
+    Say(static_cast<const Options*>(context)->input.url, what);
+    _exit(ExitStatusOf(InputStalled));
+}
+
+std::unique_ptr<ScreenSource> OpenSource(Options* options, SamplingOptions* sampling, int* status)
+{
+    std::string error;
+    if (options->input.url.empty()) {
+        std::unique_ptr<ScreenSource> screen = OpenScreenSource(options->display, options->rows, &error);
+        if (screen == nullptr) {
+            fprintf(stderr, "k2v_screen_watch: %s\n", error.c_str());
+            *status = ExitUsage;
+        }
+        const char* display = options->display.empty() ? getenv("DISPLAY") : options->display.c_str();
+        sampling->display = display ? display : "";
+        sampling->minimumGapUs = MinimumSampleGapUs;
+        return screen;
+    }
+    // FFmpeg's own errors say more of what is wrong; its warnings are noise here.
+    av_log_set_level(AV_LOG_ERROR);
+    options->input.onStall = OnStall;
+    options->input.context = options;
+    InputProblem problem;
+    std::unique_ptr<InputScreen> input = OpenInputScreen(options->input, &problem);
+    if (input == nullptr) {
+        Say(options->input.url, problem.what);
+        *status = ExitStatusOf(problem.failure);
+        return nullptr;
+    }
+    sampling->input = &input->Input();
+    if (!input->Live())
+        sampling->seconds = 0;  // read to its end
+    return input;
+}
+
+// What the end of the watch says of an input, and its exit status.
+int InputOutcome(const Options& options, const InputScreen& input)
+{
+    const InputProblem problem = input.Problem();
+    if (problem.failure == InputFine)
+        return ExitFine;
+    if (problem.failure == InputCorruptFrame)
+        Say(options.input.url, std::to_string(input.CorruptFrames()) +
+                                   " corrupt frames left out of the log, the first: " + problem.what);
+    else
+        Say(options.input.url, problem.what);
+    return ExitStatusOf(problem.failure);
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
 {
     Options options;
     if (!ReadOptions(argc, argv, &options)) {
-        fprintf(stderr, Usage, unsigned(StretchedCodeRows), unsigned(StretchedCodeRows));
-        return 2;
-    }
-    std::string error;
-    const std::unique_ptr<ScreenSource> source = OpenScreenSource(options.display, options.rows, &error);
-    if (source == nullptr) {
-        fprintf(stderr, "k2v_screen_watch: %s\n", error.c_str());
-        return 2;
+        PrintUsage();
+        return ExitUsage;
     }
     SamplingOptions sampling;
     sampling.program = "k2v_screen_watch";
-    const char* display = options.display.empty() ? getenv("DISPLAY") : options.display.c_str();
-    sampling.display = display ? display : "";
     sampling.rows = options.rows;
     sampling.seconds = options.seconds;
-    sampling.minimumGapUs = MinimumSampleGapUs;
+    int status = ExitFine;
+    const std::unique_ptr<ScreenSource> source = OpenSource(&options, &sampling, &status);
+    if (source == nullptr)
+        return status;
     sampling.stopRequested = StopRequested;
     sampling.ready = options.ready;
     sampling.log = options.out.empty() ? stdout : fopen(options.out.c_str(), "w");
@@ -102,19 +215,24 @@ int main(int argc, char** argv)
         sampling.snapshots = fopen(options.snapshots.c_str(), "wb");
     if (sampling.log == nullptr || (!options.snapshots.empty() && sampling.snapshots == nullptr)) {
         fprintf(stderr, "k2v_screen_watch: cannot write the log\n");
-        return 2;
+        return ExitUsage;
     }
 
     signal(SIGINT, OnStopSignal);
     signal(SIGTERM, OnStopSignal);
     const SamplingResult result = SampleScreen(source.get(), sampling);
-    if (result.lost)
-        fprintf(stderr, "k2v_screen_watch: lost the display\n");
-    if (result.readyFailed)
+    if (result.readyFailed) {
         fprintf(stderr, "k2v_screen_watch: cannot make %s\n", options.ready.c_str());
+        status = ExitLost;
+    } else if (!options.input.url.empty()) {
+        status = InputOutcome(options, static_cast<const InputScreen&>(*source));
+    } else if (result.lost) {
+        fprintf(stderr, "k2v_screen_watch: lost the display\n");
+        status = ExitLost;
+    }
     if (sampling.snapshots != nullptr)
         fclose(sampling.snapshots);
     if (sampling.log != stdout)
         fclose(sampling.log);
-    return result.lost || result.readyFailed ? 1 : 0;
+    return status;
 }

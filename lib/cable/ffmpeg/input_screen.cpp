@@ -1,0 +1,316 @@
+#include "cable/ffmpeg/input_screen.h"
+
+#include <errno.h>
+
+#include <algorithm>
+
+extern "C" {
+#include <libavdevice/avdevice.h>
+#include <libavutil/parseutils.h>
+#include <libavutil/pixdesc.h>
+}
+
+#include "cable/clock.h"
+#include "cable/ffmpeg/av_holders.h"
+#include "cable/ffmpeg/band_converter.h"
+#include "cable/ffmpeg/frame_clock.h"
+#include "cable/ffmpeg/stall_watchdog.h"
+
+namespace {
+
+const AVRational Microsecond = {1, 1000000};
+
+struct OpenedInput {
+    InputHolder input;
+    DecoderHolder decoder;
+    int stream = -1;
+};
+
+bool Fail(InputProblem* problem, InputFailure failure, const std::string& what)
+{
+    *problem = {failure, what};
+    return false;
+}
+
+// A capture device, or an input that is not a file to seek in (a pipe, a
+// stream), delivers its frames as they come.
+bool IsLive(const AVFormatContext& input)
+{
+    const AVClass* kind = input.iformat->priv_class;
+    if (kind != nullptr && AV_IS_INPUT_DEVICE(kind->category))
+        return true;
+    return input.pb == nullptr || !(input.pb->seekable & AVIO_SEEKABLE_NORMAL);
+}
+
+bool OpenInput(const InputSettings& settings, OpenedInput* opened, InputProblem* problem)
+{
+    const AVInputFormat* format = nullptr;
+    if (!settings.format.empty() && (format = av_find_input_format(settings.format.c_str())) == nullptr)
+        return Fail(problem, InputBadSettings, "FFmpeg has no input format " + settings.format);
+    DictionaryHolder options;
+    for (const auto& option : settings.options)
+        av_dict_set(options.Address(), option.first.c_str(), option.second.c_str(), 0);
+    AVFormatContext* input = nullptr;
+    const int opened_ = avformat_open_input(&input, settings.url.c_str(), format, options.Address());
+    if (opened_ < 0)
+        return Fail(problem, FailureOfOpenError(opened_), "cannot be opened: " + AvErrorText(opened_));
+    opened->input.reset(input);
+    if (const AVDictionaryEntry* left = av_dict_get(options.Get(), "", nullptr, AV_DICT_IGNORE_SUFFIX))
+        return Fail(problem, InputBadSettings, std::string("the input takes no option ") + left->key);
+    const int found = avformat_find_stream_info(input, nullptr);
+    if (found < 0)
+        return Fail(problem, InputUnreadable, "cannot be read: " + AvErrorText(found));
+
+    const AVCodec* codec = nullptr;
+    opened->stream = av_find_best_stream(input, AVMEDIA_TYPE_VIDEO, -1, -1, &codec, 0);
+    if (opened->stream == AVERROR_STREAM_NOT_FOUND)
+        return Fail(problem, InputNoVideo, "holds no video stream");
+    if (opened->stream < 0) {
+        const AVCodecParameters* video = nullptr;
+        for (unsigned i = 0; i < input->nb_streams && video == nullptr; ++i)
+            if (input->streams[i]->codecpar->codec_type == AVMEDIA_TYPE_VIDEO)
+                video = input->streams[i]->codecpar;
+        return Fail(problem, InputUnreadable,
+                    std::string("FFmpeg has no decoder for its video") +
+                        (video != nullptr ? std::string(" (") + avcodec_get_name(video->codec_id) + ")" : ""));
+    }
+    const AVStream* stream = input->streams[opened->stream];
+    opened->decoder.reset(avcodec_alloc_context3(codec));
+    if (opened->decoder == nullptr || avcodec_parameters_to_context(opened->decoder.get(), stream->codecpar) < 0)
+        return Fail(problem, InputUnreadable, "its decoder cannot be set up");
+    opened->decoder->pkt_timebase = stream->time_base;
+    const int decoding = avcodec_open2(opened->decoder.get(), codec, nullptr);
+    if (decoding < 0)
+        return Fail(problem, InputUnreadable, std::string("its ") + codec->name + " video cannot be decoded: " +
+                                                  AvErrorText(decoding));
+    if (stream->codecpar->width <= 0 || stream->codecpar->height <= 0)
+        return Fail(problem, InputUnreadable, "its video names no frame size");
+    if (uint32_t(stream->codecpar->height) < settings.rows)
+        return Fail(problem, InputFrameMisfit,
+                    "its frames of " + std::to_string(stream->codecpar->width) + "x" +
+                        std::to_string(stream->codecpar->height) + " are smaller than the band of " +
+                        std::to_string(settings.rows) + " rows");
+    return true;
+}
+
+WatchedInput Describe(const InputSettings& settings, const AVFormatContext& input, const AVStream& stream)
+{
+    WatchedInput described;
+    described.url = settings.url;
+    described.format = input.iformat->name;
+    const char* pixelFormat = av_get_pix_fmt_name(AVPixelFormat(stream.codecpar->format));
+    described.pixelFormat = pixelFormat != nullptr ? pixelFormat : "unknown";
+    described.width = uint32_t(stream.codecpar->width);
+    described.height = uint32_t(stream.codecpar->height);
+    const AVRational rate = av_guess_frame_rate(const_cast<AVFormatContext*>(&input),
+                                                const_cast<AVStream*>(&stream), nullptr);
+    if (rate.num > 0 && rate.den > 0) {
+        described.frameRate = std::to_string(rate.num) + (rate.den != 1 ? "/" + std::to_string(rate.den) : "");
+        described.frameUs = av_rescale(1000000, rate.den, rate.num);
+    } else {
+        described.frameRate = "unknown";
+    }
+    return described;
+}
+
+// A recording's start: its creation_time, on the container or its video.
+bool CreationTime(const AVFormatContext& input, const AVStream& stream, int64_t* startUs)
+{
+    const AVDictionaryEntry* created = av_dict_get(input.metadata, "creation_time", nullptr, 0);
+    if (created == nullptr)
+        created = av_dict_get(stream.metadata, "creation_time", nullptr, 0);
+    return created != nullptr && av_parse_time(startUs, created->value, 0) == 0;
+}
+
+std::string Seconds(int64_t us)
+{
+    char text[32];
+    snprintf(text, sizeof(text), "%.3f s", double(us) / 1e6);
+    return text;
+}
+
+class InputReader final : public InputScreen {
+public:
+    InputReader(const InputSettings& settings, OpenedInput opened, WatchedInput described, bool live, FrameClock clock)
+        : settings_(settings), input_(std::move(opened.input)), decoder_(std::move(opened.decoder)),
+          stream_(opened.stream), described_(std::move(described)), live_(live), clock_(clock),
+          frame_(av_frame_alloc()), packet_(av_packet_alloc())
+    {
+        if (live_ && settings_.onStall != nullptr)
+            watchdog_.reset(new StallWatchdog(StallAfterUs(described_.frameUs), settings_.onStall, settings_.context));
+    }
+
+    uint32_t Width() const override { return described_.width; }
+    ScreenRead Capture() override;
+    uint64_t RowsHash() const override { return hash_; }
+    void RowsRgb(std::vector<Rgb>* pixels) const override { *pixels = pixels_; }
+    int64_t RowsTimeUs() const override { return atUs_; }
+
+    const WatchedInput& Input() const override { return described_; }
+    bool Live() const override { return live_; }
+    InputProblem Problem() const override { return problem_.failure != InputFine ? problem_ : corrupt_; }
+    uint64_t CorruptFrames() const override { return corruptFrames_; }
+
+private:
+    ScreenRead TakeFrame();
+    ScreenRead Corrupt(const std::string& what);
+    ScreenRead Lost(InputFailure failure, const std::string& what);
+    ScreenRead End();
+    bool FeedDecoder();
+
+    const InputSettings settings_;
+    InputHolder input_;
+    DecoderHolder decoder_;
+    const int stream_;
+    const WatchedInput described_;
+    const bool live_;
+    FrameClock clock_;
+    FrameHolder frame_;
+    PacketHolder packet_;
+    BandConverter converter_;
+    std::unique_ptr<StallWatchdog> watchdog_;
+    bool draining_ = false;  // the input has no more packets; the decoder gives what it holds
+    int readError_ = 0;      // what ended the packets, when not their end
+    std::vector<Rgb> pixels_;
+    uint64_t hash_ = 0;
+    int64_t atUs_ = 0;
+    int64_t lastFrameUs_ = AV_NOPTS_VALUE;  // on the frame's own clock
+    InputProblem problem_, corrupt_;
+    uint64_t corruptFrames_ = 0;
+};
+
+ScreenRead InputReader::Corrupt(const std::string& what)
+{
+    if (corruptFrames_++ == 0)
+        corrupt_ = {InputCorruptFrame, what};
+    return ScreenReadFailed;
+}
+
+ScreenRead InputReader::Lost(InputFailure failure, const std::string& what)
+{
+    problem_ = {failure, what};
+    return ScreenLost;
+}
+
+// A live input has no end of its own. A recording whose frames stop short
+// of its duration by more than a frame or two was cut off (a duration
+// guessed from the bit rate says too little to tell).
+ScreenRead InputReader::End()
+{
+    if (readError_ != 0)
+        return Lost(live_ ? InputEnded : InputTruncated, "breaks off: " + AvErrorText(readError_));
+    if (live_)
+        return Lost(InputEnded, "ended");
+    const AVFormatContext& input = *input_;
+    if (input.duration > 0 && input.duration_estimation_method != AVFMT_DURATION_FROM_BITRATE &&
+        lastFrameUs_ != AV_NOPTS_VALUE) {
+        const int64_t startUs = input.start_time != AV_NOPTS_VALUE ? input.start_time : 0;
+        const int64_t missingUs = startUs + input.duration - (lastFrameUs_ + described_.frameUs);
+        if (missingUs > 2 * described_.frameUs)
+            return Lost(InputTruncated, "breaks off at " + Seconds(lastFrameUs_ - startUs) + " of its " +
+                                            Seconds(input.duration));
+    }
+    return ScreenEnded;
+}
+
+// One packet of the video to the decoder, or the end of the packets.
+bool InputReader::FeedDecoder()
+{
+    for (;;) {
+        const int read = av_read_frame(input_.get(), packet_.get());
+        if (read == AVERROR(EAGAIN)) {
+            SleepMicroseconds(1000);
+            continue;
+        }
+        if (read < 0) {
+            if (read != AVERROR_EOF)
+                readError_ = read;
+            draining_ = true;
+            return avcodec_send_packet(decoder_.get(), nullptr) == 0;
+        }
+        if (packet_->stream_index != stream_) {
+            av_packet_unref(packet_.get());
+            continue;
+        }
+        const int sent = avcodec_send_packet(decoder_.get(), packet_.get());
+        av_packet_unref(packet_.get());
+        return sent == 0;
+    }
+}
+
+ScreenRead InputReader::Capture()
+{
+    for (;;) {
+        const int received = avcodec_receive_frame(decoder_.get(), frame_.get());
+        if (received == 0)
+            return TakeFrame();
+        if (received == AVERROR_EOF)
+            return End();
+        if (received != AVERROR(EAGAIN))
+            return Corrupt("a frame cannot be decoded: " + AvErrorText(received));
+        if (draining_)
+            return End();
+        if (!FeedDecoder())
+            return Corrupt("a frame's data cannot be decoded");
+    }
+}
+
+ScreenRead InputReader::TakeFrame()
+{
+    const int64_t arrivedUs = UnixMicrosecondsNow(), arrivedMonotonicUs = MonotonicMicroseconds();
+    if (watchdog_ != nullptr)
+        watchdog_->Fed();
+    const int64_t stamp = frame_->best_effort_timestamp;
+    const AVFrame& frame = *frame_;
+    if (stamp == AV_NOPTS_VALUE) {
+        av_frame_unref(frame_.get());
+        return Corrupt("a frame carries no time");
+    }
+    const int64_t frameUs = av_rescale_q(stamp, input_->streams[stream_]->time_base, Microsecond);
+    if ((frame.flags & AV_FRAME_FLAG_CORRUPT) || frame.decode_error_flags != 0) {
+        av_frame_unref(frame_.get());
+        return Corrupt("the frame at " + Seconds(frameUs) + " is corrupt");
+    }
+    if (uint32_t(frame.width) != described_.width || uint32_t(frame.height) < settings_.rows) {
+        const std::string size = std::to_string(frame.width) + "x" + std::to_string(frame.height);
+        av_frame_unref(frame_.get());
+        const std::string misfit = uint32_t(frame.width) != described_.width
+                                       ? "is not as wide as the log's rows, " + std::to_string(described_.width)
+                                       : "is smaller than the band of " + std::to_string(settings_.rows) + " rows";
+        return Lost(InputFrameMisfit, "a frame of " + size + " at " + Seconds(frameUs) + " " + misfit);
+    }
+    std::string error;
+    const bool converted = converter_.Convert(frame, settings_.rows, &pixels_, &error);
+    av_frame_unref(frame_.get());
+    if (!converted)
+        return Lost(InputUnreadable, error);
+    hash_ = RgbRowsHash(pixels_);
+    atUs_ = clock_.OnWatchersClock(frameUs, arrivedUs, arrivedMonotonicUs);
+    lastFrameUs_ = frameUs;
+    return ScreenRowsRead;
+}
+
+}  // namespace
+
+int64_t StallAfterUs(int64_t frameUs)
+{
+    return std::max<int64_t>(500000, 2 * frameUs);
+}
+
+std::unique_ptr<InputScreen> OpenInputScreen(const InputSettings& settings, InputProblem* problem)
+{
+    avdevice_register_all();
+    OpenedInput opened;
+    if (!OpenInput(settings, &opened, problem))
+        return nullptr;
+    const AVStream& stream = *opened.input->streams[opened.stream];
+    const bool live = IsLive(*opened.input);
+    int64_t startUs = settings.startUs;
+    if (!settings.startGiven && !live && !CreationTime(*opened.input, stream, &startUs)) {
+        Fail(problem, InputNoStartTime, "a recording that names no creation_time, and no start was given");
+        return nullptr;
+    }
+    const FrameClock clock = settings.startGiven || !live ? FrameClock::FromStart(startUs) : FrameClock::Live();
+    WatchedInput described = Describe(settings, *opened.input, stream);
+    return std::unique_ptr<InputScreen>(new InputReader(settings, std::move(opened), std::move(described), live, clock));
+}

@@ -1,0 +1,36 @@
+#pragma once
+// The end of a live input that stops delivering frames. A read blocked
+// inside the system (a capture device's queue, a pipe whose writer went
+// quiet) cannot be asked to return, so a thread of the watchdog's own sees
+// the time pass and reports the stall, through a function that ends the
+// program: the log, written and flushed line by line, stays complete.
+#include <stdint.h>
+
+#include <condition_variable>
+#include <mutex>
+#include <thread>
+
+class StallWatchdog {
+public:
+    // `onStall` is called once, on the watchdog's thread, when no frame
+    // came for `stallUs`, with the time since the last one.
+    StallWatchdog(int64_t stallUs, void (*onStall)(int64_t quietUs, void* context), void* context);
+    ~StallWatchdog();
+    StallWatchdog(const StallWatchdog&) = delete;
+    StallWatchdog& operator=(const StallWatchdog&) = delete;
+
+    // A frame came.
+    void Fed();
+
+private:
+    void Watch();
+
+    const int64_t stallUs_;
+    void (*const onStall_)(int64_t, void*);
+    void* const context_;
+    std::mutex mutex_;
+    std::condition_variable wake_;
+    int64_t lastFedUs_;  // monotonic
+    bool stopping_ = false;
+    std::thread thread_;
+};

@@ -401,4 +401,70 @@ TEST(ScreenLogFile, ASnapshotLargerThanTheFileIsNotRead)
     EXPECT_FALSE(ReadSnapshot(snapshotsPath, small, 1, &pixels));
 }
 
+// An input's header reads back with every field as written, whatever its
+// URL holds, its resolution left out when its frame rate is unknown; the
+// headers of the screens' watches, as logs of before have them, still read,
+// with no input; and a header with a field amiss is refused.
+TEST(ScreenLogHeader, AnInputsHeaderReadsBackAndTheScreensStillRead)
+{
+    const struct {
+        const char* url;
+        const char* format;
+        const char* pixelFormat;
+        uint32_t width, height;
+        const char* frameRate;
+        int64_t frameUs;
+    } inputs[] = {
+        {"/dev/video0", "video4linux2,v4l2", "yuyv422", 1920, 1080, "60", 16667},
+        {"/home/site/a recording width 5.mkv", "matroska,webm", "yuvj422p", 1280, 720, "30000/1001", 33367},
+        {":99", "x11grab", "bgr0", 800, 600, "unknown", 0},
+    };
+    for (const auto& c : inputs) {
+        WatchedInput input;
+        input.url = c.url;
+        input.format = c.format;
+        input.pixelFormat = c.pixelFormat;
+        input.width = c.width;
+        input.height = c.height;
+        input.frameRate = c.frameRate;
+        input.frameUs = c.frameUs;
+        const std::string header = InputLogHeader("k2v_screen_watch", input, 20);
+        EXPECT_EQ(header.find("resolution_us") != std::string::npos, c.frameUs > 0) << header;
+        const ScreenLog log = Read(header + "1797964292481529 00ab00cd00ef0012 StartCode\n");
+        EXPECT_EQ(log.width, c.width) << header;
+        EXPECT_EQ(log.rows, 20u) << header;
+        EXPECT_EQ(log.input.url, c.url);
+        EXPECT_EQ(log.input.format, c.format);
+        EXPECT_EQ(log.input.pixelFormat, c.pixelFormat);
+        EXPECT_EQ(log.input.height, c.height);
+        EXPECT_EQ(log.input.frameRate, c.frameRate);
+        EXPECT_EQ(log.input.frameUs, c.frameUs);
+        EXPECT_EQ(log.lines.size(), 1u);
+    }
+    for (const char* header : {"# k2v_screen_watch display :5 width 1280 rows 20 clock realtime\n",
+                               "# k2vhost watch display primary width 800 rows 20 clock realtime\n",
+                               "# k2vhost watch display desktop duplication width 800 rows 20 clock realtime\n"}) {
+        const ScreenLog log = Read(header);
+        EXPECT_GT(log.width, 0u) << header;
+        EXPECT_TRUE(log.input.url.empty()) << header;
+        EXPECT_EQ(log.input.frameUs, 0) << header;
+    }
+    const char* const bad[] = {
+        "# k2v_screen_watch input :1 input_format x11grab pixel_format bgr0 size 800x600 width 800 rows 20 clock "
+        "realtime\n",  // no frame rate
+        "# k2v_screen_watch input input_format x11grab pixel_format bgr0 size 800x600 frame_rate 60 width 800 rows 20 "
+        "clock realtime\n",  // no URL
+        "# k2v_screen_watch input :1 input_format x11grab pixel_format bgr0 size 800x600 frame_rate 60 width 800 rows "
+        "20 clock realtime resolution_us 0\n",
+        "# k2v_screen_watch display :1 width 800 rows 20 clock realtime resolution_us 16667\n",
+        "# k2v_screen_watch width 800 rows 20 clock realtime\n",
+    };
+    for (const char* header : bad) {
+        ScreenLog log;
+        std::string error;
+        EXPECT_FALSE(AddScreenLogText(&log, header, &error)) << header;
+        EXPECT_NE(error.find("cannot read the header"), std::string::npos) << error;
+    }
+}
+
 }  // namespace

@@ -16,10 +16,12 @@
 
 namespace {
 
-// One read of the scripted screen: what it returns, and the rows it shows.
+// One read of the scripted screen: what it returns, the rows it shows, and
+// the time they carry, as a video frame's rows do (0: none).
 struct Frame {
     ScreenRead read;
     const std::vector<Rgb>* rows;
+    int64_t atUs = 0;
 };
 
 struct ScriptedScreen final : ScreenSource {
@@ -27,6 +29,7 @@ struct ScriptedScreen final : ScreenSource {
     std::vector<Frame> script;
     size_t next = 0;
     const std::vector<Rgb>* shown = nullptr;
+    int64_t shownAtUs = 0;
 
     uint32_t Width() const override { return width; }
 
@@ -35,13 +38,16 @@ struct ScriptedScreen final : ScreenSource {
         if (next == script.size())
             return ScreenLost;
         const Frame& frame = script[next++];
-        if (frame.read == ScreenRowsRead)
+        if (frame.read == ScreenRowsRead) {
             shown = frame.rows;
+            shownAtUs = frame.atUs;
+        }
         return frame.read;
     }
 
     uint64_t RowsHash() const override { return RgbRowsHash(*shown); }
     void RowsRgb(std::vector<Rgb>* pixels) const override { *pixels = *shown; }
+    int64_t RowsTimeUs() const override { return shownAtUs; }
 };
 
 std::vector<Rgb> Fixture(const char* file, uint32_t* width, uint32_t* rows)
@@ -238,6 +244,58 @@ TEST(ScreenSampling, ALostScreenEndsTheLogWithoutItsSummary)
     ASSERT_TRUE(AddScreenLogText(&log, ReadText(logPath), &error)) << error;
     EXPECT_EQ(log.lines.size(), 1u);
     EXPECT_FALSE(log.summarised);
+}
+
+// Rows that carry their own time, as an input's frames do, are logged at
+// that time, however fast they are read; a source with no more rows ends the
+// watch as time running out does, with the summary; and the header names the
+// input that was read, for the reader.
+TEST(ScreenSampling, FramesAreLoggedAtTheirOwnTimesToTheEndOfTheInput)
+{
+    ScriptedScreen source;
+    const std::vector<Rgb> picture = Fixture("picture.png", &source.width, &source.rows);
+    const std::vector<Rgb> start = Fixture("start.png", &source.width, &source.rows);
+    const int64_t firstUs = 1766431334000000;
+    source.script = {
+        {ScreenRowsRead, &picture, firstUs},         {ScreenRowsRead, &start, firstUs + 16667},
+        {ScreenReadFailed, nullptr},                 {ScreenRowsRead, &start, firstUs + 33333},
+        {ScreenRowsRead, &picture, firstUs + 1516667}, {ScreenEnded, nullptr},
+    };
+    Script = &source;
+    WatchedInput input;
+    input.url = "/tmp/a recording.mkv";
+    input.format = "matroska,webm";
+    input.pixelFormat = "yuvj422p";
+    input.width = source.width;
+    input.height = 1080;
+    input.frameRate = "60";
+    input.frameUs = 16667;
+    const std::string logPath = ::testing::TempDir() + "k2v_sampling_input.log";
+    SamplingOptions options;
+    options.program = "k2v_screen_watch";
+    options.input = &input;
+    options.rows = source.rows;
+    options.log = fopen(logPath.c_str(), "w");
+    ASSERT_NE(options.log, nullptr);
+    const SamplingResult result = SampleScreen(&source, options);
+    fclose(options.log);
+
+    EXPECT_TRUE(result.ended);
+    EXPECT_FALSE(result.lost);
+    EXPECT_EQ(source.next, source.script.size()) << "the watch did not read the input to its end";
+    ScreenLog log;
+    std::string error;
+    ASSERT_TRUE(AddScreenLogText(&log, ReadText(logPath), &error)) << error;
+    EXPECT_EQ(log.input.url, input.url);
+    EXPECT_EQ(log.input.frameUs, 16667);
+    ASSERT_EQ(log.lines.size(), 3u);
+    EXPECT_EQ(log.lines[0].atUs, firstUs);
+    EXPECT_EQ(log.lines[1].atUs, firstUs + 16667);
+    EXPECT_EQ(log.lines[1].decoded.code, SeenStartCode);
+    EXPECT_EQ(log.lines[2].atUs, firstUs + 1516667);
+    ASSERT_TRUE(log.summarised);
+    EXPECT_EQ(log.summary.samples, 4u);
+    EXPECT_DOUBLE_EQ(log.summary.worstGapMs, 1483.3);
 }
 
 }  // namespace

@@ -184,8 +184,8 @@ int InputOutcome(const Options& options, const InputScreen& input)
     if (problem.failure == InputFine)
         return ExitFine;
     if (problem.failure == InputCorruptFrame)
-        Say(options.input.url, std::to_string(input.CorruptFrames()) +
-                                   " corrupt frames left out of the log, the first: " + problem.what);
+        Say(options.input.url, "corrupt frames left out of the log: " + std::to_string(input.CorruptFrames()) +
+                                   "; the first: " + problem.what);
     else
         Say(options.input.url, problem.what);
     return ExitStatusOf(problem.failure);
@@ -204,12 +204,8 @@ int main(int argc, char** argv)
     sampling.program = "k2v_screen_watch";
     sampling.rows = options.rows;
     sampling.seconds = options.seconds;
-    int status = ExitFine;
-    const std::unique_ptr<ScreenSource> source = OpenSource(&options, &sampling, &status);
-    if (source == nullptr)
-        return status;
-    sampling.stopRequested = StopRequested;
-    sampling.ready = options.ready;
+    // The log first: a watch that cannot start leaves an empty one, never
+    // an earlier watch's.
     sampling.log = options.out.empty() ? stdout : fopen(options.out.c_str(), "w");
     if (!options.snapshots.empty())
         sampling.snapshots = fopen(options.snapshots.c_str(), "wb");
@@ -217,6 +213,12 @@ int main(int argc, char** argv)
         fprintf(stderr, "k2v_screen_watch: cannot write the log\n");
         return ExitUsage;
     }
+    int status = ExitFine;
+    const std::unique_ptr<ScreenSource> source = OpenSource(&options, &sampling, &status);
+    if (source == nullptr)
+        return status;
+    sampling.stopRequested = StopRequested;
+    sampling.ready = options.ready;
 
     signal(SIGINT, OnStopSignal);
     signal(SIGTERM, OnStopSignal);

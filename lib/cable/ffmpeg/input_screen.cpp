@@ -20,6 +20,9 @@ namespace {
 
 const AVRational Microsecond = {1, 1000000};
 
+// A capture device may take a while to give its first frame once opened.
+enum : int64_t { FirstFrameWithinUs = 5000000 };
+
 struct OpenedInput {
     InputHolder input;
     DecoderHolder decoder;
@@ -42,7 +45,8 @@ bool IsLive(const AVFormatContext& input)
     return input.pb == nullptr || !(input.pb->seekable & AVIO_SEEKABLE_NORMAL);
 }
 
-bool OpenInput(const InputSettings& settings, OpenedInput* opened, InputProblem* problem)
+// The input itself, with every option taken.
+bool OpenFormat(const InputSettings& settings, OpenedInput* opened, InputProblem* problem)
 {
     const AVInputFormat* format = nullptr;
     if (!settings.format.empty() && (format = av_find_input_format(settings.format.c_str())) == nullptr)
@@ -57,6 +61,13 @@ bool OpenInput(const InputSettings& settings, OpenedInput* opened, InputProblem*
     opened->input.reset(input);
     if (const AVDictionaryEntry* left = av_dict_get(options.Get(), "", nullptr, AV_DICT_IGNORE_SUFFIX))
         return Fail(problem, InputBadSettings, std::string("the input takes no option ") + left->key);
+    return true;
+}
+
+// Its video stream, with a decoder open for it, whose frames hold the band.
+bool OpenVideo(const InputSettings& settings, OpenedInput* opened, InputProblem* problem)
+{
+    AVFormatContext* input = opened->input.get();
     const int found = avformat_find_stream_info(input, nullptr);
     if (found < 0)
         return Fail(problem, InputUnreadable, "cannot be read: " + AvErrorText(found));
@@ -131,13 +142,12 @@ std::string Seconds(int64_t us)
 
 class InputReader final : public InputScreen {
 public:
-    InputReader(const InputSettings& settings, OpenedInput opened, WatchedInput described, bool live, FrameClock clock)
+    InputReader(const InputSettings& settings, OpenedInput opened, WatchedInput described, bool live, FrameClock clock,
+                std::unique_ptr<StallWatchdog> watchdog)
         : settings_(settings), input_(std::move(opened.input)), decoder_(std::move(opened.decoder)),
           stream_(opened.stream), described_(std::move(described)), live_(live), clock_(clock),
-          frame_(av_frame_alloc()), packet_(av_packet_alloc())
+          frame_(av_frame_alloc()), packet_(av_packet_alloc()), watchdog_(std::move(watchdog))
     {
-        if (live_ && settings_.onStall != nullptr)
-            watchdog_.reset(new StallWatchdog(StallAfterUs(described_.frameUs), settings_.onStall, settings_.context));
     }
 
     uint32_t Width() const override { return described_.width; }
@@ -213,7 +223,8 @@ ScreenRead InputReader::End()
     return ScreenEnded;
 }
 
-// One packet of the video to the decoder, or the end of the packets.
+// One packet of the video to the decoder, or the end of the packets; false
+// when the decoder refused the packet as corrupt.
 bool InputReader::FeedDecoder()
 {
     for (;;) {
@@ -232,9 +243,17 @@ bool InputReader::FeedDecoder()
             av_packet_unref(packet_.get());
             continue;
         }
+        const int64_t stamp = packet_->pts != AV_NOPTS_VALUE ? packet_->pts : packet_->dts;
         const int sent = avcodec_send_packet(decoder_.get(), packet_.get());
         av_packet_unref(packet_.get());
-        return sent == 0;
+        if (sent < 0) {
+            const std::string at = stamp != AV_NOPTS_VALUE
+                                       ? " at " + Seconds(av_rescale_q(stamp, input_->streams[stream_]->time_base, Microsecond))
+                                       : std::string();
+            Corrupt("the frame" + at + " cannot be decoded: " + AvErrorText(sent));
+            return false;
+        }
+        return true;
     }
 }
 
@@ -251,7 +270,7 @@ ScreenRead InputReader::Capture()
         if (draining_)
             return End();
         if (!FeedDecoder())
-            return Corrupt("a frame's data cannot be decoded");
+            return ScreenReadFailed;
     }
 }
 
@@ -301,10 +320,16 @@ std::unique_ptr<InputScreen> OpenInputScreen(const InputSettings& settings, Inpu
 {
     avdevice_register_all();
     OpenedInput opened;
-    if (!OpenInput(settings, &opened, problem))
+    if (!OpenFormat(settings, &opened, problem))
+        return nullptr;
+    // A live input is watched from here on: finding its stream reads frames.
+    const bool live = IsLive(*opened.input);
+    std::unique_ptr<StallWatchdog> watchdog;
+    if (live && settings.onStall != nullptr)
+        watchdog.reset(new StallWatchdog(FirstFrameWithinUs, settings.onStall, settings.context));
+    if (!OpenVideo(settings, &opened, problem))
         return nullptr;
     const AVStream& stream = *opened.input->streams[opened.stream];
-    const bool live = IsLive(*opened.input);
     int64_t startUs = settings.startUs;
     if (!settings.startGiven && !live && !CreationTime(*opened.input, stream, &startUs)) {
         Fail(problem, InputNoStartTime, "a recording that names no creation_time, and no start was given");
@@ -312,5 +337,8 @@ std::unique_ptr<InputScreen> OpenInputScreen(const InputSettings& settings, Inpu
     }
     const FrameClock clock = settings.startGiven || !live ? FrameClock::FromStart(startUs) : FrameClock::Live();
     WatchedInput described = Describe(settings, *opened.input, stream);
-    return std::unique_ptr<InputScreen>(new InputReader(settings, std::move(opened), std::move(described), live, clock));
+    if (watchdog != nullptr)
+        watchdog->SetStallTime(StallAfterUs(described.frameUs));
+    return std::unique_ptr<InputScreen>(
+        new InputReader(settings, std::move(opened), std::move(described), live, clock, std::move(watchdog)));
 }

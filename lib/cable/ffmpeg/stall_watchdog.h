@@ -13,24 +13,30 @@
 class StallWatchdog {
 public:
     // `onStall` is called once, on the watchdog's thread, when no frame
-    // came for `stallUs`, with the time since the last one.
-    StallWatchdog(int64_t stallUs, void (*onStall)(int64_t quietUs, void* context), void* context);
+    // came for `firstUs` from the start (a device may take a while to give
+    // its first), or for the stall time (SetStallTime) since the last one,
+    // with the time since.
+    StallWatchdog(int64_t firstUs, void (*onStall)(int64_t quietUs, void* context), void* context);
     ~StallWatchdog();
     StallWatchdog(const StallWatchdog&) = delete;
     StallWatchdog& operator=(const StallWatchdog&) = delete;
 
+    // How long is too long between two frames, once the first came.
+    void SetStallTime(int64_t stallUs);
     // A frame came.
     void Fed();
 
 private:
     void Watch();
 
-    const int64_t stallUs_;
+    const int64_t firstUs_;
     void (*const onStall_)(int64_t, void*);
     void* const context_;
     std::mutex mutex_;
     std::condition_variable wake_;
-    int64_t lastFedUs_;  // monotonic
+    int64_t lastFedUs_;  // monotonic; at first, when the watch began
+    bool fed_ = false;
+    int64_t stallUs_;
     bool stopping_ = false;
     std::thread thread_;
 };

@@ -104,7 +104,10 @@ bool OpenVideo(const InputSettings& settings, OpenedInput* opened, InputProblem*
     return true;
 }
 
-WatchedInput Describe(const InputSettings& settings, const AVFormatContext& input, const AVStream& stream)
+// A live device's rate is the one it was set to; FFmpeg's guess from the
+// first frames' times would take their jitter for 59.94. A recording's is
+// FFmpeg's guess from the stream and its container.
+WatchedInput Describe(const InputSettings& settings, const AVFormatContext& input, const AVStream& stream, bool live)
 {
     WatchedInput described;
     described.url = settings.url;
@@ -113,8 +116,10 @@ WatchedInput Describe(const InputSettings& settings, const AVFormatContext& inpu
     described.pixelFormat = pixelFormat != nullptr ? pixelFormat : "unknown";
     described.width = uint32_t(stream.codecpar->width);
     described.height = uint32_t(stream.codecpar->height);
-    const AVRational rate = av_guess_frame_rate(const_cast<AVFormatContext*>(&input),
-                                                const_cast<AVStream*>(&stream), nullptr);
+    const AVRational rate = live && stream.avg_frame_rate.num > 0
+                                ? stream.avg_frame_rate
+                                : av_guess_frame_rate(const_cast<AVFormatContext*>(&input),
+                                                      const_cast<AVStream*>(&stream), nullptr);
     if (rate.num > 0 && rate.den > 0) {
         described.frameRate = std::to_string(rate.num) + (rate.den != 1 ? "/" + std::to_string(rate.den) : "");
         described.frameUs = av_rescale(1000000, rate.den, rate.num);
@@ -336,7 +341,7 @@ std::unique_ptr<InputScreen> OpenInputScreen(const InputSettings& settings, Inpu
         return nullptr;
     }
     const FrameClock clock = settings.startGiven || !live ? FrameClock::FromStart(startUs) : FrameClock::Live();
-    WatchedInput described = Describe(settings, *opened.input, stream);
+    WatchedInput described = Describe(settings, *opened.input, stream, live);
     if (watchdog != nullptr)
         watchdog->SetStallTime(StallAfterUs(described.frameUs));
     return std::unique_ptr<InputScreen>(

@@ -5,6 +5,7 @@
 #include <spawn.h>
 #include <stdio.h>
 #include <stdlib.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -90,11 +91,18 @@ void ReadHostTimes(ScreenHostRun* run)
 
 const char* const RunFiles[] = {"screen.log", "screen.rgb", "ready", "host.out", "host.err"};
 
+bool HoldsSomething(const std::string& path)
+{
+    struct stat file;
+    return stat(path.c_str(), &file) == 0 && file.st_size > 0;
+}
+
 // The run's files go to `dir`: the watcher's log and snapshots as
 // screen.log and screen.rgb, the host's output and Wine's log of it as
-// host.out and host.err.
+// host.out and host.err. The companions start once the watcher is ready.
 ScreenHostRun RunBesideTheWatcher(const std::string& dir, const std::string& hostPath, const std::string& target,
-                          const std::vector<std::string>& calls)
+                                  const std::vector<std::string>& calls, const std::vector<Companion>& companions = {},
+                                  bool* companionsReady = nullptr)
 {
     ScreenHostRun run;
     run.folder = dir;
@@ -105,6 +113,17 @@ ScreenHostRun RunBesideTheWatcher(const std::string& dir, const std::string& hos
     const pid_t watcher = Spawn(watchArgs, {});
     for (int i = 0; i < 500 && access(ready.c_str(), F_OK) != 0; ++i)
         usleep(10000);
+    std::vector<pid_t> started;
+    bool allReady = true;
+    for (const Companion& companion : companions) {
+        started.push_back(Spawn(companion.args, {}, "", companion.errPath));
+        int waited = 0;
+        for (; waited < 1000 && !HoldsSomething(companion.readyFile); ++waited)
+            usleep(10000);
+        allReady = allReady && waited < 1000;
+    }
+    if (companionsReady != nullptr)
+        *companionsReady = allReady;
     std::vector<std::string> hostArgs = {"wine", hostPath, target};
     hostArgs.insert(hostArgs.end(), calls.begin(), calls.end());
     const pid_t host = Spawn(hostArgs,
@@ -113,6 +132,12 @@ ScreenHostRun RunBesideTheWatcher(const std::string& dir, const std::string& hos
                              dir + "/host.out", dir + "/host.err");
     run.hostExit = host > 0 ? WaitFor(host) : -1;
     usleep(100000);
+    for (const pid_t companion : started) {
+        if (companion > 0) {
+            kill(companion, SIGTERM);
+            WaitFor(companion);
+        }
+    }
     if (watcher > 0) {
         kill(watcher, SIGTERM);
         WaitFor(watcher);
@@ -161,6 +186,13 @@ ScreenHostRun RunScreenHostIn(const std::string& dir, const std::string& hostPat
                         const std::vector<std::string>& calls)
 {
     return RunBesideTheWatcher(dir, hostPath, target, calls);
+}
+
+ScreenHostRun RunScreenHostBeside(const std::string& dir, const std::string& target,
+                                  const std::vector<std::string>& calls, const std::vector<Companion>& companions,
+                                  bool* ready)
+{
+    return RunBesideTheWatcher(dir, EnvOr("K2V_SCREEN_HOST"), target, calls, companions, ready);
 }
 
 int RunProgram(const std::vector<std::string>& args, const std::string& outPath, const std::string& errPath)

@@ -38,6 +38,20 @@ ScreenHostRun RunScreenHost(const std::string& target, const std::string& call);
 ScreenHostRun RunScreenHostIn(const std::string& dir, const std::string& host, const std::string& target,
                         const std::vector<std::string>& calls);
 
+// A program run beside the watcher for the host's whole run, such as a
+// second watcher or a recorder: started once the watcher is ready, taken as
+// ready itself once `readyFile` holds something, and ended with SIGTERM
+// after the host, its standard error into `errPath`.
+struct Companion {
+    std::vector<std::string> args;
+    std::string readyFile, errPath;
+};
+// The same as RunScreenHostIn with the screen tests' host, beside the
+// companions too; false in `ready` when one was not ready within 10 s.
+ScreenHostRun RunScreenHostBeside(const std::string& dir, const std::string& target,
+                                  const std::vector<std::string>& calls, const std::vector<Companion>& companions,
+                                  bool* ready);
+
 // Runs a program to its end, its standard output and error into the files;
 // its exit status, or -1.
 int RunProgram(const std::vector<std::string>& args, const std::string& outPath, const std::string& errPath);

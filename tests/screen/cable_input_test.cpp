@@ -1,0 +1,185 @@
+// The cable's path tested live: while the screen tests' host makes its calls,
+// the X screen is read at once by the screen watcher, by the same watcher
+// through FFmpeg's X input (the path a capture device's frames take:
+// opening an input, decoding, converting the band, timing each frame), and
+// by the ffmpeg command recording it in the formats capture programs write.
+// Every call's code must be the same in each log as in the X watcher's, on
+// the screen at times that agree within one frame of the FFmpeg input.
+// Runs inside a Wine session (script/with-wine); see screen_host_run.h. The
+// run's logs stay when the test fails (kept_runs.h).
+#include <gtest/gtest.h>
+
+#include <stdio.h>
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <iterator>
+
+#include <string>
+#include <vector>
+
+#include "cable/text_file.h"
+#include "kept_runs.h"
+#include "screen_host_run.h"
+
+namespace {
+
+const char FrameRate[] = "60";
+
+struct Call {
+    const char* name;
+    SeenCode code;
+};
+const Call Calls[] = {
+    {"K2V_DDPostStart", SeenStartCode},
+    {"K2V_DDPrePause", SeenStopCode},
+    {"K2V_DDPostDisplay", SeenStartCode},
+};
+
+struct Recording {
+    const char* name;
+    const char* file;
+    std::vector<std::string> encoding;
+};
+
+// Each, as one more output of the one ffmpeg process; every frame kept
+// with the time it was grabbed.
+const Recording Recordings[] = {
+    {"MJPEG 4:2:2", "mjpeg.mkv", {"-c:v", "mjpeg", "-q:v", "3", "-pix_fmt", "yuvj422p"}},
+    {"H.264 4:2:0", "h264.mkv", {"-c:v", "libx264", "-preset", "veryfast", "-crf", "18", "-pix_fmt", "yuv420p"}},
+    {"raw YUYV", "yuyv.nut", {"-c:v", "rawvideo", "-pix_fmt", "yuyv422"}},
+    {"limited-range RGB", "limited-rgb.nut",
+     {"-vf", "lutrgb=r=16+val*219/255:g=16+val*219/255:b=16+val*219/255", "-c:v", "rawvideo", "-pix_fmt", "rgb24"}},
+};
+
+std::string ReadText(const std::string& path)
+{
+    std::string text;
+    ReadWholeFile(path, &text);
+    return text;
+}
+
+// The virtual display's size, as script/with-wine makes it.
+std::string ScreenSize()
+{
+    const std::string size = EnvOr("K2V_SCREEN_SIZE", "800x600x24");
+    return size.substr(0, size.rfind('x'));
+}
+
+std::vector<std::string> RecorderArgs(const std::string& dir)
+{
+    std::vector<std::string> args = {"ffmpeg", "-nostdin", "-y", "-f", "x11grab", "-framerate", FrameRate,
+                                     "-video_size", ScreenSize(), "-i", EnvOr("DISPLAY")};
+    for (const Recording& recording : Recordings) {
+        args.insert(args.end(), {"-map", "0", "-fps_mode", "passthrough"});
+        args.insert(args.end(), recording.encoding.begin(), recording.encoding.end());
+        args.push_back(dir + "/" + recording.file);
+    }
+    return args;
+}
+
+// The recording's first frame on the realtime clock: FFmpeg's X input
+// stamps its frames so, and ffmpeg counts the outputs' times from its
+// input's start, which it prints as "start: SECONDS.MICROSECONDS".
+bool RecordingStart(const std::string& recorderErrors, int64_t* startUs)
+{
+    const size_t at = recorderErrors.find("start: ");
+    long long seconds = 0, micros = 0;
+    if (at == std::string::npos || sscanf(recorderErrors.c_str() + at, "start: %lld.%6lld", &seconds, &micros) != 2)
+        return false;
+    *startUs = seconds * 1000000 + micros;
+    return true;
+}
+
+ScreenLog ReadLog(const std::string& path)
+{
+    ScreenLog log;
+    std::string error;
+    EXPECT_TRUE(ReadScreenLogFile(path, &log, &error)) << error;
+    return log;
+}
+
+// What a log says of one call: the code that stayed longest, when it came
+// and when the band next showed something else.
+struct CallSeen {
+    Decoded seen;
+    int64_t appearedUs = 0, goneUs = 0;
+};
+
+CallSeen SeenDuring(const ScreenLog& log, const HostCall& call)
+{
+    // The band settles well within a frame's time of a tenth of a second.
+    const ScreenCall judged = JudgeScreen(log, call.start, call.end + 100000);
+    CallSeen seen;
+    seen.seen = judged.seen;
+    if (judged.seen.code == SeenNothing)
+        return seen;
+    seen.appearedUs = log.lines[judged.codeLine].atUs;
+    const size_t next = EndOfRun(log, judged.codeLine);
+    seen.goneUs = next < log.lines.size() ? log.lines[next].atUs : 0;
+    return seen;
+}
+
+// Each call's code as the X watcher saw it, and its times within one frame
+// of the input's and the X watcher's own gaps between samples.
+void ExpectSameCalls(const ScreenHostRun& run, const ScreenLog& read, const char* what)
+{
+    SCOPED_TRACE(what);
+    ASSERT_EQ(run.calls.size(), std::size(Calls));
+    ASSERT_GT(read.input.frameUs, 0) << "the log names no time resolution";
+    const double withinUs = double(read.input.frameUs) + run.screen.summary.worstGapMs * 1000;
+    for (size_t i = 0; i < run.calls.size(); ++i) {
+        SCOPED_TRACE(Calls[i].name);
+        const CallSeen x = SeenDuring(run.screen, run.calls[i]), input = SeenDuring(read, run.calls[i]);
+        EXPECT_EQ(x.seen.code, Calls[i].code) << DecodedText(x.seen);
+        EXPECT_TRUE(SameDecoded(input.seen, x.seen)) << DecodedText(input.seen) << " where the X watcher saw "
+                                                      << DecodedText(x.seen);
+        EXPECT_NEAR(double(input.appearedUs), double(x.appearedUs), withinUs);
+        EXPECT_NEAR(double(input.goneUs), double(x.goneUs), withinUs);
+        printf("%-18s %-18s %-10s appeared %+6.1f ms, gone %+6.1f ms from the X watcher's\n", what, Calls[i].name,
+               DecodedText(input.seen).c_str(), double(input.appearedUs - x.appearedUs) / 1000,
+               double(input.goneUs - x.goneUs) / 1000);
+    }
+}
+
+TEST(CableInput, FfmpegsXInputAndRecordingsOfItReadEachCallsCodeAsTheScreenShowedIt)
+{
+    const std::string dir = NewRunFolder();
+    const std::vector<std::string> live = {
+        EnvOr("K2V_SCREEN_WATCH"), "--input-format", "x11grab",   "--input",        EnvOr("DISPLAY"),
+        "--input-option",          "framerate=60",  "--input-option", "video_size=" + ScreenSize(),
+        "--out",                   dir + "/input.log"};
+    const std::vector<Companion> companions = {
+        {live, dir + "/input.log", dir + "/input.err"},
+        {RecorderArgs(dir), dir + "/" + Recordings[0].file, dir + "/recorder.err"},
+    };
+    std::vector<std::string> calls;
+    for (const Call& call : Calls)
+        calls.push_back(call.name);
+    bool ready = false;
+    const ScreenHostRun run = RunScreenHostBeside(dir, "fullscreen", calls, companions, &ready);
+    ASSERT_TRUE(ready) << ReadText(dir + "/input.err") << ReadText(dir + "/recorder.err");
+    ASSERT_EQ(run.hostExit, 0) << run.hostOut << run.wineLog;
+    ASSERT_TRUE(run.screen.summarised) << "the X watcher's log ends without its summary";
+
+    const ScreenLog input = ReadLog(dir + "/input.log");
+    EXPECT_EQ(input.input.format, "x11grab");
+    EXPECT_EQ(input.input.frameRate, FrameRate);
+    EXPECT_TRUE(input.summarised) << ReadText(dir + "/input.err");
+    ExpectSameCalls(run, input, "x11grab");
+
+    int64_t startUs = 0;
+    const std::string recorderErrors = ReadText(dir + "/recorder.err");
+    ASSERT_TRUE(RecordingStart(recorderErrors, &startUs)) << recorderErrors;
+    for (const Recording& recording : Recordings) {
+        const std::string file = dir + "/" + recording.file, log = dir + "/" + recording.file + ".log";
+        const int status = RunProgram({EnvOr("K2V_SCREEN_WATCH"), "--input", file, "--start", std::to_string(startUs),
+                                       "--out", log},
+                                      "/dev/null", log + ".err");
+        EXPECT_EQ(status, 0) << recording.name << ": " << ReadText(log + ".err");
+        ExpectSameCalls(run, ReadLog(log), recording.name);
+        unlink(file.c_str());  // the raw ones are hundreds of megabytes; their logs tell what was read
+    }
+}
+
+}  // namespace

@@ -203,7 +203,7 @@ pid_t StartFifoWriter(const std::string& fifo, int holdSeconds)
 
 struct BadInput {
     const char* name;
-    const char* file;
+    const char* file;                       // in the test's folder, or a path of its own
     void (*make)(const std::string& path);  // or null: nothing is made
     std::vector<std::string> args;          // after --input FILE
     int status;
@@ -268,6 +268,8 @@ TEST(WatchInput, EachBadInputIsNamedWithItsOwnStatusAndTheLogSoFarComplete)
 {
     const BadInput inputs[] = {
         {"a missing file", "missing.mkv", nullptr, {}, 3, "cannot be opened: No such file or directory", false},
+        {"a missing capture device", "/dev/video-k2v-none", nullptr, {"--input-format", "v4l2"}, 3,
+         "cannot be opened: No such file or directory", false},
         {"a file that is no recording", "text.mkv", WriteText, {}, 5, "cannot be opened: Invalid data", false},
         {"a truncated recording", "truncated.mkv", MakeTruncated, {}, 10, "breaks off at ", true},
         {"no video stream", "audio.mkv", MakeAudioOnly, {}, 6, "holds no video stream", false},
@@ -283,7 +285,7 @@ TEST(WatchInput, EachBadInputIsNamedWithItsOwnStatusAndTheLogSoFarComplete)
     };
     for (const BadInput& input : inputs) {
         SCOPED_TRACE(input.name);
-        const std::string path = Dir() + "/" + input.file;
+        const std::string path = input.file[0] == '/' ? input.file : Dir() + "/" + input.file;
         if (input.make != nullptr)
             input.make(path);
         std::vector<std::string> args = {"--input", path};

@@ -314,12 +314,14 @@ ScreenRead InputReader::TakeFrame()
     return ScreenRowsRead;
 }
 
-}  // namespace
-
+// How long a live input may go without a frame before it is called stalled:
+// half a second, or two frames where frames come further apart.
 int64_t StallAfterUs(int64_t frameUs)
 {
     return std::max<int64_t>(500000, 2 * frameUs);
 }
+
+}  // namespace
 
 std::unique_ptr<InputScreen> OpenInputScreen(const InputSettings& settings, InputProblem* problem)
 {

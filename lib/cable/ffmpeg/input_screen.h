@@ -47,7 +47,3 @@ struct InputScreen : ScreenSource {
 // The input opened with its video stream's decoder; null, with the
 // problem, when it cannot be.
 std::unique_ptr<InputScreen> OpenInputScreen(const InputSettings& settings, InputProblem* problem);
-
-// How long a live input may go without a frame before it is called stalled:
-// half a second, or two frames where frames come further apart.
-int64_t StallAfterUs(int64_t frameUs);

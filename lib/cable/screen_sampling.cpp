@@ -51,10 +51,10 @@ ScreenLogSummary SummaryOfRecord(const WatchRecord& record)
     return summary;
 }
 
-// A sample's time is the middle of its read, or the time its rows carry.
-// The rows are hashed at every
-// read and decoded only when the hash changes; the code stays what it was
-// while the rows are known to be the same.
+// A sample's time is the middle of its read, or the time its rows carry
+// (a video frame's). The rows are hashed at every read and decoded only when
+// the hash changes; the code stays what it was while the rows are known to
+// be the same.
 SamplingResult SampleScreen(ScreenSource* source, const SamplingOptions& options)
 {
     SamplingResult result;
@@ -74,7 +74,8 @@ SamplingResult SampleScreen(ScreenSource* source, const SamplingOptions& options
         lastMono = MonotonicMicroseconds();
         const int64_t beforeUs = UnixMicrosecondsNow();
         const ScreenRead read = source->Capture();
-        const int64_t atUs = source->RowsTimeUs() != 0 ? source->RowsTimeUs() : (beforeUs + UnixMicrosecondsNow()) / 2;
+        const int64_t carriedUs = source->RowsTimeUs();
+        const int64_t atUs = carriedUs != 0 ? carriedUs : (beforeUs + UnixMicrosecondsNow()) / 2;
         if (read == ScreenLost) {
             result.lost = true;
             break;

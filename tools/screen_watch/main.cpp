@@ -78,7 +78,6 @@ void PrintUsage()
 
 bool ReadOption(const char* name, const char* value, Options* options)
 {
-    char* end = nullptr;
     if (strcmp(name, "--display") == 0)
         options->display = value;
     else if (strcmp(name, "--rows") == 0)
@@ -101,6 +100,7 @@ bool ReadOption(const char* name, const char* value, Options* options)
             return false;
         options->input.options.emplace_back(std::string(value, equals), equals + 1);
     } else if (strcmp(name, "--start") == 0) {
+        char* end = nullptr;
         options->input.startGiven = true;
         options->input.startUs = strtoll(value, &end, 10);
         return *value != '\0' && *end == '\0';

@@ -55,9 +55,9 @@ bool OpenFormat(const InputSettings& settings, OpenedInput* opened, InputProblem
     for (const auto& option : settings.options)
         av_dict_set(options.Address(), option.first.c_str(), option.second.c_str(), 0);
     AVFormatContext* input = nullptr;
-    const int opened_ = avformat_open_input(&input, settings.url.c_str(), format, options.Address());
-    if (opened_ < 0)
-        return Fail(problem, FailureOfOpenError(opened_), "cannot be opened: " + AvErrorText(opened_));
+    const int status = avformat_open_input(&input, settings.url.c_str(), format, options.Address());
+    if (status < 0)
+        return Fail(problem, FailureOfOpenError(status), "cannot be opened: " + AvErrorText(status));
     opened->input.reset(input);
     if (const AVDictionaryEntry* left = av_dict_get(options.Get(), "", nullptr, AV_DICT_IGNORE_SUFFIX))
         return Fail(problem, InputBadSettings, std::string("the input takes no option ") + left->key);
@@ -251,14 +251,13 @@ bool InputReader::FeedDecoder()
         const int64_t stamp = packet_->pts != AV_NOPTS_VALUE ? packet_->pts : packet_->dts;
         const int sent = avcodec_send_packet(decoder_.get(), packet_.get());
         av_packet_unref(packet_.get());
-        if (sent < 0) {
-            const std::string at = stamp != AV_NOPTS_VALUE
-                                       ? " at " + Seconds(av_rescale_q(stamp, input_->streams[stream_]->time_base, Microsecond))
-                                       : std::string();
-            Corrupt("the frame" + at + " cannot be decoded: " + AvErrorText(sent));
-            return false;
-        }
-        return true;
+        if (sent == 0)
+            return true;
+        std::string at;
+        if (stamp != AV_NOPTS_VALUE)
+            at = " at " + Seconds(av_rescale_q(stamp, input_->streams[stream_]->time_base, Microsecond));
+        Corrupt("the frame" + at + " cannot be decoded: " + AvErrorText(sent));
+        return false;
     }
 }
 

@@ -1,8 +1,9 @@
-// The cable's path tested live: while the screen tests' host makes its calls,
-// the X screen is read at once by the screen watcher, by the same watcher
-// through FFmpeg's X input (the path a capture device's frames take:
-// opening an input, decoding, converting the band, timing each frame), and
-// by the ffmpeg command recording it in the formats capture programs write.
+// The cable's path tested live: while the screen tests' host makes its calls
+// (surface calls, and in a run of their own interlace calls), the X screen
+// is read at once by the screen watcher, by the same watcher through
+// FFmpeg's X input (the path a capture device's frames take: opening an
+// input, decoding, converting the band, timing each frame), and by the
+// ffmpeg command recording it in the formats capture programs write.
 // Every call's code must be the same in each log as in the X watcher's, on
 // the screen at times that agree within one frame of the FFmpeg input.
 // Runs inside a Wine session (script/with-wine); see screen_host_run.h. The
@@ -13,7 +14,7 @@
 #include <stdlib.h>
 #include <unistd.h>
 
-#include <iterator>
+#include <ostream>
 
 #include <string>
 #include <vector>
@@ -30,10 +31,17 @@ struct Call {
     const char* name;
     SeenCode code;
 };
-const Call Calls[] = {
-    {"K2V_DDPostStart", SeenStartCode},
-    {"K2V_DDPrePause", SeenStopCode},
-    {"K2V_DDPostDisplay", SeenStartCode},
+
+// A run of the host: surface calls on the exclusive primary (which reaches
+// the screen under either Wine without 3D), or interlace calls in the popup.
+struct HostRun {
+    const char* target;
+    std::vector<Call> calls;
+};
+const HostRun Runs[] = {
+    {"fullscreen", {{"K2V_DDPostStart", SeenStartCode}, {"K2V_DDPrePause", SeenStopCode},
+                    {"K2V_DDPostDisplay", SeenStartCode}}},
+    {"window", {{"K2V_DDInterlaceStart", SeenInterlaceCode}, {"K2V_DDInterlaceStop", SeenStopCode}}},
 };
 
 struct Recording {
@@ -122,28 +130,31 @@ CallSeen SeenDuring(const ScreenLog& log, const HostCall& call)
 
 // Each call's code as the X watcher saw it, and its times within one frame
 // of the input's and the X watcher's own gaps between samples.
-void ExpectSameCalls(const ScreenHostRun& run, const ScreenLog& read, const char* what)
+void ExpectSameCalls(const std::vector<Call>& calls, const ScreenHostRun& run, const ScreenLog& read, const char* what)
 {
     SCOPED_TRACE(what);
-    ASSERT_EQ(run.calls.size(), std::size(Calls));
+    ASSERT_EQ(run.calls.size(), calls.size());
     ASSERT_GT(read.input.frameUs, 0) << "the log names no time resolution";
     const double withinUs = double(read.input.frameUs) + run.screen.summary.worstGapMs * 1000;
     for (size_t i = 0; i < run.calls.size(); ++i) {
-        SCOPED_TRACE(Calls[i].name);
+        SCOPED_TRACE(calls[i].name);
         const CallSeen x = SeenDuring(run.screen, run.calls[i]), input = SeenDuring(read, run.calls[i]);
-        EXPECT_EQ(x.seen.code, Calls[i].code) << DecodedText(x.seen);
+        EXPECT_EQ(x.seen.code, calls[i].code) << DecodedText(x.seen);
         EXPECT_TRUE(SameDecoded(input.seen, x.seen)) << DecodedText(input.seen) << " where the X watcher saw "
                                                       << DecodedText(x.seen);
         EXPECT_NEAR(double(input.appearedUs), double(x.appearedUs), withinUs);
         EXPECT_NEAR(double(input.goneUs), double(x.goneUs), withinUs);
-        printf("%-18s %-18s %-10s appeared %+6.1f ms, gone %+6.1f ms from the X watcher's\n", what, Calls[i].name,
+        printf("%-18s %-21s %-14s appeared %+5.1f ms, gone %+5.1f ms from the X watcher's\n", what, calls[i].name,
                DecodedText(input.seen).c_str(), double(input.appearedUs - x.appearedUs) / 1000,
                double(input.goneUs - x.goneUs) / 1000);
     }
 }
 
-TEST(CableInput, FfmpegsXInputAndRecordingsOfItReadEachCallsCodeAsTheScreenShowedIt)
+class CableInput : public testing::TestWithParam<HostRun> {};
+
+TEST_P(CableInput, FfmpegsXInputAndRecordingsOfItReadEachCallsCodeAsTheScreenShowedIt)
 {
+    const HostRun& host = GetParam();
     const std::string dir = NewRunFolder();
     const std::vector<std::string> live = {
         EnvOr("K2V_SCREEN_WATCH"), "--input-format", "x11grab",   "--input",        EnvOr("DISPLAY"),
@@ -154,10 +165,10 @@ TEST(CableInput, FfmpegsXInputAndRecordingsOfItReadEachCallsCodeAsTheScreenShowe
         {RecorderArgs(dir), dir + "/" + Recordings[0].file, dir + "/recorder.err"},
     };
     std::vector<std::string> calls;
-    for (const Call& call : Calls)
+    for (const Call& call : host.calls)
         calls.push_back(call.name);
     bool ready = false;
-    const ScreenHostRun run = RunScreenHostBeside(dir, "fullscreen", calls, companions, &ready);
+    const ScreenHostRun run = RunScreenHostBeside(dir, host.target, calls, companions, &ready);
     ASSERT_TRUE(ready) << ReadText(dir + "/input.err") << ReadText(dir + "/recorder.err");
     ASSERT_EQ(run.hostExit, 0) << run.hostOut << run.wineLog;
     ASSERT_TRUE(run.screen.summarised) << "the X watcher's log ends without its summary";
@@ -166,7 +177,7 @@ TEST(CableInput, FfmpegsXInputAndRecordingsOfItReadEachCallsCodeAsTheScreenShowe
     EXPECT_EQ(input.input.format, "x11grab");
     EXPECT_EQ(input.input.frameRate, FrameRate);
     EXPECT_TRUE(input.summarised) << ReadText(dir + "/input.err");
-    ExpectSameCalls(run, input, "x11grab");
+    ExpectSameCalls(host.calls, run, input, "x11grab");
 
     int64_t startUs = 0;
     const std::string recorderErrors = ReadText(dir + "/recorder.err");
@@ -177,9 +188,17 @@ TEST(CableInput, FfmpegsXInputAndRecordingsOfItReadEachCallsCodeAsTheScreenShowe
                                        "--out", log},
                                       "/dev/null", log + ".err");
         EXPECT_EQ(status, 0) << recording.name << ": " << ReadText(log + ".err");
-        ExpectSameCalls(run, ReadLog(log), recording.name);
+        ExpectSameCalls(host.calls, run, ReadLog(log), recording.name);
         unlink(file.c_str());  // the raw ones are hundreds of megabytes; their logs tell what was read
     }
 }
+
+void PrintTo(const HostRun& run, std::ostream* out)
+{
+    *out << run.target;
+}
+
+INSTANTIATE_TEST_SUITE_P(Runs, CableInput, testing::ValuesIn(Runs),
+                         [](const testing::TestParamInfo<HostRun>& info) { return std::string(info.param.target); });
 
 }  // namespace

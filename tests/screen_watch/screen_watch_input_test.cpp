@@ -331,8 +331,9 @@ TEST(WatchInput, ALiveInputThatStopsOrEndsIsNamed)
         kill(writer, SIGTERM);
         EXPECT_EQ(watched.status, c.status) << watched.errors;
         EXPECT_TRUE(Says(watched.errors, fifo, c.says)) << watched.errors;
-        if (c.holdSeconds > 0)
+        if (c.holdSeconds > 0) {
             EXPECT_TRUE(writerHolding) << "the watch ended only when the writer let go of the pipe";
+        }
         EXPECT_TRUE(EveryLineEnded(watched.log)) << watched.log;
         const ScreenLog log = ReadLog(watched.log);
         EXPECT_FALSE(log.summarised);

@@ -93,6 +93,49 @@ TEST(DecodeBand, ToleratesLevelsNearOffAndOn)
     EXPECT_EQ(DecodeBand(rows, 1, EquipmentCodeRows).code, SeenInterlaceCode);
 }
 
+uint8_t& ChannelOf(Rgb& pixel, int channel)
+{
+    return channel == 0 ? pixel.red : channel == 1 ? pixel.green : pixel.blue;
+}
+
+// A channel is off up to 64 and on from 191; a level between makes the row
+// a colour outside the table, whichever channel it is in.
+TEST(DecodeBand, ReadsEachChannelOffOrOnUpToItsLimit)
+{
+    const struct {
+        int channel;
+        uint8_t full, level;
+        SeenCode code;
+    } cases[] = {
+        {0, 0, 64, SeenInterlaceCode},   {0, 0, 65, SeenUnknown},   {0, 255, 191, SeenInterlaceCode},
+        {0, 255, 190, SeenUnknown},      {1, 0, 64, SeenInterlaceCode}, {1, 0, 65, SeenUnknown},
+        {1, 255, 191, SeenInterlaceCode}, {1, 255, 190, SeenUnknown}, {2, 0, 64, SeenInterlaceCode},
+        {2, 0, 65, SeenUnknown},
+    };
+    for (const auto& c : cases) {
+        Rgb rows[EquipmentCodeRows] = {
+            {255, 0, 0}, {255, 0, 0}, {0, 255, 0}, {0, 255, 0}, {255, 255, 0},
+            {255, 255, 0}, {255, 255, 0}, {255, 255, 0}, {255, 0, 0}, {255, 0, 0},
+        };
+        for (Rgb& row : rows)
+            if (ChannelOf(row, c.channel) == c.full)
+                ChannelOf(row, c.channel) = c.level;
+        const Decoded decoded = DecodeBand(rows, 1, EquipmentCodeRows);
+        EXPECT_EQ(decoded.code, c.code) << "channel " << c.channel << " at " << int(c.level) << ": "
+                                        << DecodedText(decoded);
+    }
+}
+
+// Too few pixels to hold a code: no width at all, or nine rows. The nine
+// rows are all the buffer holds, so reading a tenth is caught as well.
+TEST(DecodeBand, NeedsTenRowsAcrossSomeWidth)
+{
+    EXPECT_EQ(DecodeBand(nullptr, 0, StretchedCodeRows).code, SeenNothing);
+    const std::vector<Rgb> nineRows = {{255, 0, 0}, {255, 0, 0}, {0, 255, 0}, {0, 255, 0}, {255, 255, 0},
+                                       {255, 255, 0}, {255, 255, 0}, {255, 255, 0}, {0, 255, 0}};
+    EXPECT_EQ(DecodeBand(nineRows.data(), 1, uint32_t(nineRows.size())).code, SeenNothing);
+}
+
 // Stretched codes, on synthetic bands: the test's own statement of the codes,
 // drawn taller as a system draws the window of a host that is not DPI aware
 // on a scaled desktop.
@@ -257,6 +300,28 @@ TEST(StretchedCode, MayDifferInTwoPixelsAtEachEnd)
     EXPECT_EQ(Decode(WithColumn(edges, BandWidth - 3, Blue)).code, SeenNothing);
     EXPECT_EQ(Decode(WithColumn(Unscaled(Codes[0].rows, Picture), 0, dim)).code, SeenNothing);
     EXPECT_EQ(Decode(WithColumn(Unscaled(Codes[0].rows, Picture), BandWidth - 1, Blue)).code, SeenNothing);
+    EXPECT_EQ(Decode(WithColumn(Unscaled(Codes[0].rows, Picture), 1, dim)).code, SeenNothing);
+}
+
+// The band's columns `columns`, in that order.
+std::vector<Rgb> Columns(const std::vector<Rgb>& band, std::initializer_list<uint32_t> columns)
+{
+    std::vector<Rgb> narrow;
+    for (uint32_t y = 0; y < BandRows; ++y)
+        for (uint32_t x : columns)
+            narrow.push_back(band[y * BandWidth + x]);
+    return narrow;
+}
+
+// Two pixels at each end may differ only where a pixel is left between them.
+TEST(StretchedCode, ABandFiveWideIsReadInItsMiddlePixelOneFourWideWhole)
+{
+    const Rgb dim = {90, 90, 90};
+    const std::vector<Rgb> band = Stretch(Unscaled(Codes[0].rows, Picture), 150, FromTop);
+    const std::vector<Rgb> edges = WithColumn(WithColumn(WithColumn(band, 0, dim), 1, dim), BandWidth - 1, Blue);
+    EXPECT_EQ(DecodedText(DecodeBand(Columns(edges, {0, 1, 2, BandWidth - 1, BandWidth - 1}).data(), 5, BandRows)),
+              "stretched StartCode 1.5x");
+    EXPECT_EQ(DecodeBand(Columns(edges, {0, 1, 2, BandWidth - 1}).data(), 4, BandRows).code, SeenNothing);
 }
 
 TEST(StretchedCode, ExactCodesAreStillExactWithTwentyRows)
@@ -304,7 +369,8 @@ std::vector<NearMiss> NearMisses()
     const Rgb orangeMiddle[] = {Red, Red, Green, Green, Orange, Orange, Orange, Orange, Green, Green};
     const std::vector<Rgb> start150 = Stretch(Unscaled(Codes[0].rows, Picture), 150, FromTop);
     const std::vector<Rgb> start200 = Stretch(Unscaled(Codes[0].rows, Picture), 200, Nearest);
-    const Rgb redGreenHalf = {128, 128, 0};
+    const Rgb redGreenHalf = {128, 128, 0}, purple = {128, 0, 128};
+    const Rgb blueLastRow[] = {Red, Red, Green, Green, Yellow, Yellow, Yellow, Yellow, Green, Blue};
     return {
         {"ColoursInAnotherOrder", Stretch(Unscaled(greenFirst, Picture), 150, FromTop), SeenUnknown},
         {"AColourNoCodeHasThere", Stretch(Unscaled(blueLast, Picture), 150, FromTop), SeenUnknown},
@@ -315,6 +381,13 @@ std::vector<NearMiss> NearMisses()
         {"ACodeRowMissing", WithRow(start150, 8, Green), SeenUnknown},
         {"PictureFromRowTen", WithRow(WithRow(start150, 10, Orange), 11, Blue), SeenUnknown},
         {"AStrayPixelBelowRowTen", WithPixel(start150, 12, 5, Blue), SeenUnknown},
+        {"AStrayPixelInRowTen", WithPixel(start150, 10, 5, Blue), SeenUnknown},
+        {"AStrayPixelInACodeRow", WithPixel(start150, 5, 5, Blue), SeenNothing},
+        {"TheLastRowJudgedWrong", WithRow(start150, 13, Blue), SeenUnknown},
+        // At 200 % code row 1 takes band rows 2 and 3, code row 2 rows 4 and 5.
+        {"ACodeRowBeginningABandRowEarly", WithRow(start200, 3, Green), SeenUnknown},
+        {"ACodeRowEndingABandRowLate", WithRow(start200, 4, Red), SeenUnknown},
+        {"OnlyTheLastRowWrong", Unscaled(blueLastRow, Picture), SeenUnknown},
         {"StretchedByAScaleNotOffered", Stretch(Unscaled(Codes[0].rows, Picture), 300, Nearest), SeenUnknown},
         {"OnePlainColour", Rows({Red, Red, Red, Red, Red, Red, Red, Red, Red, Red, Red, Red, Red, Red, Red, Red, Red,
                                  Red, Red, Red}),
@@ -322,6 +395,10 @@ std::vector<NearMiss> NearMisses()
         {"TwoPlainAreas", Rows({Red, Red, Red, Red, Red, Red, Red, Red, Red, Red, Red, Red, Green, Green, Green, Green,
                                 Green, Green, Green, Green}),
          SeenNothing},
+        {"ColoursOutsideThePaletteInEveryRow",
+         Rows({Orange, purple, Orange, purple, Orange, purple, Orange, purple, Orange, purple, Orange, purple, Orange,
+               purple, Orange, purple, Orange, purple, Orange, purple}),
+         SeenUnknown},
     };
 }
 
@@ -330,6 +407,45 @@ TEST(StretchedCode, NearMissesAreNotTakenForOne)
     for (const NearMiss& miss : NearMisses()) {
         const Decoded decoded = Decode(miss.band);
         EXPECT_EQ(decoded.code, miss.code) << miss.name << ": " << DecodedText(decoded);
+    }
+}
+
+// A band row that is no colour of the table is read as a blend of the two
+// code rows of an edge: by one share on the channels where they differ, with
+// the others as they are in both, and no further than half a code row from
+// the edge (at 200 %, the red to green edge lies where band row 4 begins).
+TEST(StretchedCode, IsReadUpToTheLimitsOfABlend)
+{
+    const std::vector<Rgb> start150 = Stretch(Unscaled(Codes[0].rows, Picture), 150, FromTop);
+    const std::vector<Rgb> start200 = Stretch(Unscaled(Codes[0].rows, Picture), 200, Nearest);
+    const Rgb redGreenHalf = {128, 128, 0};
+    const NearMiss cases[] = {
+        // Band row 2 at 150 % is a third of green over red: #aa5500.
+        {"BlueWithinTheTolerance", WithRow(start150, 2, {170, 85, 24}), SeenStretched},
+        {"BlueBeyondTheTolerance", WithRow(start150, 2, {170, 85, 25}), SeenUnknown},
+        {"HalfACodeRowAboveTheEdge", WithRow(start200, 2, redGreenHalf), SeenStretched},
+        {"HalfACodeRowBelowTheEdge", WithRow(start200, 5, redGreenHalf), SeenStretched},
+        {"FurtherBelowTheEdge", WithRow(start200, 6, redGreenHalf), SeenUnknown},
+    };
+    for (const NearMiss& c : cases) {
+        const Decoded decoded = Decode(c.band);
+        EXPECT_EQ(decoded.code, c.code) << c.name << ": " << DecodedText(decoded);
+    }
+}
+
+// Rows one pixel off in a single channel are still one solid colour up to 24
+// levels away, and a picture beyond that.
+TEST(DecodeBand, AStrayPixelIsPartOfItsRowWithinTheToleranceOfEachChannel)
+{
+    for (int channel = 0; channel < 3; ++channel) {
+        for (int by : {24, 25}) {
+            Rgb stray = Green;  // code row 3
+            uint8_t& level = ChannelOf(stray, channel);
+            level = uint8_t(level == 0 ? by : 255 - by);
+            const Decoded decoded = Decode(WithPixel(Unscaled(Codes[0].rows, Picture), 3, 5, stray));
+            EXPECT_EQ(decoded.code, by <= 24 ? SeenStartCode : SeenNothing)
+                << "channel " << channel << " off by " << by << ": " << DecodedText(decoded);
+        }
     }
 }
 
@@ -350,7 +466,8 @@ TEST(DecodedText, EveryStretchedCodeReadsBackAsWritten)
     ASSERT_TRUE(ReadDecodedText("stretched InterlaceCode 1.75x", &stretched));
     EXPECT_EQ(StretchDiagnosis(stretched), "InterlaceCode stretched 1.75x: the host's window is scaled for DPI");
     for (const char* bad : {"stretched", "stretched StartCode", "stretched StartCode 1.5", "stretched StartCode 1.4x",
-                            "stretched PauseCode 1.5x", "stretched unknown 2x", "stretched StartCode 1.5xx"}) {
+                            "stretched PauseCode 1.5x", "stretched unknown 2x", "stretched StartCode 1.5xx",
+                            "stretched StartCode 1.5y"}) {
         Decoded read;
         EXPECT_FALSE(ReadDecodedText(bad, &read)) << bad;
     }

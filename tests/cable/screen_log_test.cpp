@@ -81,6 +81,15 @@ TEST(ScreenLogText, NamesALineOutOfTheFormatAndWhatIsWrong)
          "screen log line 1: cannot read the header '# w display :5 width -1 rows 20 clock realtime': "},
         {"# w display :5 width 4294967296 rows 20 clock realtime\n",
          "screen log line 1: cannot read the header '# w display :5 width 4294967296 rows 20 clock realtime': "},
+        {"# w display :5 width 800 rows 0 clock realtime\n",
+         "screen log line 1: cannot read the header '# w display :5 width 800 rows 0 clock realtime': "},
+        // Its mark, and each word in its place.
+        {"w display :5 width 800 rows 20 clock realtime\n",
+         "screen log line 1: cannot read the header 'w display :5 width 800 rows 20 clock realtime': "},
+        {"# w screen :5 width 800 rows 20 clock realtime\n",
+         "screen log line 1: cannot read the header '# w screen :5 width 800 rows 20 clock realtime': "},
+        {"# w display :5 rows 20 clock realtime\n",
+         "screen log line 1: cannot read the header '# w display :5 rows 20 clock realtime': "},
     };
     for (const BadLog& c : bad) {
         ScreenLog log;
@@ -98,6 +107,7 @@ TEST(ScreenLogText, NamesALineOutOfTheFormatAndWhatIsWrong)
         {"1766431334123456 3f2a9c01d4e5b677\n", "'' is no code a band decodes to"},
         {"17664x1334123456 3f2a9c01d4e5b677 nothing\n", "the time '17664x1334123456' is not a Unix time in microseconds"},
         {"1766431334123456 3f2a9c01 nothing\n", "the hash '3f2a9c01' is not 16 hex digits"},
+        {"1766431334123456 3f2a9c01d4e5b67g nothing\n", "the hash '3f2a9c01d4e5b67g' is not 16 hex digits"},
         {"1766431334123456\n", "no hash of the rows after the time"},
         // A time past 64 bits was read as the largest, and one below zero as it stood: either made the
         // report's sums of times overflow.
@@ -116,6 +126,18 @@ TEST(ScreenLogText, NamesALineOutOfTheFormatAndWhatIsWrong)
         EXPECT_FALSE(AddScreenLogText(&log, c.text, &error)) << line;
         EXPECT_EQ(error, "screen log line 3: cannot read '" + line + "': " + c.error);
     }
+}
+
+// A reader that goes on past a line it could not read reads what follows
+// it, and the line no more.
+TEST(ScreenLogText, ReadsOnAfterALineItCouldNotRead)
+{
+    ScreenLog log = Read(Header);
+    std::string error;
+    EXPECT_FALSE(AddScreenLogText(&log, "1766431334123456 3f2a9c01d4e5b677 PauseCode\n", &error));
+    EXPECT_TRUE(AddScreenLogText(&log, "1766431334200012 91ab00ff00000000 StartCode\n", &error)) << error;
+    ASSERT_EQ(log.lines.size(), 1u);
+    EXPECT_EQ(log.lines[0].decoded.code, SeenStartCode);
 }
 
 // What a watcher writes is what k2vhost, the screen tests and the
@@ -192,6 +214,9 @@ TEST(ScreenLogText, NamesALineOutOfPlace)
         {"# a comment\n", "screen log line 2: cannot read the summary '# a comment'" + expected},
         {"# samples 5123 seconds 5.00 rate 1024.6/s\n",
          "screen log line 2: cannot read the summary '# samples 5123 seconds 5.00 rate 1024.6/s'" + expected},
+        {"# samples 5123 seconds 5.00 rate 1024.6/s worst_gap_ms 8.7 more\n",
+         "screen log line 2: cannot read the summary '# samples 5123 seconds 5.00 rate 1024.6/s worst_gap_ms 8.7 more'" +
+             expected},
         {"# samples 5123 seconds 5.00 rate 1024.6/s worst_gap_ms 8.7\n\n1766431334123456 3f2a9c01d4e5b677 nothing\n",
          "screen log line 4: '1766431334123456 3f2a9c01d4e5b677 nothing' after the summary, which ends the log"},
         {"# k2v_screen_watch display :5 width 1280 rows 20 clock realtime\n",
@@ -261,6 +286,21 @@ const ScreenCase ScreenCases[] = {
      "0 000000000000000a nothing\n1004 000000000000000b stretched StartCode 1.5x\n"
      "2505 000000000000000a nothing\n",
      SeenStretched, 4, 1501, false, true},
+    // A line at the very start of the call, or at the very time the screen
+    // settled, is in force then.
+    {"SampledAtTheCallsVeryStart",
+     "1000 000000000000000a nothing\n1003 000000000000000b StartCode\n2505 000000000000000a nothing\n",
+     SeenStartCode, 3, 1502, false, true},
+    {"CodeAppearingAsTheScreenSettles", "0 000000000000000a nothing\n3000 000000000000000b StartCode\n",
+     SeenStartCode, 2000, 0, true, false},
+    // Of two codes on the screen as long, the first.
+    {"OfTwoCodesAsLongTheFirst",
+     "0 000000000000000a nothing\n1100 000000000000000b StartCode\n1600 000000000000000c StopCode\n"
+     "2100 000000000000000a nothing\n",
+     SeenStartCode, 100, 500, false, true},
+    {"CodeStillShownWithAChangeUnderIt",
+     "0 000000000000000a nothing\n1200 000000000000000b StartCode\n1800 000000000000000e StartCode\n",
+     SeenStartCode, 200, 1800, true, false},
     {"OnlyTheCallsWindowCounts",
      "500 000000000000000b StartCode\n900 000000000000000a nothing\n3100 000000000000000b StopCode\n",
      SeenNothing, 0, 0, false, true},
@@ -313,14 +353,15 @@ TEST(JudgeScreenCall, NoSampleBeforeTheCallIsNotSampled)
 TEST(JudgeScreenCall, PointsAtTheLinesOfTheCodeAndOfTheEnd)
 {
     const ScreenLog log = Read(std::string(Header) +
+                               "500000 0000000000000009 nothing\n"
                                "1000000 000000000000000a nothing\n"
                                "2000000 000000000000000b StopCode\n"
                                "2500000 000000000000000c nothing\n");
     const ScreenCall call = JudgeScreen(log, 1500000, 3000000);
-    EXPECT_EQ(call.startLine, 0u);
-    EXPECT_EQ(call.codeLine, 1u);
-    EXPECT_EQ(call.endLine, 2u);
-    EXPECT_EQ(log.lines[call.endLine].snapshot, 2u);
+    EXPECT_EQ(call.startLine, 1u);
+    EXPECT_EQ(call.codeLine, 2u);
+    EXPECT_EQ(call.endLine, 3u);
+    EXPECT_EQ(log.lines[call.endLine].snapshot, 3u);
 }
 
 // A run is one decoded band: another band of the same kind (unknown rows
@@ -334,6 +375,7 @@ TEST(FindCodeOnScreen, AnotherBandOfTheSameKindEndsTheRun)
                                "2400 000000000000000c unknown red red red green green yellow yellow yellow yellow blue\n"
                                "3000 000000000000000d stretched StartCode 1.5x\n"
                                "3100 000000000000000e stretched StartCode 1.25x\n"
+                               "3150 000000000000000f stretched StopCode 1.25x\n"
                                "4000 000000000000000a nothing\n");
     int64_t appearedUs = 0, goneUs = 0;
     ASSERT_TRUE(FindCodeOnScreen(log, 1500, SeenUnknown, &appearedUs, &goneUs));
@@ -342,6 +384,11 @@ TEST(FindCodeOnScreen, AnotherBandOfTheSameKindEndsTheRun)
     ASSERT_TRUE(FindCodeOnScreen(log, 2500, SeenStretched, &appearedUs, &goneUs));
     EXPECT_EQ(appearedUs, 3000);
     EXPECT_EQ(goneUs, 3100);
+    ASSERT_TRUE(FindCodeOnScreen(log, 3050, SeenStretched, &appearedUs, &goneUs));
+    EXPECT_EQ(goneUs, 3150) << "the stop code stretched as far ends the start code's run";
+    // A code that appears at the very time the search begins is found.
+    ASSERT_TRUE(FindCodeOnScreen(log, 2000, SeenUnknown, &appearedUs, &goneUs));
+    EXPECT_EQ(appearedUs, 2000);
     EXPECT_FALSE(FindCodeOnScreen(log, 1500, SeenStartCode, &appearedUs, &goneUs));
     EXPECT_FALSE(FindCodeOnScreen(log, 3200, SeenStretched, &appearedUs, &goneUs)) << "it came before the start";
 
@@ -376,6 +423,9 @@ TEST(ScreenLogFile, ReadsOnlyWhatWasAddedAndTheSnapshotOfALine)
     EXPECT_EQ(pixels[0].red, 255);
     EXPECT_EQ(pixels[1].green, 255);
     EXPECT_FALSE(ReadSnapshot(snapshotsPath, log, 2, &pixels));  // not written yet
+    EXPECT_FALSE(ReadSnapshot(snapshotsPath + ".missing", log, 0, &pixels));
+    EXPECT_FALSE(ReadSnapshot(snapshotsPath, ScreenLog(), 0, &pixels)) << "a log without its header has no size";
+    EXPECT_FALSE(KeptSnapshot(std::vector<Rgb>(6), ScreenLog(), 0, &pixels)) << "a log without its header has no size";
     EXPECT_FALSE(ReadScreenLogFile(logPath + ".missing", &log, &error));
     EXPECT_EQ(error, "cannot read the screen log " + logPath + ".missing");
 }

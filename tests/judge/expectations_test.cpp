@@ -63,23 +63,28 @@ TEST(ExpectCall, FollowsEachSlotOnItsOwn)
         "K2V_DDPostInitialize 4\n"
         "K2V_DDPostStart 4\n"
         "K2V_DDInterlaceStart 1\n"
-        "K2V_DDPrePause 1\n");
+        "K2V_DDPrePause 1\n"
+        "K2V_DDPreDeinitialize 2\n"
+        "K2V_DDPostDisplay 2\n");       // the deinitialisation cleared the code shown
     struct Row {
         SeenCode code;
         int32_t result, alsoAccepted;
+        Place place;
     };
     const Row rows[] = {
-        {SeenNothing, Ok, Ok},         {SeenNothing, Ok, Ok},
-        {SeenNothing, Ok, Ok},         {SeenStartCode, Ok, Ok},
-        {SeenStartCode, Ok, Ok},       {SeenStopCode, Ok, Ok},
-        {SeenNothing, BadSlot, BadSlot}, {SeenNothing, Ok, BadSlot},
-        {SeenNothing, TargetUnavailable, TargetUnavailable}, {SeenStopCode, Ok, Ok},
+        {SeenNothing, Ok, Ok, OnSurface},         {SeenNothing, Ok, Ok, OnSurface},
+        {SeenNothing, Ok, Ok, OnSurface},         {SeenStartCode, Ok, Ok, OnSurface},
+        {SeenStartCode, Ok, Ok, OnSurface},       {SeenStopCode, Ok, Ok, OnSurface},
+        {SeenNothing, BadSlot, BadSlot, OnSurface}, {SeenNothing, Ok, BadSlot, OnSurface},
+        {SeenNothing, TargetUnavailable, TargetUnavailable, InWindow}, {SeenStopCode, Ok, Ok, OnSurface},
+        {SeenStopCode, Ok, Ok, OnSurface},        {SeenStartCode, Ok, Ok, OnSurface},
     };
     ASSERT_EQ(expected.size(), sizeof(rows) / sizeof(rows[0]));
     for (size_t i = 0; i < expected.size(); ++i) {
         EXPECT_EQ(expected[i].code, rows[i].code) << "call " << i;
         EXPECT_EQ(expected[i].result, rows[i].result) << "call " << i;
         EXPECT_EQ(expected[i].alsoAccepted, rows[i].alsoAccepted) << "call " << i;
+        EXPECT_EQ(expected[i].place, rows[i].place) << "call " << i;
     }
 }
 
@@ -140,8 +145,12 @@ const JudgeCase JudgeCases[] = {
      "expected StartCode, showed StopCode stretched 2x: the host's window is scaled for DPI; band not restored"},
     {"HeldTooShort", [](Observation* s) { s->holdMs = 500; }, "held the code 500 ms, expected 1500 ms"},
     {"HeldTooLong", [](Observation* s) { s->holdMs = 2100; }, "held the code 2100 ms, expected 1500 ms"},
+    {"HeldAsShortAsAllowed", [](Observation* s) { s->holdMs = 1400; }, ""},
+    {"HeldAsLongAsAllowed", [](Observation* s) { s->holdMs = 2000; }, ""},
     {"ReturnedBeforeTheHold", [](Observation* s) { s->callMs = 1400; },
      "returned after 1400 ms, before its 1500 ms hold"},
+    // The host's clock and the hold's may differ by a millisecond.
+    {"ReturnedAMillisecondShortOfTheHold", [](Observation* s) { s->callMs = 1499; }, ""},
     {"NotRestored", [](Observation* s) { s->restored = false; }, "band not restored"},
     {"SeveralFaults",
      [](Observation* s) {
@@ -164,6 +173,14 @@ const JudgeCase JudgeCases[] = {
          s->holdMs = 1450;
      },
      "reached the screen 250 ms after the call began"},
+    {"ReachedTheScreenAsLateAsAllowed",
+     [](Observation* s) {
+         s->onScreen = true;
+         s->afterMs = 200;
+     },
+     ""},
+    // Only the screen's log tells when the code reached the screen.
+    {"LateInTheHostsOwnReads", [](Observation* s) { s->afterMs = 250; }, ""},
     {"NoSampleBeforeTheCall",
      [](Observation* s) {
          s->onScreen = true;
@@ -216,6 +233,9 @@ TEST(JudgeCall, CodeWhereNoneIsDuePopupLeftOpenAndQueueValueKept)
     Observation observed;
     observed.decoded.code = SeenStopCode;
     EXPECT_EQ(Judge(queue, observed), "showed StopCode, expected nothing; queue value not cleared");
+    observed = Observation();
+    observed.queueValueCleared = true;
+    EXPECT_EQ(Judge(queue, observed), "");
 
     Expectation popup;
     popup.place = InWindow;

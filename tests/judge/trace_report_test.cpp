@@ -122,6 +122,7 @@ TEST(TraceReport, AHostThatGetsItsCodesToTheScreenPasses)
     EXPECT_EQ(start.observed.decoded.code, SeenStartCode);
     EXPECT_DOUBLE_EQ(start.observed.afterMs, 20);
     EXPECT_DOUBLE_EQ(start.observed.holdMs, 1485);
+    EXPECT_DOUBLE_EQ(start.observed.callMs, 1501);
     EXPECT_TRUE(start.observed.restored);
     EXPECT_EQ(RowOf(reported, 3).observed.decoded.code, SeenStopCode);
     for (const ReportRow& row : reported.report.rows)
@@ -141,6 +142,21 @@ TEST(TraceReport, AHostThatGetsItsCodesToTheScreenPasses)
                         "     ok\n"),
               std::string::npos)
         << text;
+    EXPECT_EQ(text.find("The trace's warnings"), std::string::npos) << text;
+}
+
+// Without the watch's closing line the log covers every call from its first
+// sample on, each for its whole time.
+TEST(TraceReport, AWatchWithoutItsEndLineCoversTheCallsAfterItsFirstSample)
+{
+    const Reported reported = Report(
+        {{0, 0.1, "K2V_DDPostInitialize", 0}, {500, 1501, "K2V_DDPostStart", 0}},
+        ScreenText({{-800, "desktop"}, {5, "picture"}, {520, "StartCode"}, {2005, "picture"}}));
+    EXPECT_EQ(reported.screen.endUs, 0);
+    for (const ReportRow& row : reported.report.rows)
+        EXPECT_EQ(row.problems, "") << HostExports[row.call->exportId].name;
+    const std::string text = ReportText(reported.trace, reported.screen, reported.report);
+    EXPECT_NE(text.find(", watched from -0.80 s to 2.00 s or later (no end line)\n"), std::string::npos) << text;
 }
 
 // The screen is judged until it has settled after the call, but not into the
@@ -161,6 +177,51 @@ TEST(TraceReport, TheNextCodeDueIsNotTakenForTheCallBefore)
     EXPECT_TRUE(RowOf(reported, 1).observed.restored);
     EXPECT_EQ(RowOf(reported, 3).problems, "");
     EXPECT_EQ(reported.report.failures, 0);
+}
+
+// The start's row judged on a screen that settles after it: up to the next
+// call due a code, but not before the start's own end, and no longer than
+// the screen is given to settle.
+TEST(TraceReport, TheScreenIsJudgedUntilItSettledAndNoLonger)
+{
+    struct Case {
+        const char* name;
+        std::vector<Call> calls;
+        std::vector<std::pair<double, std::string>> screen;
+    };
+    const Case cases[] = {
+        // A call due nothing begins before the picture is back.
+        {"past a call due nothing",
+         {{0, 0.1, "K2V_DDPostInitialize", 0}, {500, 1501, "K2V_DDPostStart", 0}, {2002, 0.1, "K2V_DDPreQueue", 0},
+          {2200, 501, "K2V_DDPrePause", 0}},
+         {{-100, "picture"}, {520, "StartCode"}, {2050, "picture"}, {2210, "StopCode"}, {2700, "picture"}}},
+        // Another thread's call, due a code, begins while the start runs.
+        {"to the end of a call another overlaps",
+         {{0, 0.1, "K2V_DDPostInitialize", 0}, {500, 1501, "K2V_DDPostStart", 0},
+          {1000, 1501, "K2V_DDInterlaceStart", 0}},
+         {{-100, "picture"}, {520, "StartCode"}, {2000, "picture"}}},
+        // The host draws on once the screen has settled, before its next code.
+        {"no longer than the screen takes to settle",
+         {{0, 0.1, "K2V_DDPostInitialize", 0}, {500, 1501, "K2V_DDPostStart", 0}, {3000, 501, "K2V_DDPrePause", 0}},
+         {{-100, "picture"}, {520, "StartCode"}, {2005, "picture"}, {2300, "desktop"}, {3010, "StopCode"},
+          {3505, "desktop"}}},
+    };
+    for (const Case& c : cases) {
+        const Reported reported = Report(c.calls, ScreenText(c.screen, 3900));
+        EXPECT_EQ(RowOf(reported, 1).problems, "") << c.name;
+        EXPECT_TRUE(RowOf(reported, 1).observed.restored) << c.name;
+    }
+}
+
+// A code still up when the watch ended was seen until then, not after.
+TEST(TraceReport, ACodeStillUpAtTheWatchsEndIsHeldUntilThen)
+{
+    const Reported reported = Report({{0, 0.1, "K2V_DDPostInitialize", 0}, {500, 1501, "K2V_DDPostStart", 0}},
+                                     ScreenText({{-950, "picture"}, {520, "StartCode"}}, 2050));
+    const ReportRow& start = RowOf(reported, 1);
+    EXPECT_TRUE(start.observed.stillShown);
+    EXPECT_DOUBLE_EQ(start.observed.holdMs, 1530);
+    EXPECT_EQ(start.problems, "band not restored: the code stayed on the screen");
 }
 
 // A surface code the screen never showed, with what the trace tells of why.
@@ -190,6 +251,25 @@ TEST(TraceReport, NamesTheCauseTheTraceGivesForACodeThatNeverShowed)
           "real plug-in unavailable: cannot load K2VXJQ_DD.real.dll"},
          "returned ErrTargetUnavailable, expected ResultOk; StartCode never reached the screen (real plug-in "
          "unavailable: cannot load K2VXJQ_DD.real.dll)"},
+        // A 4-bit format says all: no code was painted to go astray.
+        {"4-bit format on an off-screen target",
+         {500, 0.2, "K2V_DDPostStart", 0, "ErrFourBitDepth", Offscreen, "primary vidmem visible 800x600 pitch=400 bpp=4"},
+         "returned ErrFourBitDepth, expected ResultOk; StartCode never reached the screen (4-bit format: no code "
+         "can be painted at 4 bits per pixel)"},
+        // What the trace tells that does not explain it is not said.
+        {"format it could not read",
+         {500, 1501, "K2V_DDPostStart", 0, "ResultOk", Primary, "unreadable 0x887601C2"},
+         "StartCode never reached the screen"},
+        {"unaware host, nothing stretched",
+         {500, 1501, "K2V_DDPostStart", 0, "ResultOk", Primary, Primary,
+          "awareness=unaware dpi=144 logical=533x400 physical=800x600"},
+         "StartCode never reached the screen"},
+        // A call due no code has no code that could not show.
+        {"4-bit format, nothing due",
+         {500, 0.2, "K2V_DDPostStart", 1, "ErrFourBitDepth", Primary, "primary vidmem visible 800x600 pitch=400 bpp=4"},
+         "returned ErrFourBitDepth, expected ResultOk"},
+        {"off-screen target, nothing due",
+         {500, 0.2, "K2V_DDPrePause", 1, "ErrTargetUnavailable", Offscreen}, "returned ErrTargetUnavailable, expected ResultOk"},
     };
     for (const Case& one : cases) {
         const Reported reported =
@@ -208,6 +288,17 @@ TEST(TraceReport, AStretchedCodeOnAnUnawareHostOnAScaledDesktopIsSaidSo)
     EXPECT_EQ(RowOf(reported, 1).problems,
               "StartCode stretched 1.5x: the host's window is scaled for DPI (unaware host on a scaled desktop: not "
               "DPI aware at 144 DPI, the system stretches what it draws)");
+
+    // A host that declares itself aware is not said to be unaware.
+    const Reported aware = Report(
+        {{0, 0.1, "K2V_DDPostInitialize", 0}, {500, 1501, "K2V_DDPostStart", 0}},
+        ScreenText({{-100, "picture"}, {530, "stretched StartCode 1.5x"}, {2010, "picture"}}, 3000));
+    EXPECT_EQ(RowOf(aware, 1).problems, "StartCode stretched 1.5x: the host's window is scaled for DPI");
+    // Nor is a target off the screen blamed for a code that reached it.
+    const Reported offscreen = Report(
+        {{0, 0.1, "K2V_DDPostInitialize", 0}, {500, 1501, "K2V_DDPostStart", 0, "ResultOk", Offscreen}},
+        ScreenText({{-100, "picture"}, {530, "stretched StartCode 1.5x"}, {2010, "picture"}}, 3000));
+    EXPECT_EQ(RowOf(offscreen, 1).problems, "StartCode stretched 1.5x: the host's window is scaled for DPI");
 }
 
 // A painting call due nothing passes, and the row says why nothing came.
@@ -221,9 +312,13 @@ TEST(TraceReport, SaysWhyAPaintingCallWasDueNothing)
          {1900, 501, "K2V_DDPreDeinitialize", 0},
          {2500, 0.1, "K2V_DDPrePause", 0},
          {2600, 0.1, "K2V_DDPrePause", 5},
-         {2700, 0.1, "K2V_DDInterlaceStart", 1, "ErrTargetUnavailable"}},
-        ScreenText({{-100, "picture"}, {210, "StartCode"}, {1705, "picture"}, {1910, "StopCode"}, {2405, "picture"}},
-                   3000));
+         {2650, 0.1, "K2V_DDPrePause", 4},
+         {2700, 0.1, "K2V_DDInterlaceStart", 1, "ErrTargetUnavailable"},
+         {2800, 1501, "K2V_DDPostDisplay", 2},
+         {4400, 0.1, "K2V_DDPostStart", 2}},
+        ScreenText({{-100, "picture"}, {210, "StartCode"}, {1705, "picture"}, {1910, "StopCode"}, {2405, "picture"},
+                    {2810, "StartCode"}, {4305, "picture"}},
+                   5000));
     const char* const notes[] = {
         "nothing due: slot 1 never initialised",
         "",
@@ -232,11 +327,15 @@ TEST(TraceReport, SaysWhyAPaintingCallWasDueNothing)
         "",
         "nothing due: slot 0 not initialised again since its deinitialisation",
         "nothing due: slot 5 is outside the table of 4",
+        "nothing due: slot 4 is outside the table of 4",
         "nothing due: the interlace commands serve slot 0 only",
+        "",
+        // The start code a display showed is no reason a start is due nothing.
+        "nothing due: slot 2 never initialised",
     };
-    ASSERT_EQ(reported.report.rows.size(), 8u);
+    ASSERT_EQ(reported.report.rows.size(), 11u);
     EXPECT_EQ(reported.report.failures, 0);
-    for (size_t i = 0; i < 8; ++i)
+    for (size_t i = 0; i < 11; ++i)
         EXPECT_EQ(RowOf(reported, i).note, notes[i]) << i;
     const std::string text = ReportText(reported.trace, reported.screen, reported.report);
     EXPECT_NE(text.find("  yes      ok (nothing due: slot 1 never initialised)\n"), std::string::npos) << text;
@@ -246,7 +345,9 @@ TEST(TraceReport, SaysWhyAPaintingCallWasDueNothing)
 TEST(TraceReport, ACallTheScreenLogDoesNotCoverFails)
 {
     const Reported reported = Report(
-        {{0, 0.1, "K2V_DDPostInitialize", 0}, {500, 1501, "K2V_DDPostStart", 0}, {2500, 0.1, "K2V_DDPreQueue", 0}},
+        {{0, 0.1, "K2V_DDPostInitialize", 0},
+         {500, 1501, "K2V_DDPostStart", 0, "ResultOk", Offscreen},  // not blamed for what the log cannot tell
+         {2500, 0.1, "K2V_DDPreQueue", 0}},
         ScreenText({{300, "picture"}, {520, "StartCode"}, {1500, "picture"}}, 1500));
     EXPECT_EQ(RowOf(reported, 0).problems, "not on the screen log: the watcher started 0.30 s after the call began");
     EXPECT_EQ(RowOf(reported, 1).problems,
@@ -298,6 +399,34 @@ TEST(TraceReport, AScreenLogWithoutItsHeaderSaysWhereItEnded)
     }
 }
 
+// Where the screen log begins and ends, to the microsecond: a call is covered
+// from the first sample on and up to the watch's end.
+TEST(TraceReport, TheScreenLogCoversACallFromItsFirstSampleToTheWatchsEnd)
+{
+    const char header[] = "# k2v_screen_watch display :5 width 800 rows 20 clock realtime\n";
+    const struct {
+        const char* name;
+        Call call;
+        std::string screen;
+        const char* problems;
+    } cases[] = {
+        {"no sample", {0, 10, "K2V_DDPreQueue", 0},
+         std::string(header) + "# samples 0 seconds 0.00 rate 0.0/s worst_gap_ms 0.0\n",
+         "not on the screen log: it holds no sample"},
+        {"first sample as the call began", {0, 10, "K2V_DDPreQueue", 0}, ScreenText({{0, "picture"}}, 500), ""},
+        {"watch ended as the call ended", {490, 10, "K2V_DDPreQueue", 0}, ScreenText({{0, "picture"}}, 500), ""},
+        {"watch ended as the call began", {500, 10, "K2V_DDPreQueue", 0}, ScreenText({{0, "picture"}}, 500),
+         "not on the screen log: the watcher stopped 0.00 s after the call began, before it ended"},
+    };
+    for (const auto& c : cases) {
+        const Reported reported = Report({c.call}, c.screen);
+        EXPECT_EQ(RowOf(reported, 0).problems, c.problems) << c.name;
+        EXPECT_NE(ReportText(reported.trace, reported.screen, reported.report).find("K2V_DDPreQueue"),
+                  std::string::npos)
+            << c.name;
+    }
+}
+
 TEST(TraceReport, SaysSoWhenTheHostCalledNothing)
 {
     const Reported reported = Report({}, ScreenText({{-100, "picture"}}, 3000));
@@ -305,6 +434,33 @@ TEST(TraceReport, SaysSoWhenTheHostCalledNothing)
     EXPECT_EQ(ReportText(reported.trace, reported.screen, reported.report),
               "k2vhost report: host pid 4242, real plug-in C:\\host\\K2VXJQ_DD.real.dll, 0 calls; screen log 800 "
               "pixels wide\nThe trace holds no calls: the host called no export of the copy.\n");
+
+    // The host ended while the copy wrote its line.
+    TraceLog cut;
+    std::string error;
+    ASSERT_TRUE(ReadTraceText(TraceText({}) + "1766431334000000,15,36,K2V_DDPo", &cut, &error)) << error;
+    EXPECT_NE(ReportText(cut, reported.screen, ReportOnTrace(cut, reported.screen))
+                  .find(", 0 calls (and an unfinished last line, left out); screen log"),
+              std::string::npos);
+}
+
+// The verdict holds what went wrong alone, and the note, on a call as
+// expected, why it was due nothing: the copy's warnings are listed apart.
+TEST(TraceReport, TheCopysWarningsAreListedApartFromTheVerdict)
+{
+    const Reported reported = Report(
+        {{0, 1501, "K2V_DDInterlaceStart", 0, "ResultOk", Primary, Primary, Aware, "overlap: with thread 40"},
+         {1650, 100, "K2V_DDPostStart", 1}},
+        ScreenText({{-100, "picture"}, {5, "InterlaceCode"}, {1505, "picture"}, {1700, "StartCode"}}, 3000));
+    EXPECT_EQ(RowOf(reported, 0).problems, "");
+    EXPECT_EQ(RowOf(reported, 0).note, "");
+    EXPECT_EQ(RowOf(reported, 1).problems, "showed StartCode, expected nothing; band not restored: the code stayed "
+                                           "on the screen");
+    EXPECT_EQ(RowOf(reported, 1).note, "") << "a call that failed has no note";
+    const std::string text = ReportText(reported.trace, reported.screen, reported.report);
+    EXPECT_NE(text.find("\nThe trace's warnings:\n   0.00s  K2V_DDInterlaceStart, slot 0: overlap: with thread 40\n"),
+              std::string::npos)
+        << text;
 }
 
 // The picture: the band the screen showed for a code that came, and the

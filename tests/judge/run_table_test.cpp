@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "judge/host_exports.h"
 #include "judge/run_table.h"
 
 namespace {
@@ -76,5 +77,76 @@ INSTANTIATE_TEST_SUITE_P(RunTable, FillFromKept,
                          ::testing::Values(KeptCase{"EverySnapshotKept", 3, true},
                                            KeptCase{"TheLastSnapshotMissing", 2, false}),
                          [](const ::testing::TestParamInfo<KeptCase>& info) { return info.param.name; });
+
+ScreenCall StartCodeShown(SeenCode seen)
+{
+    ScreenCall shown;
+    shown.sampled = true;
+    shown.seen.code = seen;
+    if (seen == SeenStretched) {
+        shown.seen.stretchedCode = SeenStartCode;
+        shown.seen.scalePercent = 150;
+    }
+    shown.afterMs = seen == SeenNothing ? 0 : 20;
+    shown.onScreenMs = seen == SeenNothing ? 0 : 1580;
+    shown.stillShown = seen != SeenNothing;
+    shown.restored = seen == SeenNothing;
+    return shown;
+}
+
+// A call's row and its band's label, as k2vhost's run and the report print
+// them: the code's delay only from the screen's log, a code still up when
+// the call was judged with a '+', a band not put back as such.
+TEST(RunTable, RowsAndLabelsSayWhatTheLogShowed)
+{
+    const struct {
+        const char* name;
+        SeenCode seen;
+        LogOf log;
+        const char* problems;
+        const char* row;    // from the code seen on
+        const char* label;  // after the export and slot
+    } cases[] = {
+        {"a code left on the screen", SeenStartCode, LogOfTheScreen, "band not restored",
+         "StartCode         20 ms 1580+ ms  NO       FAIL: band not restored",
+         "StartCode on the screen 1580 ms, from 20 ms into the call  FAIL"},
+        {"a code left in the host's reads", SeenStartCode, LogOfTheHostsReads, "band not restored",
+         "StartCode             - 1580+ ms  NO       FAIL: band not restored", "StartCode held 1580 ms  FAIL"},
+        {"a stretched code", SeenStretched, LogOfTheScreen, "stretched",
+         "stretched         20 ms 1580+ ms  NO       FAIL: stretched",
+         "stretched StartCode 1.5x on the screen 1580 ms, from 20 ms into the call  FAIL"},
+        {"nothing on the screen", SeenNothing, LogOfTheScreen, "",
+         "nothing               -        -  yes      ok", "StartCode never reached the screen  ok"},
+        {"nothing in the host's reads", SeenNothing, LogOfTheHostsReads, "",
+         "nothing               -        -  yes      ok", "nothing shown, expected StartCode  ok"},
+    };
+    Expectation expected;
+    expected.code = SeenStartCode;
+    for (const auto& c : cases) {
+        Observation observed;
+        TakeScreenCall(StartCodeShown(c.seen), c.log, &observed);
+        const std::string row = TableRow(500, PostStart, 0, observed, Verdict(c.problems));
+        EXPECT_EQ(row, "   0.50s  K2V_DDPostStart             0  ResultOk             " + std::string(c.row)) << c.name;
+        EXPECT_EQ(BandLabel(500, PostStart, 0, expected, observed, c.problems),
+                  "0.50 s  K2V_DDPostStart, slot 0: " + std::string(c.label))
+            << c.name;
+    }
+}
+
+// A call the log does not cover has no band of its own to show as it left it.
+TEST(RunTable, AnUnsampledCallHasNoBandAsItLeftIt)
+{
+    ScreenCall shown;
+    shown.restored = false;
+    Observation observed;
+    TakeScreenCall(shown, LogOfTheScreen, &observed);
+    Expectation expected;
+    expected.code = SeenStartCode;
+    RunBands bands;
+    AddScreenBands("the call", expected, observed, shown, &bands);
+    ASSERT_EQ(bands.bands.size(), 1u);
+    EXPECT_EQ(bands.bands[0].label, "the call");
+    EXPECT_TRUE(bands.pending.empty());
+}
 
 }  // namespace

@@ -1,8 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <iterator>
 #include <string>
+#include <vector>
 
 #include "K2VXJQ_DD.h"
+#include "cable/clock.h"
 #include "judge/host_exports.h"
 #include "judge/trace_log.h"
 #include "judge/trace_warnings.h"
@@ -154,6 +157,68 @@ TEST(TraceLog, NamesTheLineItCannotRead)
          "trace line 3: cannot read the display"},
         {head + "1766431334000000,120,36,K2V_DDPostStart,0,first=0x0,null,null,,ErrSomething,\r\n",
          "trace line 3: cannot read the result 'ErrSomething'"},
+        // The first line's words, each in its place.
+        {"# K2VXJQ_DD trace 1.0.0 real C:\\x.dll pid 4242 clock unix-us\r\n" + std::string(Columns) + "\r\n",
+         "trace line 1: not a K2VXJQ_DD trace"},
+        {"# K2VXJQ_DD trace  pid 4242 real C:\\x.dll clock unix-us\r\n" + std::string(Columns) + "\r\n",
+         "trace line 1: not a K2VXJQ_DD trace"},
+        {"# K2VXJQ_DD trace 1.0.0 pid 4242 real  clock unix-us\r\n" + std::string(Columns) + "\r\n",
+         "trace line 1: not a K2VXJQ_DD trace"},
+        {head + good + ",\r\n", "trace line 3: 12 columns, expected 11"},
+        // A number is digits alone, and within its column's range.
+        {head + "1766431334000000,120,+36,K2V_DDPostStart,0,first=0x0,null,null,,ResultOk,\r\n",
+         "trace line 3: thread '+36' is not a number"},
+        {head + "1766431334000000,120,4294967296,K2V_DDPostStart,0,first=0x0,null,null,,ResultOk,\r\n",
+         "trace line 3: thread '4294967296' is not a number"},
+        {head + "1766431334000000,120,36,K2V_DDPostStart,,first=0x0,null,null,,ResultOk,\r\n",
+         "trace line 3: slot '' is not a number"},
+        {head + "1766431334000000,120,36,K2V_DDPostStart, 0,first=0x0,null,null,,ResultOk,\r\n",
+         "trace line 3: slot ' 0' is not a number"},
+        {head + "1766431334000000,120,36,K2V_DDPostStart,-0,first=0x0,null,null,,ResultOk,\r\n",
+         "trace line 3: slot '-0' is not a number"},
+        // Every argument a name, '=' and a 32-bit value; the reversed command's direction by its whole name.
+        {head + "1766431334000000,120,36,K2V_DDPostStart,0,first=0x100000000,null,null,,ResultOk,\r\n",
+         "trace line 3: cannot read the args"},
+        {head + "1766431334000000,120,36,K2V_DDPostStart,0,=0x0,null,null,,ResultOk,\r\n",
+         "trace line 3: cannot read the args"},
+        {head + "1766431334000000,120,36,K2V_DDPostStart,0,first=0x0 0x0,null,null,,ResultOk,\r\n",
+         "trace line 3: cannot read the args"},
+        {head + "1766431334000000,120,36,K2V_DDInterlaceReversed,0,first=0x0 directions=1,,,,ResultOk,\r\n",
+         "trace line 3: cannot read the args"},
+        // A surface's six words, each of its kind.
+        {head + "1766431334000000,120,36,K2V_DDPostStart,0,first=0x0,primary vidmem visible 800 pitch=3200 bpp=32,null,,"
+                "ResultOk,\r\n",
+         "trace line 3: cannot read the target"},
+        {head + "1766431334000000,120,36,K2V_DDPostStart,0,first=0x0,primary vidmem visible 800x600 width=3200 "
+                "bpp=32,null,,ResultOk,\r\n",
+         "trace line 3: cannot read the target"},
+        {head + "1766431334000000,120,36,K2V_DDPostStart,0,first=0x0,primary vidmem visible 800x600 pitch:3200 "
+                "bpp=32,null,,ResultOk,\r\n",
+         "trace line 3: cannot read the target"},
+        {head + "1766431334000000,120,36,K2V_DDPostStart,0,first=0x0,primary vidmem shown 800x600 pitch=3200 bpp=32,"
+                "null,,ResultOk,\r\n",
+         "trace line 3: cannot read the target"},
+        {head + "1766431334000000,120,36,K2V_DDPostStart,0,first=0x0,primary vidmem visible 800x600 pitch=3200 bpp=32 "
+                "bpp=32,null,,ResultOk,\r\n",
+         "trace line 3: cannot read the target"},
+        {head + "1766431334000000,120,36,K2V_DDPostStart,0,first=0x0,unreadable vidmem visible 800x600 pitch=3200 "
+                "bpp=32,null,,ResultOk,\r\n",
+         "trace line 3: cannot read the target"},
+        {head + "1766431334000000,120,36,K2V_DDPostStart,0,first=0x0,primary vidmem visible 800x600 "
+                "pitch=2147483648 bpp=32,null,,ResultOk,\r\n",
+         "trace line 3: cannot read the target"},
+        {head + "1766431334000000,120,36,K2V_DDPostStart,0,first=0x0,null,unreadable 887601C2,,ResultOk,\r\n",
+         "trace line 3: cannot read the format"},
+        {head + "1766431334000000,120,36,K2V_DDPostStart,0,first=0x0,null,unreadable 0x887601C2 0x1,,ResultOk,\r\n",
+         "trace line 3: cannot read the format"},
+        {head + "1766431334000000,120,36,K2V_DDPostStart,0,first=0x0,null,null,awareness=unaware dpi=96 "
+                "logical=8x6 physical=8x6 scale=1,ResultOk,\r\n",
+         "trace line 3: cannot read the display"},
+        // A result without a name is 0x and eight hex digits.
+        {head + "1766431334000000,120,36,K2V_DDPostStart,0,first=0x0,null,null,,0x60099,\r\n",
+         "trace line 3: cannot read the result '0x60099'"},
+        {head + "1766431334000000,120,36,K2V_DDPostStart,0,first=0x0,null,null,,0000060099,\r\n",
+         "trace line 3: cannot read the result '0000060099'"},
     };
     for (const Case& bad : cases) {
         TraceLog trace;
@@ -274,12 +339,33 @@ const WrittenCall WrittenCalls[] = {
      "nothing due: slot 0 showed its start code at an earlier display; nothing due: slot 3 is not initialised"},
 };
 
+TracedCall StartingAt(int64_t startUs, TracedCall call)
+{
+    call.startUs = startUs;
+    return call;
+}
+
+const WrittenCall AtTheLimits[] = {
+    {"a surface of no kind named, a result of all ones and every number at its limit",
+     StartingAt(LatestLoggedUs,
+                Call(PostDisplay, 3, LifecycleArgs(0xFFFFFFFF, 0, 0, 0xFFFFFFFF),
+                     Surface(SurfaceOther, SystemMemory, false, 4294967295u, 1, -2147483647, 32),
+                     Surface(SurfacePrimary, VideoMemory, true, 1, 1, 2147483647, 8),
+                     Display(PerMonitorAware, 4294967295u, 800, 800), -1, {})),
+     "1152921504606846976,1501234,36,K2V_DDPostDisplay,3,first=0xFFFFFFFF third=0x0 format=0x00000000 "
+     "target=0xFFFFFFFF,other sysmem hidden 4294967295x1 pitch=-2147483647 bpp=32,"
+     "primary vidmem visible 1x1 pitch=2147483647 bpp=8,"
+     "awareness=per-monitor dpi=4294967295 logical=800x600 physical=800x600,0xFFFFFFFF,"},
+};
+
 TEST(TraceLog, ReadsBackEachLineAsTheCopyWritesIt)
 {
     const std::string head = TraceFirstLine("1.0.0", 4242, "C:\\Program Files\\Host\\K2VXJQ_DD.real.dll") +
                              TraceColumnsLine() + TraceNoteLine("a note is skipped");
     EXPECT_EQ(head, std::string(FirstLine) + "\r\n" + Columns + "\r\n# a note is skipped\r\n");
-    for (const WrittenCall& c : WrittenCalls) {
+    std::vector<WrittenCall> calls(std::begin(WrittenCalls), std::end(WrittenCalls));
+    calls.insert(calls.end(), std::begin(AtTheLimits), std::end(AtTheLimits));
+    for (const WrittenCall& c : calls) {
         SCOPED_TRACE(c.name);
         const std::string line = TraceCallLine(c.call);
         EXPECT_EQ(line, c.line + "\r\n");

@@ -250,6 +250,8 @@ TEST(JudgeCall, CodeWhereNoneIsDuePopupLeftOpenAndQueueValueKept)
     observed = Observation();
     observed.result = BadSlot;
     EXPECT_EQ(Judge(outside, observed), "");
+    observed.result = TargetUnavailable;
+    EXPECT_EQ(Judge(outside, observed), "returned ErrTargetUnavailable, expected ResultOk");
 }
 
 }  // namespace

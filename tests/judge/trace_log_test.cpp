@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <iterator>
 #include <string>
 #include <vector>
@@ -118,6 +119,21 @@ TEST(TraceLog, LeavesOutAnUnfinishedLastLine)
     const TraceLog trace = Read(Trace + "1766431338000000,15,36,K2V_DDPo");
     EXPECT_EQ(trace.calls.size(), 4u);
     EXPECT_TRUE(trace.lastLineUnfinished);
+}
+
+// The file as the copy left it: a host that ended mid-line leaves its last
+// line unfinished there too.
+TEST(TraceLog, ReadsTheFileAsItWasLeft)
+{
+    const std::string path = ::testing::TempDir() + "k2v_trace_log_test.csv";
+    std::ofstream(path, std::ios::binary) << Trace << "1766431338000000,15,36,K2V_DDPo";
+    TraceLog trace;
+    std::string error;
+    ASSERT_TRUE(ReadTraceFile(path, &trace, &error)) << error;
+    EXPECT_EQ(trace.calls.size(), 4u);
+    EXPECT_TRUE(trace.lastLineUnfinished);
+    EXPECT_FALSE(ReadTraceFile(path + ".missing", &trace, &error));
+    EXPECT_EQ(error, "cannot read the trace " + path + ".missing");
 }
 
 TEST(TraceLog, NamesTheLineItCannotRead)

@@ -449,16 +449,17 @@ TEST(TraceReport, SaysSoWhenTheHostCalledNothing)
 TEST(TraceReport, TheCopysWarningsAreListedApartFromTheVerdict)
 {
     const Reported reported = Report(
-        {{0, 1501, "K2V_DDInterlaceStart", 0, "ResultOk", Primary, Primary, Aware, "overlap: with thread 40"},
-         {1650, 100, "K2V_DDPostStart", 1}},
-        ScreenText({{-100, "picture"}, {5, "InterlaceCode"}, {1505, "picture"}, {1700, "StartCode"}}, 3000));
-    EXPECT_EQ(RowOf(reported, 0).problems, "");
-    EXPECT_EQ(RowOf(reported, 0).note, "");
-    EXPECT_EQ(RowOf(reported, 1).problems, "showed StartCode, expected nothing; band not restored: the code stayed "
+        {{0, 100, "K2V_DDPostStart", 1},
+         {200, 1501, "K2V_DDInterlaceStart", 0, "ResultOk", Primary, Primary, Aware, "overlap: with thread 40"}},
+        ScreenText({{-100, "picture"}, {50, "StartCode"}, {150, "picture"}, {205, "InterlaceCode"}, {1705, "picture"}},
+                   3000));
+    EXPECT_EQ(RowOf(reported, 0).problems, "showed StartCode, expected nothing; band not restored: the code stayed "
                                            "on the screen");
-    EXPECT_EQ(RowOf(reported, 1).note, "") << "a call that failed has no note";
+    EXPECT_EQ(RowOf(reported, 0).note, "") << "a call that failed has no note";
+    EXPECT_EQ(RowOf(reported, 1).problems, "");
+    EXPECT_EQ(RowOf(reported, 1).note, "");
     const std::string text = ReportText(reported.trace, reported.screen, reported.report);
-    EXPECT_NE(text.find("\nThe trace's warnings:\n   0.00s  K2V_DDInterlaceStart, slot 0: overlap: with thread 40\n"),
+    EXPECT_NE(text.find("\nThe trace's warnings:\n   0.20s  K2V_DDInterlaceStart, slot 0: overlap: with thread 40\n"),
               std::string::npos)
         << text;
 }

@@ -134,6 +134,9 @@ TEST(TraceLog, ReadsTheFileAsItWasLeft)
     EXPECT_TRUE(trace.lastLineUnfinished);
     EXPECT_FALSE(ReadTraceFile(path + ".missing", &trace, &error));
     EXPECT_EQ(error, "cannot read the trace " + path + ".missing");
+    std::ofstream(path, std::ios::binary) << "start_us,duration_us\r\n";
+    EXPECT_FALSE(ReadTraceFile(path, &trace, &error));
+    EXPECT_EQ(error.find(path + ": trace line 1: not a K2VXJQ_DD trace"), 0u) << error;
 }
 
 TEST(TraceLog, NamesTheLineItCannotRead)

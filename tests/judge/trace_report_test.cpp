@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <fstream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -425,6 +426,14 @@ TEST(TraceReport, TheScreenLogCoversACallFromItsFirstSampleToTheWatchsEnd)
                   std::string::npos)
             << c.name;
     }
+    TracedScreen screen;
+    std::string error;
+    const std::string path = ::testing::TempDir() + "k2v_trace_report_test.log";
+    std::ofstream(path, std::ios::binary) << "1766431334123456 3f2a9c01d4e5b677 nothing\n";
+    EXPECT_FALSE(ReadTracedScreenFile(path, &screen, &error));
+    EXPECT_EQ(error.find(path + ": screen log line 1: cannot read the header"), 0u) << error;
+    EXPECT_FALSE(ReadTracedScreenFile(path + ".missing", &screen, &error));
+    EXPECT_EQ(error, "cannot read the screen log " + path + ".missing");
 }
 
 TEST(TraceReport, SaysSoWhenTheHostCalledNothing)

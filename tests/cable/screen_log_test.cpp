@@ -90,6 +90,14 @@ TEST(ScreenLogText, NamesALineOutOfTheFormatAndWhatIsWrong)
          "screen log line 1: cannot read the header '# w screen :5 width 800 rows 20 clock realtime': "},
         {"# w display :5 rows 20 clock realtime\n",
          "screen log line 1: cannot read the header '# w display :5 rows 20 clock realtime': "},
+        {"# w display :5 width 800 height 20 clock realtime\n",
+         "screen log line 1: cannot read the header '# w display :5 width 800 height 20 clock realtime': "},
+        {"# w display :5 width 800 rows 20 time realtime\n",
+         "screen log line 1: cannot read the header '# w display :5 width 800 rows 20 time realtime': "},
+        {"# w display :5 width 800 rows 20 clock monotonic\n",
+         "screen log line 1: cannot read the header '# w display :5 width 800 rows 20 clock monotonic': "},
+        {"# w display :5 width 800 rows 20 clock realtime utc\n",
+         "screen log line 1: cannot read the header '# w display :5 width 800 rows 20 clock realtime utc': "},
     };
     for (const BadLog& c : bad) {
         ScreenLog log;
@@ -109,6 +117,7 @@ TEST(ScreenLogText, NamesALineOutOfTheFormatAndWhatIsWrong)
         {"1766431334123456 3f2a9c01 nothing\n", "the hash '3f2a9c01' is not 16 hex digits"},
         {"1766431334123456 3f2a9c01d4e5b67g nothing\n", "the hash '3f2a9c01d4e5b67g' is not 16 hex digits"},
         {"1766431334123456\n", "no hash of the rows after the time"},
+        {"  \n", "the time '' is not a Unix time in microseconds"},
         // A time past 64 bits was read as the largest, and one below zero as it stood: either made the
         // report's sums of times overflow.
         {"99999999999999999999 3f2a9c01d4e5b677 nothing\n",
@@ -228,6 +237,17 @@ TEST(ScreenLogText, NamesALineOutOfPlace)
              expected},
         {"# samples 5123 seconds nan rate 1024.6/s worst_gap_ms 8.7\n",
          "screen log line 2: cannot read the summary '# samples 5123 seconds nan rate 1024.6/s worst_gap_ms 8.7'" +
+             expected},
+        {"# samples 5123 seconds 5.00 rate inf/s worst_gap_ms 8.7\n",
+         "screen log line 2: cannot read the summary '# samples 5123 seconds 5.00 rate inf/s worst_gap_ms 8.7'" +
+             expected},
+        {"# samples 5123 seconds 5.00 rate 1024.6/s worst_gap_ms nan\n",
+         "screen log line 2: cannot read the summary '# samples 5123 seconds 5.00 rate 1024.6/s worst_gap_ms nan'" +
+             expected},
+        // A watch longer than a log's time line.
+        {"# samples 5123 seconds 1152921504607.00 rate 1024.6/s worst_gap_ms 8.7\n",
+         "screen log line 2: cannot read the summary '# samples 5123 seconds 1152921504607.00 rate 1024.6/s "
+         "worst_gap_ms 8.7'" +
              expected},
         {"# samples -1 seconds 5.00 rate 1024.6/s worst_gap_ms 8.7\n",
          "screen log line 2: cannot read the summary '# samples -1 seconds 5.00 rate 1024.6/s worst_gap_ms 8.7'" +

@@ -300,6 +300,17 @@ TEST(TraceReport, AStretchedCodeOnAnUnawareHostOnAScaledDesktopIsSaidSo)
         {{0, 0.1, "K2V_DDPostInitialize", 0}, {500, 1501, "K2V_DDPostStart", 0, "ResultOk", Offscreen}},
         ScreenText({{-100, "picture"}, {530, "stretched StartCode 1.5x"}, {2010, "picture"}}, 3000));
     EXPECT_EQ(RowOf(offscreen, 1).problems, "StartCode stretched 1.5x: the host's window is scaled for DPI");
+    // A plug-in that paints on a 4-bit format all the same: each cause once,
+    // the copy's warning of the format not said again after the others.
+    const Reported fourBit = Report(
+        {{0, 0.1, "K2V_DDPostInitialize", 0},
+         {500, 1501, "K2V_DDPostStart", 0, "ResultOk", Primary, "primary vidmem visible 800x600 pitch=400 bpp=4",
+          unaware, "4-bit format: the format surface has 4 bits"}},
+        ScreenText({{-100, "picture"}, {530, "stretched StartCode 1.5x"}, {2010, "picture"}}, 3000));
+    EXPECT_EQ(RowOf(fourBit, 1).problems,
+              "StartCode stretched 1.5x: the host's window is scaled for DPI (4-bit format: no code can be painted at 4 "
+              "bits per pixel; unaware host on a scaled desktop: not DPI aware at 144 DPI, the system stretches what "
+              "it draws)");
 }
 
 // A painting call due nothing passes, and the row says why nothing came.

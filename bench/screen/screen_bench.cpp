@@ -2,19 +2,20 @@
 // as the screen watcher saw them: how long each stayed on the screen over its
 // hold, and how long after the call began it appeared, over how long the
 // signal's own steps made inline, with no plug-in, take to reach the screen.
-// Runs the screen test host (see tests/support/native/screen_host_run.h), which makes
-// the plug-in's call and the inline steps in turn, and prints one JSON line
-// a row, with the medians, for bench/report.py.
+// Runs the screen test host (see tests/support/native/screen_host_run.h) and
+// prints one JSON line a row with every call's time, paired by block, for
+// bench/report.py, which gives each row its interval.
 //
-//   k2v_screen_bench [--smoke | --runs N]
+//   k2v_screen_bench [--smoke | --blocks N]
 //
-// --smoke makes one pair of calls a signaller; --runs N runs the host N
-// times a row instead of two, for a closer look at a row.
+// --smoke makes one block of calls a signaller; --blocks N makes N blocks a
+// signaller in place of the default.
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
 
 #include <algorithm>
+#include <numeric>
 #include <string>
 #include <vector>
 
@@ -22,12 +23,16 @@
 
 namespace {
 
-// Ten calls of each side a row: two runs of the host, each making five pairs
-// of calls. A call, its hold and the host's handling of its messages before
-// the next take about two seconds.
-enum { Runs = 2, PairsPerRun = 5 };
+// A block is one call of each side, in turn: the plug-in's call, the inline
+// steps, the inline steps again (the row of the steps against themselves)
+// and the plug-in's call slowed by a planted wait (the row that must miss).
+// A call, its hold and the host's handling of its messages before the next
+// take about two seconds; a run of the host makes up to ten blocks.
+enum Side { Plugin, Inline, InlineAgain, Slowed, SideCount };
+enum { DefaultBlocks = 50, BlocksPerRun = 10 };
 const double FrameAt60HzMs = 16.7;
 const double DelayOverInlineTarget = 1.10;
+const double PlantedSlowdown = 0.15;
 
 struct Signaller {
     const char* name;
@@ -42,6 +47,11 @@ const Signaller Signallers[] = {
     {"SignalInWindow (K2V_DDInterlaceStart)", "window", "K2V_DDInterlaceStart", SeenInterlaceCode, 1500},
 };
 
+double Mean(const std::vector<double>& values)
+{
+    return std::accumulate(values.begin(), values.end(), 0.0) / double(values.size());
+}
+
 // A frame at 60 Hz is the target of the time to the screen only where the
 // bare steps meet it themselves, as measured in the same run. Under Wine's
 // OpenGL renderer, unlocking the primary and releasing its device context
@@ -49,45 +59,47 @@ const Signaller Signallers[] = {
 // with the screen and with the machine's load, and can take the steps alone
 // past a frame: then the time is reported for reference (a target of -1),
 // and the row over the inline steps is the target.
-double FrameTargetOrNone(double inlineDelayMs)
+double FrameTargetOrNone(const std::vector<double>& inlineDelaysMs)
 {
-    return inlineDelayMs <= FrameAt60HzMs ? FrameAt60HzMs : -1;
+    return Mean(inlineDelaysMs) <= FrameAt60HzMs ? FrameAt60HzMs : -1;
 }
 
-double Median(std::vector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    const size_t middle = values.size() / 2;
-    return values.size() % 2 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
-}
+// Each side's times, in the order of the blocks; the slowed side only in
+// the blocks that had it, with the inline steps' times of those blocks.
+struct SignallerTimes {
+    std::vector<double> delayMs[SideCount];
+    std::vector<double> inlineBesideSlowedMs;
+    std::vector<double> onScreenMs;  // the plug-in's calls'
+    long plantedUs = -1;             // the slowed side's wait, once planted
+};
 
 void PrintSamples(const char* key, const std::vector<double>& samples)
 {
     printf(", \"%s\": [", key);
     for (size_t i = 0; i < samples.size(); ++i)
-        printf("%s%.2f", i ? ", " : "", samples[i]);
+        printf("%s%.3f", i ? ", " : "", samples[i]);
     printf("]");
 }
 
 struct Row {
     std::string group, name;
-    double ratio;
     double targetMin, target;  // target < 0: none, for reference only
-    double pluginMs, baselineMs;
     const char* ratioOf;
+    const char* check;         // "" for the plug-in's rows, "aa" or "planted" for the bench's own
     std::vector<double> samples, baselineSamples;
+    double baselineMs;         // the fixed baseline of a row without baseline samples
 };
 
 void PrintRow(const Row& row)
 {
-    printf("{\"group\": \"%s\", \"name\": \"%s\", \"ratio\": %.4f, \"target_min\": %.3f, ", row.group.c_str(),
-           row.name.c_str(), row.ratio, row.targetMin);
+    printf("{\"group\": \"%s\", \"name\": \"%s\", \"target_min\": %.3f, ", row.group.c_str(), row.name.c_str(),
+           row.targetMin);
     if (row.target < 0)
         printf("\"target\": null, ");
     else
         printf("\"target\": %.3f, ", row.target);
-    printf("\"plugin_ns\": %.0f, \"baseline_ns\": %.0f, \"ratio_of\": \"%s\"", row.pluginMs * 1e6,
-           row.baselineMs * 1e6, row.ratioOf);
+    printf("\"ratio_of\": \"%s\", \"check\": \"%s\", \"baseline_ns\": %.0f", row.ratioOf, row.check,
+           row.baselineMs * 1e6);
     PrintSamples("samples_ms", row.samples);
     if (!row.baselineSamples.empty())
         PrintSamples("baseline_samples_ms", row.baselineSamples);
@@ -123,36 +135,88 @@ bool TimeOnScreen(const Signaller& signaller, const std::vector<std::string>& ca
     return true;
 }
 
-bool MeasureSignaller(const Signaller& signaller, const std::string& renderer, int runs, int pairs)
+// The sides of one block in the order they are called: forwards in one
+// block and backwards in the next, so that every side is called at the
+// same places on average and whatever else loads the machine falls on all.
+std::vector<Side> BlockOrder(int block, bool slowed)
 {
-    const std::string pluginCall = signaller.call, inlineCall = std::string("inline:") + signaller.call;
-    std::vector<double> onScreenMs, delayMs, inlineDelayMs;
-    for (int run = 0; run < runs; ++run) {
-        // AB, BA, ...: whatever else loads the machine falls on both sides.
-        std::vector<std::string> calls;
-        for (int pair = 0; pair < pairs; ++pair) {
-            const bool pluginFirst = (run + pair) % 2 == 0;
-            calls.push_back(pluginFirst ? pluginCall : inlineCall);
-            calls.push_back(pluginFirst ? inlineCall : pluginCall);
+    std::vector<Side> order = {Plugin, Inline, InlineAgain};
+    if (slowed)
+        order.push_back(Slowed);
+    if (block % 2)
+        std::reverse(order.begin(), order.end());
+    return order;
+}
+
+std::string CallOf(const Signaller& signaller, Side side, long plantedUs)
+{
+    if (side == Plugin)
+        return signaller.call;
+    if (side == Slowed)
+        return "slowed:" + std::to_string(plantedUs) + ":" + signaller.call;
+    return std::string("inline:") + signaller.call;
+}
+
+// One run of the host making `blocks` blocks from `firstBlock` on. The
+// planted wait is a fraction of the plug-in's mean delay in the runs before:
+// the first run has no slowed call.
+bool MeasureRun(const Signaller& signaller, int firstBlock, int blocks, SignallerTimes* times)
+{
+    const bool slowed = times->plantedUs >= 0;
+    std::vector<Side> sides;
+    std::vector<std::string> calls;
+    for (int block = firstBlock; block < firstBlock + blocks; ++block)
+        for (Side side : BlockOrder(block, slowed)) {
+            sides.push_back(side);
+            calls.push_back(CallOf(signaller, side, times->plantedUs));
         }
-        std::vector<double> delays, onScreens;
-        if (!TimeOnScreen(signaller, calls, &delays, &onScreens))
-            return false;
-        for (size_t i = 0; i < calls.size(); ++i) {
-            const bool plugin = calls[i] == pluginCall;
-            (plugin ? delayMs : inlineDelayMs).push_back(delays[i]);
-            if (plugin)
-                onScreenMs.push_back(onScreens[i]);
-        }
+    std::vector<double> delays, onScreens;
+    if (!TimeOnScreen(signaller, calls, &delays, &onScreens))
+        return false;
+    for (size_t i = 0; i < calls.size(); ++i) {
+        times->delayMs[sides[i]].push_back(delays[i]);
+        if (slowed && sides[i] == Inline)
+            times->inlineBesideSlowedMs.push_back(delays[i]);
+        if (sides[i] == Plugin)
+            times->onScreenMs.push_back(onScreens[i]);
     }
-    const std::string group = "on the screen, " + renderer, name = signaller.name;
-    const double onScreen = Median(onScreenMs), delay = Median(delayMs), inlineDelay = Median(inlineDelayMs);
-    PrintRow({group, name + ": time on screen over hold", onScreen / signaller.holdMs, 0.99, 1.02, onScreen,
-              signaller.holdMs, "hold_on_screen", onScreenMs, {}});
-    PrintRow({group, name + ": from call to screen over the same steps inline", delay / inlineDelay, 0,
-              DelayOverInlineTarget, delay, inlineDelay, "delay_over_inline", delayMs, inlineDelayMs});
-    PrintRow({group, name + ": from call to screen (ms)", delay, 0,
-              FrameTargetOrNone(inlineDelay), delay, FrameAt60HzMs, "delay_ms", delayMs, {}});
+    return true;
+}
+
+void PrintRows(const Signaller& signaller, const std::string& group, const SignallerTimes& times)
+{
+    const std::string name = signaller.name;
+    const std::vector<double>& plugin = times.delayMs[Plugin];
+    const std::vector<double>& inlineSteps = times.delayMs[Inline];
+    PrintRow({group, name + ": time on screen over hold", 0.99, 1.02, "hold_on_screen", "", times.onScreenMs, {},
+              signaller.holdMs});
+    PrintRow({group, name + ": from call to screen over the same steps inline", 0, DelayOverInlineTarget,
+              "delay_over_inline", "", plugin, inlineSteps, 0});
+    PrintRow({group, name + ": from call to screen (ms)", 0, FrameTargetOrNone(inlineSteps), "delay_ms", "", plugin,
+              {}, FrameAt60HzMs});
+    PrintRow({group, name + ": the steps inline against themselves (A/A)", 0, DelayOverInlineTarget,
+              "delay_over_inline", "aa", times.delayMs[InlineAgain], inlineSteps, 0});
+    if (times.plantedUs >= 0) {
+        char planted[96];
+        snprintf(planted, sizeof planted, ": the plug-in's call %.3f ms later (%.0f %% planted)",
+                 times.plantedUs / 1000.0, PlantedSlowdown * 100);
+        PrintRow({group, name + planted, 0, DelayOverInlineTarget, "delay_over_inline", "planted",
+                  times.delayMs[Slowed], times.inlineBesideSlowedMs, 0});
+    }
+}
+
+bool MeasureSignaller(const Signaller& signaller, const std::string& group, int blocks, bool smoke)
+{
+    SignallerTimes times;
+    if (smoke)
+        times.plantedUs = 0;  // the slowed call runs once; nothing is measured
+    for (int block = 0; block < blocks; block += BlocksPerRun) {
+        if (!MeasureRun(signaller, block, std::min<int>(BlocksPerRun, blocks - block), &times))
+            return false;
+        if (!smoke)
+            times.plantedUs = long(PlantedSlowdown * Mean(times.delayMs[Plugin]) * 1000 + 0.5);
+    }
+    PrintRows(signaller, group, times);
     return true;
 }
 
@@ -161,15 +225,19 @@ bool MeasureSignaller(const Signaller& signaller, const std::string& renderer, i
 int main(int argc, char** argv)
 {
     const bool smoke = argc == 2 && strcmp(argv[1], "--smoke") == 0;
-    const bool runsGiven = argc == 3 && strcmp(argv[1], "--runs") == 0;
-    const int runs = runsGiven ? atoi(argv[2]) : smoke ? 1 : Runs;
-    if (!(argc == 1 || smoke || runsGiven) || runs < 1) {
-        fprintf(stderr, "usage: k2v_screen_bench [--smoke | --runs N]\n");
+    const bool blocksGiven = argc == 3 && strcmp(argv[1], "--blocks") == 0;
+    const int blocks = blocksGiven ? atoi(argv[2]) : smoke ? 1 : DefaultBlocks;
+    if (!(argc == 1 || smoke || blocksGiven) || blocks < 1) {
+        fprintf(stderr, "usage: k2v_screen_bench [--smoke | --blocks N]\n");
         return 2;
     }
-    const std::string renderer = EnvOr("K2V_RENDERER", "no3d");
+    // The display's size as script/with-wine made it: under OpenGL the
+    // presents, and so the delays, grow with its pixels.
+    std::string size = EnvOr("K2V_SCREEN_SIZE", "800x600x24");
+    size = size.substr(0, size.rfind('x'));
+    const std::string group = "on the screen, " + EnvOr("K2V_RENDERER", "no3d") + ", " + size;
     bool ok = true;
     for (const Signaller& signaller : Signallers)
-        ok = MeasureSignaller(signaller, renderer, runs, smoke ? 1 : PairsPerRun) && ok;
+        ok = MeasureSignaller(signaller, group, blocks, smoke) && ok;
     return ok ? 0 : 1;
 }

@@ -1,6 +1,7 @@
 #include "named_calls.h"
 
 #include <stdio.h>
+#include <stdlib.h>
 #include <string.h>
 
 #include "cable/clock.h"
@@ -13,11 +14,30 @@ namespace {
 
 const char InlinePrefix[] = "inline:";
 const size_t InlinePrefixLength = sizeof(InlinePrefix) - 1;
+const char SlowedPrefix[] = "slowed:";
+const size_t SlowedPrefixLength = sizeof(SlowedPrefix) - 1;
+
+// A busy wait: a sleep under Wine ends at the next millisecond at best, and
+// the wait is a fraction of a delay of a few milliseconds.
+void SpinFor(int64_t microseconds)
+{
+    const int64_t end = MonotonicMicroseconds() + microseconds;
+    while (MonotonicMicroseconds() < end) {
+    }
+}
 
 int32_t CallNamed(const PluginLibrary& plugin, const Display& display, const char* name)
 {
     if (strncmp(name, InlinePrefix, InlinePrefixLength) == 0)
         return CallInline(name + InlinePrefixLength, display.primary);
+    if (strncmp(name, SlowedPrefix, SlowedPrefixLength) == 0) {
+        char* call = nullptr;
+        const long microseconds = strtol(name + SlowedPrefixLength, &call, 10);
+        if (*call != ':' || microseconds < 0)
+            return -1;
+        SpinFor(microseconds);
+        name = call + 1;
+    }
     return CallPlugin(plugin, name, display.primary, display.target);
 }
 

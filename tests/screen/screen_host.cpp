@@ -11,6 +11,8 @@
 //   CALL: one of the four painting hooks or three interlace commands, by name,
 //         or inline:NAME: the steps of NAME's signal, with its code and hold,
 //         made inline with no plug-in call (the benchmark's floor),
+//         or slowed:MICROSECONDS:NAME: NAME's plug-in call after a busy wait
+//         that counts as part of the call (the benchmark's planted slowdown),
 //         or paint-known-rows: the host paints rows of its own, for the watcher
 //
 // A legacy host declares nothing about DPI; K2V_HOST_DPI_AWARE=1 makes this

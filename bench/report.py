@@ -16,6 +16,8 @@ import re
 import subprocess
 import sys
 
+import intervals
+
 
 def native_medians(path):
     """Per row: the medians of the ratio and of both sides over one process's repetitions."""
@@ -119,16 +121,74 @@ def has_target(row):
     return row["target"] is not None
 
 
+# Where each kind of row measured call by call keeps its samples, and what
+# its ratio is over: (plug-in's samples, baseline's samples, offset).
+def interval_sides(row):
+    kind = row["ratio_of"]
+    if kind == "delay_over_inline":
+        return row["samples_ms"], row["baseline_samples_ms"], 0.0
+    if kind == "hold_on_screen":
+        return row["samples_ms"], None, row["baseline_ns"] / 1e6
+    if kind == "delay_ms":
+        return row["samples_ms"], None, 1.0
+    if kind == "hold" and "plugin_samples_ns" in row:
+        return row["plugin_samples_ns"], row["baseline_samples_ns"], row["hold_ns"]
+    return None
+
+
+def add_interval(row):
+    """The row's ratio of means with its interval, and, where it has a target,
+    the share of resampled runs of as many blocks that meet it."""
+    sides = interval_sides(row)
+    if sides is None:
+        return
+    plugin, baseline, offset = sides
+    row["ratio"], low, high = intervals.ratio_interval(plugin, baseline, offset)
+    row["interval"], row["interval_level"], row["blocks"] = [low, high], intervals.LEVEL, len(plugin)
+    scale = 1 if row["ratio_of"] == "hold" else 1e6
+    row["plugin_ns"] = sum(plugin) / len(plugin) * scale
+    if baseline is not None:
+        row["baseline_ns"] = sum(baseline) / len(baseline) * scale
+    if has_target(row):
+        target_min = row.get("target_min", float("-inf"))
+        row["share_of_resampled_runs_met"] = intervals.share_met(plugin, baseline, offset, target_min, row["target"])
+        if row.get("check") == "aa" and row["share_of_resampled_runs_met"] < 0.99:
+            row["blocks_needed"] = intervals.blocks_needed(plugin, baseline, offset, row["target"])
+
+
 def met(row):
     """A row meets its target when its ratio is at most the target and, for the
-    screen's time over the hold, at least the lower bound too."""
-    return not has_target(row) or row.get("target_min", float("-inf")) <= row["ratio"] <= row["target"]
+    screen's time over the hold, at least the lower bound too; a row with an
+    interval when the whole interval does."""
+    if not has_target(row):
+        return True
+    target_min = row.get("target_min", float("-inf"))
+    if "interval" in row:
+        return intervals.met(*row["interval"], target_min, row["target"])
+    return target_min <= row["ratio"] <= row["target"]
+
+
+def planted(row):
+    """The bench's own row of the plug-in slowed on purpose: it must miss."""
+    return row.get("check") == "planted"
 
 
 def verdict(row):
     if not has_target(row):
         return "reference"
+    if planted(row):
+        return "missed, as planted" if not met(row) else "MET, though planted"
     return "ok" if met(row) else "MISSED"
+
+
+def resampled(row):
+    """How often a run of as many blocks comes to the row's verdict."""
+    if "share_of_resampled_runs_met" not in row:
+        return ""
+    share = row["share_of_resampled_runs_met"]
+    if planted(row):
+        return f"{100 * (1 - share):.1f} % of runs of {row['blocks']} missed"
+    return f"{100 * share:.1f} % of runs of {row['blocks']} met"
 
 
 def ms_range(samples, digits):
@@ -136,15 +196,17 @@ def ms_range(samples, digits):
 
 
 def table(rows):
-    header = ["wine", "group", "row", "ratio", "target", "", "plug-in", "baseline"]
+    header = ["wine", "group", "row", "ratio", "target", "", "resampled", "plug-in", "baseline"]
     lines = []
     for r in rows:
         plugin, baseline = human(r["plugin_ns"]), human(r["baseline_ns"])
         target = f"<= {r['target']:g}" if has_target(r) else "-"
         ratio = f"{r['ratio']:.3f}"
+        if "interval" in r:
+            ratio += " [{:.3f}, {:.3f}]".format(*r["interval"])
         if r["ratio_of"] == "hold":
             hold_ns = r["hold_ns"]
-            plugin = f"{plugin} (+{human(r['plugin_ns'] - hold_ns)})"
+            plugin = f"{plugin} ({signed(r['plugin_ns'] - hold_ns)})"
             baseline = f"hold {human(hold_ns)} + the steps inline {baseline}"
         elif r["ratio_of"] == "hold_on_screen":
             target = f"{r['target_min']:g} to {r['target']:g}"
@@ -160,7 +222,7 @@ def table(rows):
             plugin = f"{plugin} through the copy"
             baseline = f"{baseline} in the plug-in alone"
         elif r["ratio_of"] == "delay_ms":
-            ratio = f"{r['ratio']:.1f} ms"
+            ratio = "{:.1f} ms [{:.1f}, {:.1f}]".format(r["ratio"], *r["interval"])
             if has_target(r):
                 target += " ms"
             plugin = f"{human(r['plugin_ns'])} after the call began"
@@ -171,8 +233,25 @@ def table(rows):
             ratio += f" ({ms_range(r['samples_ms'], 1)})"
         elif r["ratio_of"] == "hold_on_screen":
             ratio += f" ({ms_range(r['samples_ms'], 0)})"
-        lines.append([r.get("wine", "-"), r["group"], r["name"], ratio, target, verdict(r), plugin, baseline])
+        lines.append([r.get("wine", "-"), r["group"], r["name"], ratio, target, verdict(r), resampled(r), plugin,
+                      baseline])
     return header, lines
+
+
+def print_checks(rows):
+    """The bench's own rows, group by group: the steps against themselves must
+    meet their target, and the planted slowdown miss it, each in at least 99 %
+    of resampled runs, for the plug-in's rows of as many blocks to be read."""
+    checks = [r for r in rows if r.get("check") in ("aa", "planted") and "share_of_resampled_runs_met" in r]
+    if not checks:
+        return
+    print("\nthe bench's own rows, each in at least 99 % of resampled runs: A/A met, planted missed")
+    for r in checks:
+        share = r["share_of_resampled_runs_met"]
+        held = share >= 0.99 if r["check"] == "aa" else 1 - share >= 0.99
+        needed = f"; about {r['blocks_needed']} blocks would hold it" if r.get("blocks_needed") else ""
+        print(f"  Wine {r['wine']}, {r['group']}, {r['name']}: {resampled(r)}: "
+              f"{'holds' if held else 'DOES NOT HOLD'}{needed}")
 
 
 def main():
@@ -192,6 +271,8 @@ def main():
         wine, wine_run_rows = wine_rows(run_dir)
         wines.append(wine)
         rows += wine_run_rows
+    for row in rows:
+        add_interval(row)
     results = {"machine": machine(args.load_before, wines), "dll": dll_facts(args.dll, args.objdump), "rows": rows}
     with open(os.path.join(args.out, "results.json"), "w") as f:
         json.dump(results, f, indent=2)
@@ -216,9 +297,11 @@ def main():
         f.write("|" + "---|" * len(header) + "\n")
         for line in lines:
             f.write("| " + " | ".join(line) + " |\n")
-    missed = [f"{r['name']} (Wine {r['wine']})" if "wine" in r else r["name"] for r in rows if not met(r)]
+    print_checks(rows)
+    missed = [f"{r['name']} (Wine {r['wine']})" if "wine" in r else r["name"]
+              for r in rows if met(r) == planted(r)]
     if missed:
-        print(f"\n{len(missed)} row(s) missed the target: {', '.join(missed)}")
+        print(f"\n{len(missed)} row(s) missed the target (or, planted, met it): {', '.join(missed)}")
     return 0
 
 

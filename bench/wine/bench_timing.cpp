@@ -37,6 +37,14 @@ double Median(std::vector<double> values)
     return values.size() % 2 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
 }
 
+void PrintSamples(const char* key, const std::vector<double>& samples)
+{
+    printf(", \"%s\": [", key);
+    for (size_t i = 0; i < samples.size(); ++i)
+        printf("%s%.2f", i ? ", " : "", samples[i]);
+    printf("]");
+}
+
 void PrintRow(const Comparison& c, const std::vector<double>& plugin, const std::vector<double>& baseline)
 {
     const double pluginNs = Median(plugin);
@@ -45,10 +53,13 @@ void PrintRow(const Comparison& c, const std::vector<double>& plugin, const std:
     const char* ratioOf = c.onAddedTime ? "added_us" : c.holdMs ? "hold" : "baseline";
     printf("{\"group\": \"%s\", \"name\": \"%s\", \"ratio\": %.5f, \"target\": %.2f, "
            "\"plugin_ns\": %.2f, \"baseline_ns\": %.2f, \"plugin_min_ns\": %.2f, \"baseline_min_ns\": %.2f, "
-           "\"samples\": %d, \"calls_per_sample\": %d, \"ratio_of\": \"%s\", \"hold_ns\": %.0f}\n",
+           "\"samples\": %d, \"calls_per_sample\": %d, \"ratio_of\": \"%s\", \"hold_ns\": %.0f, \"check\": \"%s\"",
            c.group, c.name, ratio, c.target, pluginNs, baselineNs,
            *std::min_element(plugin.begin(), plugin.end()), *std::min_element(baseline.begin(), baseline.end()),
-           c.samples, c.callsPerSample, ratioOf, c.holdMs * 1e6);
+           c.samples, c.callsPerSample, ratioOf, c.holdMs * 1e6, c.check);
+    PrintSamples("plugin_samples_ns", plugin);
+    PrintSamples("baseline_samples_ns", baseline);
+    printf("}\n");
     fflush(stdout);
 }
 

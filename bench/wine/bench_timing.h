@@ -2,8 +2,9 @@
 // A small timing harness for the benchmarks that run under Wine, where no
 // benchmark library is at hand. The plug-in's side of a row and its baseline
 // are sampled alternately in one run (AB, BA, AB, ...), so that whatever else
-// loads the machine falls on both; each side's median time per call is kept,
-// and the row is printed as one JSON line on standard output.
+// loads the machine falls on both; the row is printed as one JSON line on
+// standard output, with each side's median time per call and every sample's,
+// the two sides' samples paired by block for bench/report.py's interval.
 #include <stdint.h>
 
 // Runs calls back-to-back; reports a failed call through BenchFailed.
@@ -25,6 +26,8 @@ struct Comparison {
     // When set, the row is judged on the time the plug-in's side adds to the
     // baseline's call, in microseconds, and the target is in microseconds.
     bool onAddedTime;
+    // "aa" for the bench's own row of the baseline's steps against themselves.
+    const char* check = "";
 };
 
 // --smoke: every workload runs once, one call per side, and nothing is

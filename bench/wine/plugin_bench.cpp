@@ -1,7 +1,8 @@
 // The built DLL under Wine, called through GetProcAddress pointers as a host
 // calls it: the per-frame exports against the empty exports of the baseline
 // DLL, and the painting exports' whole call against their hold plus the same
-// steps made inline.
+// steps made inline, beside those steps made with their hold against the
+// same baseline: the row of the steps against themselves.
 #include <windows.h>
 
 #include <stdio.h>
@@ -28,30 +29,39 @@ void PostStart(void* context, int calls)
     CallPostStart(*call->plugin, call->surface, calls);
 }
 
-void InlineStartSteps(void* context, int calls)
+const uint32_t LongHoldMs = 1500;
+
+void InlineStartStepsHeldFor(void* context, int calls, uint32_t holdMs)
 {
     IDirectDrawSurface* surface = static_cast<PaintingCall*>(context)->surface;
     for (int i = 0; i < calls; ++i)
-        if (!InlineSurfaceSignal(surface, surface, StartRows.data(), uint32_t(StartRows.size()), 0))
+        if (!InlineSurfaceSignal(surface, surface, StartRows.data(), uint32_t(StartRows.size()), holdMs))
             BenchFailed("the inline surface signal");
 }
+
+void InlineStartSteps(void* context, int calls) { InlineStartStepsHeldFor(context, calls, 0); }
+void InlineStartStepsHeld(void* context, int calls) { InlineStartStepsHeldFor(context, calls, LongHoldMs); }
 
 void InterlaceStart(void* context, int calls)
 {
     CallInterlaceStart(*static_cast<PaintingCall*>(context)->plugin, calls);
 }
 
-void InlineInterlaceSteps(void*, int calls)
+void InlineInterlaceStepsHeldFor(int calls, uint32_t holdMs)
 {
     for (int i = 0; i < calls; ++i)
-        if (!InlineWindowSignal(InterlaceRows.data(), uint32_t(InterlaceRows.size()), 0))
+        if (!InlineWindowSignal(InterlaceRows.data(), uint32_t(InterlaceRows.size()), holdMs))
             BenchFailed("the inline window signal");
 }
 
+void InlineInterlaceSteps(void*, int calls) { InlineInterlaceStepsHeldFor(calls, 0); }
+void InlineInterlaceStepsHeld(void*, int calls) { InlineInterlaceStepsHeldFor(calls, LongHoldMs); }
+
 const int HookSamples = 101;
 const int HookCallsPerSample = 200000;
-const int HoldSamples = 5;
-const uint32_t LongHoldMs = 1500;
+// Ten pairs a row: the hold's own variation, about a millisecond, is a
+// fifteenth of the 1 % the rows allow.
+const int HoldSamples = 10;
 
 void CompareHooks(const PluginLibrary& plugin, LifecycleHook empty, QueueHook emptyQueue, void* surface)
 {
@@ -69,6 +79,8 @@ void CompareHolds(const PluginLibrary& plugin, IDirectDrawSurface* fullHdSurface
     PaintingCall postStart = {&plugin, fullHdSurface};
     Compare({"whole call over hold", "K2V_DDPostStart, 1920x1080x32", 1.01, PostStart, InlineStartSteps, &postStart,
              HoldSamples, 1, LongHoldMs, false});
+    Compare({"whole call over hold", "K2V_DDPostStart's steps inline with their hold, against themselves (A/A)",
+             1.01, InlineStartStepsHeld, InlineStartSteps, &postStart, HoldSamples, 1, LongHoldMs, false, "aa"});
     if (!RegisterInlineWindowClass()) {
         BenchFailed("registering the inline window class");
         return;
@@ -76,6 +88,9 @@ void CompareHolds(const PluginLibrary& plugin, IDirectDrawSurface* fullHdSurface
     PaintingCall interlaceStart = {&plugin, nullptr};
     Compare({"whole call over hold", "K2V_DDInterlaceStart", 1.01, InterlaceStart, InlineInterlaceSteps,
              &interlaceStart, HoldSamples, 1, LongHoldMs, false});
+    Compare({"whole call over hold", "K2V_DDInterlaceStart's steps inline with their hold, against themselves (A/A)",
+             1.01, InlineInterlaceStepsHeld, InlineInterlaceSteps, &interlaceStart, HoldSamples, 1, LongHoldMs, false,
+             "aa"});
 }
 
 }  // namespace

@@ -9,6 +9,7 @@ rows); prints the table and writes out/bench/results.json (rows, machine,
 Wines, DLL) and results.md (the table as Markdown).
 """
 import argparse
+import glob
 import json
 import os
 import platform
@@ -54,17 +55,28 @@ def native_rows(paths):
     return rows
 
 
-# The Wine programs' outputs in one Wine's folder, in the table's order.
-WINE_PARTS = ("plugin", "trace", "signal", "screen-no3d", "screen-gl")
+# The in-process programs' outputs in one Wine's folder, in the table's order;
+# the screen's follow, one file a renderer, size and signaller.
+WINE_PARTS = ("plugin", "trace", "signal")
+
+
+def screen_part_order(path):
+    """screen-RENDERER-WIDTHxHEIGHT-SIGNALLER.jsonl: no3d before gl, the
+    smaller display first, the surface before the window."""
+    _, renderer, size, signaller = os.path.basename(path)[:-len(".jsonl")].split("-")
+    width, height = (int(x) for x in size.split("x"))
+    return renderer != "no3d", width * height, signaller != "surface"
 
 
 def wine_rows(run_dir):
     """The rows of one Wine's run, each marked with the Wine it ran on."""
     with open(os.path.join(run_dir, "wine.json")) as f:
         wine = json.load(f)
+    paths = [os.path.join(run_dir, part + ".jsonl") for part in WINE_PARTS]
+    paths += sorted(glob.glob(os.path.join(run_dir, "screen-*.jsonl")), key=screen_part_order)
     rows = []
-    for part in WINE_PARTS:
-        with open(os.path.join(run_dir, part + ".jsonl"), errors="replace") as f:
+    for path in paths:
+        with open(path, errors="replace") as f:
             for line in f:
                 line = line.strip()
                 if line.startswith("{"):
@@ -298,7 +310,7 @@ def main():
         for line in lines:
             f.write("| " + " | ".join(line) + " |\n")
     print_checks(rows)
-    missed = [f"{r['name']} (Wine {r['wine']})" if "wine" in r else r["name"]
+    missed = [f"{r['name']} (Wine {r['wine']}, {r['group']})" if "wine" in r else r["name"]
               for r in rows if met(r) == planted(r)]
     if missed:
         print(f"\n{len(missed)} row(s) missed the target (or, planted, met it): {', '.join(missed)}")

@@ -6,10 +6,10 @@
 // prints one JSON line a row with every call's time, paired by block, for
 // bench/report.py, which gives each row its interval.
 //
-//   k2v_screen_bench [--smoke | --blocks N]
+//   k2v_screen_bench [--smoke | --blocks N] [--signaller surface|window]
 //
 // --smoke makes one block of calls a signaller; --blocks N makes N blocks a
-// signaller in place of the default.
+// signaller in place of the default; --signaller measures that one alone.
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
@@ -29,12 +29,13 @@ namespace {
 // A call, its hold and the host's handling of its messages before the next
 // take about two seconds; a run of the host makes up to ten blocks.
 enum Side { Plugin, Inline, InlineAgain, Slowed, SideCount };
-enum { DefaultBlocks = 50, BlocksPerRun = 10 };
+enum { DefaultBlocks = 60, BlocksPerRun = 10 };
 const double FrameAt60HzMs = 16.7;
 const double DelayOverInlineTarget = 1.10;
 const double PlantedSlowdown = 0.15;
 
 struct Signaller {
+    const char* option;
     const char* name;
     const char* target;
     const char* call;
@@ -43,8 +44,8 @@ struct Signaller {
 };
 
 const Signaller Signallers[] = {
-    {"SignalOnSurface (K2V_DDPostStart, exclusive primary)", "fullscreen", "K2V_DDPostStart", SeenStartCode, 1500},
-    {"SignalInWindow (K2V_DDInterlaceStart)", "window", "K2V_DDInterlaceStart", SeenInterlaceCode, 1500},
+    {"surface", "SignalOnSurface (K2V_DDPostStart, exclusive primary)", "fullscreen", "K2V_DDPostStart", SeenStartCode, 1500},
+    {"window", "SignalInWindow (K2V_DDInterlaceStart)", "window", "K2V_DDInterlaceStart", SeenInterlaceCode, 1500},
 };
 
 double Mean(const std::vector<double>& values)
@@ -220,24 +221,52 @@ bool MeasureSignaller(const Signaller& signaller, const std::string& group, int 
     return true;
 }
 
+struct Options {
+    bool smoke = false;
+    int blocks = DefaultBlocks;
+    const char* signaller = nullptr;  // every one
+};
+
+bool ReadOptions(int argc, char** argv, Options* options)
+{
+    for (int i = 1; i < argc; ++i) {
+        const bool hasValue = i + 1 < argc;
+        if (strcmp(argv[i], "--smoke") == 0)
+            options->smoke = true;
+        else if (strcmp(argv[i], "--blocks") == 0 && hasValue)
+            options->blocks = atoi(argv[++i]);
+        else if (strcmp(argv[i], "--signaller") == 0 && hasValue)
+            options->signaller = argv[++i];
+        else
+            return false;
+    }
+    if (options->smoke)
+        options->blocks = 1;
+    return options->blocks >= 1;
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
 {
-    const bool smoke = argc == 2 && strcmp(argv[1], "--smoke") == 0;
-    const bool blocksGiven = argc == 3 && strcmp(argv[1], "--blocks") == 0;
-    const int blocks = blocksGiven ? atoi(argv[2]) : smoke ? 1 : DefaultBlocks;
-    if (!(argc == 1 || smoke || blocksGiven) || blocks < 1) {
-        fprintf(stderr, "usage: k2v_screen_bench [--smoke | --blocks N]\n");
+    Options options;
+    if (!ReadOptions(argc, argv, &options)) {
+        fprintf(stderr, "usage: k2v_screen_bench [--smoke | --blocks N] [--signaller surface|window]\n");
         return 2;
     }
-    // The display's size as script/with-wine made it: under OpenGL the
-    // presents, and so the delays, grow with its pixels.
+    // The display's size as script/with-wine made it (WIDTHxHEIGHTxDEPTH):
+    // under OpenGL the presents, and so the delays, grow with its pixels.
     std::string size = EnvOr("K2V_SCREEN_SIZE", "800x600x24");
     size = size.substr(0, size.rfind('x'));
     const std::string group = "on the screen, " + EnvOr("K2V_RENDERER", "no3d") + ", " + size;
-    bool ok = true;
-    for (const Signaller& signaller : Signallers)
-        ok = MeasureSignaller(signaller, group, blocks, smoke) && ok;
-    return ok ? 0 : 1;
+    bool ok = true, measured = false;
+    for (const Signaller& signaller : Signallers) {
+        if (options.signaller != nullptr && strcmp(options.signaller, signaller.option) != 0)
+            continue;
+        measured = true;
+        ok = MeasureSignaller(signaller, group, options.blocks, options.smoke) && ok;
+    }
+    if (!measured)
+        fprintf(stderr, "k2v_screen_bench: no signaller '%s' (surface or window)\n", options.signaller);
+    return ok && measured ? 0 : 1;
 }

@@ -56,16 +56,15 @@ def native_rows(paths):
 
 
 # The in-process programs' outputs in one Wine's folder, in the table's order;
-# the screen's follow, one file a renderer, size and signaller.
+# the screen's follow, one file a renderer and size.
 WINE_PARTS = ("plugin", "trace", "signal")
 
 
 def screen_part_order(path):
-    """screen-RENDERER-WIDTHxHEIGHT-SIGNALLER.jsonl: no3d before gl, the
-    smaller display first, the surface before the window."""
-    _, renderer, size, signaller = os.path.basename(path)[:-len(".jsonl")].split("-")
+    """screen-RENDERER-WIDTHxHEIGHT.jsonl: no3d before gl, the smaller display first."""
+    _, renderer, size = os.path.basename(path)[:-len(".jsonl")].split("-")
     width, height = (int(x) for x in size.split("x"))
-    return renderer != "no3d", width * height, signaller != "surface"
+    return renderer != "no3d", width * height
 
 
 def wine_rows(run_dir):

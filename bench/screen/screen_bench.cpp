@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "screen_host_run.h"
+#include "screen_lock.h"
 
 namespace {
 
@@ -27,9 +28,10 @@ namespace {
 // steps, the inline steps again (the row of the steps against themselves)
 // and the plug-in's call slowed by a planted wait (the row that must miss).
 // A call, its hold and the host's handling of its messages before the next
-// take about two seconds; a run of the host makes up to ten blocks.
+// take about two seconds; a run of the host makes up to four blocks, so that
+// the default's second run has the slowed call.
 enum Side { Plugin, Inline, InlineAgain, Slowed, SideCount };
-enum { DefaultBlocks = 60, BlocksPerRun = 10 };
+enum { DefaultBlocks = 8, BlocksPerRun = 4 };
 const double FrameAt60HzMs = 16.7;
 const double DelayOverInlineTarget = 1.10;
 const double PlantedSlowdown = 0.15;
@@ -254,6 +256,7 @@ int main(int argc, char** argv)
         fprintf(stderr, "usage: k2v_screen_bench [--smoke | --blocks N] [--signaller surface|window]\n");
         return 2;
     }
+    TakeTheScreenLock("screen bench");
     // The display's size as script/with-wine made it (WIDTHxHEIGHTxDEPTH):
     // under OpenGL the presents, and so the delays, grow with its pixels.
     std::string size = EnvOr("K2V_SCREEN_SIZE", "800x600x24");

@@ -19,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "cable/clock.h"
 #include "screen_host_run.h"
 #include "screen_lock.h"
 
@@ -256,7 +257,12 @@ int main(int argc, char** argv)
         fprintf(stderr, "usage: k2v_screen_bench [--smoke | --blocks N] [--signaller surface|window]\n");
         return 2;
     }
+    // The time waited for another screen run is no time of this one's.
+    const int64_t askedUs = MonotonicMicroseconds();
     TakeTheScreenLock("screen bench");
+    const double waitedS = double(MonotonicMicroseconds() - askedUs) / 1e6;
+    if (waitedS >= 1)
+        fprintf(stderr, "screen bench: waited %.0f s for the screen lock\n", waitedS);
     // The display's size as script/with-wine made it (WIDTHxHEIGHTxDEPTH):
     // under OpenGL the presents, and so the delays, grow with its pixels.
     std::string size = EnvOr("K2V_SCREEN_SIZE", "800x600x24");

@@ -47,7 +47,8 @@ struct Signaller {
 };
 
 const Signaller Signallers[] = {
-    {"surface", "SignalOnSurface (K2V_DDPostStart, exclusive primary)", "fullscreen", "K2V_DDPostStart", SeenStartCode, 1500},
+    {"surface", "SignalOnSurface (K2V_DDPostStart, exclusive primary)", "fullscreen", "K2V_DDPostStart",
+     SeenStartCode, 1500},
     {"window", "SignalInWindow (K2V_DDInterlaceStart)", "window", "K2V_DDInterlaceStart", SeenInterlaceCode, 1500},
 };
 

@@ -15,7 +15,7 @@ a run of this many blocks would come to the same verdict.
 """
 import numpy as np
 
-LEVEL = 0.90        # two-sided: the upper bound is above the true ratio in one run in twenty
+LEVEL = 0.90        # two-sided: the upper bound falls under the true ratio in one run in twenty
 RESAMPLES = 1000    # bootstrap resamples for an interval
 RESAMPLED_RUNS = 1000
 SEED = 1            # the same blocks give the same interval every time

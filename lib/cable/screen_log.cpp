@@ -77,6 +77,10 @@ bool ReadHeader(const std::string& line, ScreenLog* log)
     log->width = uint32_t(columns);
     log->rows = uint32_t(captured);
     log->input.frameUs = int64_t(resolutionUs);
+    const size_t named = std::min(display, input);  // where the program's name ends
+    log->program = named > 2 ? line.substr(2, named - 2) : "";
+    if (!ofInput)
+        log->display = at > display + 8 ? line.substr(display + 9, at - display - 9) : "";
     return true;
 }
 

@@ -59,6 +59,10 @@ struct ScreenLogSummary {
 struct ScreenLog {
     uint32_t width = 0, rows = 0;  // from the header; 0 until it has been read
     WatchedInput input;            // from the header of an input's watch; its url empty otherwise
+    // From the header too: the watch that wrote it, and what it read (the X
+    // display's name; for k2vhost watch the screen and how it reads it;
+    // empty for an input's watch).
+    std::string program, display;
     std::vector<ScreenLine> lines;
     bool summarised = false;  // the summary line has been read: the watch ended cleanly
     ScreenLogSummary summary;

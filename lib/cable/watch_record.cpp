@@ -133,9 +133,25 @@ std::string SummaryText(const WatchRecord& record)
     return text;
 }
 
+namespace {
+
+bool GapsWithinAFrame(uint64_t samples, int64_t longestGapUs)
+{
+    return samples >= 2 && longestGapUs <= FrameUs;
+}
+
+}  // namespace
+
 bool TimesWithinAFrame(const WatchRecord& record)
 {
-    return record.samples >= 2 && record.longestGapUs <= FrameUs;
+    return GapsWithinAFrame(record.samples, record.longestGapUs);
+}
+
+// The line gives the gap to a tenth of a millisecond, a frame's as 16.7 ms:
+// the gap judged is the least that rounds to it.
+bool TimesWithinAFrame(const ScreenLogSummary& summary)
+{
+    return GapsWithinAFrame(summary.samples, int64_t(summary.worstGapMs * 1000.0 + 0.5) - 50);
 }
 
 std::string RateVerdict(const WatchRecord& record)

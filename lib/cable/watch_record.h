@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "cable/code_decoder.h"
+#include "cable/screen_log.h"
 
 // One frame at 60 Hz: a code timed between samples further apart than this
 // may be off by more than a frame.
@@ -59,4 +60,7 @@ std::string SummaryText(const WatchRecord& record);
 // How many samples a second came and whether that is enough, said plainly.
 std::string RateVerdict(const WatchRecord& record);
 bool TimesWithinAFrame(const WatchRecord& record);
+// The same of a log's closing line on the sampling, for a watch read back
+// from its log.
+bool TimesWithinAFrame(const ScreenLogSummary& summary);
 double SamplesPerSecond(const WatchRecord& record);

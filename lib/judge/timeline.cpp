@@ -3,6 +3,7 @@
 #include <windows.h>
 
 #include "cable/image_file.h"
+#include "cable/win32/folders.h"
 #include "cable/win32/scoped_objects.h"
 #include "cable/win32/top_down_dib.h"
 
@@ -21,12 +22,6 @@ const COLORREF Background = RGB(40, 40, 40);
 uint32_t HeightOf(const TimelineBand& band)
 {
     return LabelHeight + band.rows * RowHeight + Margin;
-}
-
-void MakeFoldersFor(const std::string& path)
-{
-    for (size_t at = path.find_first_of("/\\"); at != std::string::npos; at = path.find_first_of("/\\", at + 1))
-        CreateDirectoryA(path.substr(0, at).c_str(), nullptr);
 }
 
 void PutText(HDC dc, int x, int y, const std::string& text, COLORREF colour)

@@ -39,6 +39,8 @@ TEST(ScreenLogText, ReadsHeaderLinesAndCodesAcrossPiecesOfText)
     for (const std::string& piece : pieces)
         ASSERT_TRUE(AddScreenLogText(&log, piece, &error)) << error;
 
+    EXPECT_EQ(log.program, "k2v_screen_watch");
+    EXPECT_EQ(log.display, ":5");
     EXPECT_EQ(log.width, 1280u);
     EXPECT_EQ(log.rows, 20u);
     ASSERT_EQ(log.lines.size(), 4u);
@@ -169,7 +171,7 @@ TEST(ScreenLogWriter, EachWrittenLineReadsBackAsItWasWritten)
         {SeenStretched, "", SeenStopCode, 125},
         {SeenStretched, "", SeenInterlaceCode, 200},
     };
-    std::string text = ScreenLogHeader("k2vhost watch", "primary", 800, 20);
+    std::string text = ScreenLogHeader("k2vhost watch", "primary by desktop duplication", 800, 20);
     std::vector<Decoded> written;
     for (const auto& c : cases) {
         Decoded decoded;
@@ -188,6 +190,8 @@ TEST(ScreenLogWriter, EachWrittenLineReadsBackAsItWasWritten)
     text += ScreenLogSummaryLine(summary);
 
     const ScreenLog log = Read(text);
+    EXPECT_EQ(log.program, "k2vhost watch");
+    EXPECT_EQ(log.display, "primary by desktop duplication");
     EXPECT_EQ(log.width, 800u);
     EXPECT_EQ(log.rows, 20u);
     ASSERT_EQ(log.lines.size(), written.size());
@@ -202,7 +206,10 @@ TEST(ScreenLogWriter, EachWrittenLineReadsBackAsItWasWritten)
     EXPECT_DOUBLE_EQ(log.summary.perSecond, 3875.5);
     EXPECT_DOUBLE_EQ(log.summary.worstGapMs, 37.5);
     // An X display's name may be empty when $DISPLAY is.
-    EXPECT_EQ(Read(ScreenLogHeader("k2v_screen_watch", "", 1024, 20)).width, 1024u);
+    const ScreenLog unnamed = Read(ScreenLogHeader("k2v_screen_watch", "", 1024, 20));
+    EXPECT_EQ(unnamed.width, 1024u);
+    EXPECT_EQ(unnamed.program, "k2v_screen_watch");
+    EXPECT_EQ(unnamed.display, "");
 }
 
 // The header comes first, the summary last, and nothing else is a comment.
@@ -509,6 +516,8 @@ TEST(ScreenLogHeader, AnInputsHeaderReadsBackAndTheScreensStillRead)
         EXPECT_EQ(log.input.height, c.height);
         EXPECT_EQ(log.input.frameRate, c.frameRate);
         EXPECT_EQ(log.input.frameUs, c.frameUs);
+        EXPECT_EQ(log.program, "k2v_screen_watch");
+        EXPECT_EQ(log.display, "") << header;
         EXPECT_EQ(log.lines.size(), 1u);
     }
     for (const char* header : {"# k2v_screen_watch display :5 width 1280 rows 20 clock realtime\n",

@@ -242,6 +242,9 @@ TEST(WatchRecord, SaysPlainlyWhenTheSamplesAreTooFewToTimeACodeToWithinAFrame)
         {"one frame apart", {0, 16667, 33334},
          true, "3 samples in 0.03 s: 60 a second, the longest gap 16.7 ms: enough to time a 500 ms code to within a "
                "frame (16.7 ms at 60 Hz).\n"},
+        {"a tenth of a millisecond over a frame apart", {0, 16800, 33600},
+         false, "3 samples in 0.03 s: 60 a second, the longest gap 16.8 ms: TOO FEW to time a 500 ms code to within "
+                "a frame (16.7 ms at 60 Hz); a time here may be off by up to 16.8 ms.\n"},
         {"often, but with one long gap", {0, 1000, 2000, 42000, 43000},
          false, "5 samples in 0.04 s: 93 a second, the longest gap 40.0 ms: TOO FEW to time a 500 ms code to within "
                 "a frame (16.7 ms at 60 Hz); a time here may be off by up to 40.0 ms.\n"},
@@ -260,6 +263,12 @@ TEST(WatchRecord, SaysPlainlyWhenTheSamplesAreTooFewToTimeACodeToWithinAFrame)
         FinishRecord(&record);
         EXPECT_EQ(TimesWithinAFrame(record), c.withinAFrame);
         EXPECT_EQ(RateVerdict(record), c.verdict);
+        // The same said of the watch read back from its log's closing line.
+        ScreenLog log;
+        std::string error;
+        ASSERT_TRUE(AddScreenLogText(&log, ScreenLogHeader("k2vhost watch", "primary", 8, 20), &error)) << error;
+        ASSERT_TRUE(AddScreenLogText(&log, ScreenLogSummaryLine(SummaryOfRecord(record)), &error)) << error;
+        EXPECT_EQ(TimesWithinAFrame(log.summary), c.withinAFrame);
     }
 }
 

@@ -6,8 +6,9 @@
 #   faulty        the default scenario on the faulty fixture DLL: rows that say what went wrong
 #   offscreen     a short lifecycle on the off-screen target: no surface code reaches the screen,
 #                 the interlace popup does
-#   in-host       the default scenario judged on the host's own reads, as on a Windows desktop
-#   scenario-file a scenario file, then one with a bad line
+#   in-host       the default scenario judged on the host's own reads (--judge host-reads)
+#   scenario-file a scenario file, then one with a bad line, judged on the host's own reads: what
+#                 is tested is the file, and other tests may show windows meanwhile
 #   dpi-unaware   a short lifecycle with --dpi-unaware, judged on the screen: at the test bed's
 #                 96 DPI nothing is scaled, every verdict ok
 #   decode        k2vhost decode IMAGE names the start code
@@ -121,7 +122,7 @@ offscreen)
   expect_picture
   ;;
 in-host)
-  run_host --dll "$input" --picture timeline.png
+  run_host --dll "$input" --judge host-reads --picture timeline.png
   [ "$status" -eq 0 ] || fail "exit status $status"
   grep -q "judged on the host's own reads" table.txt || fail "not judged on the host's own reads"
   [ "$(rows | grep -cv ' ok$')" -eq 0 ] || fail "a verdict is not ok"
@@ -130,13 +131,13 @@ in-host)
   ;;
 scenario-file)
   printf 'K2V_DDInterlaceStart 1  # refused at once\nK2V_DDPostInitialize 4\n\nK2V_DDPostStart 0\n' >good.txt
-  run_host --dll "$input" --scenario good.txt --picture timeline.png
+  run_host --dll "$input" --judge host-reads --scenario good.txt --picture timeline.png
   [ "$status" -eq 0 ] || fail "exit status $status"
   expect_row K2V_DDInterlaceStart 1 ErrTargetUnavailable nothing ' ok'
   expect_row K2V_DDPostInitialize 1 ErrBadSlot ' ok'
   expect_row K2V_DDPostStart 1 ResultOk nothing ' ok'
   printf 'K2V_DDPostInitialize 0\nK2V_DDPostStart zero\n' >bad.txt
-  run_host --dll "$input" --scenario bad.txt
+  run_host --dll "$input" --judge host-reads --scenario bad.txt
   [ "$status" -eq 2 ] || fail "exit status $status for a bad line, expected 2"
   grep -q "bad.txt: line 2: slot 'zero' is not a number" errors.txt || fail "the bad line is not named"
   [ "$(rows | wc -l)" -eq 0 ] || fail "calls were made from a bad scenario"
@@ -163,7 +164,8 @@ decode-stretched)
 help)
   run_host --help
   [ "$status" -eq 0 ] || fail "exit status $status"
-  for usage in "usage: k2vhost \[--dll PATH\]" "k2vhost decode IMAGE" "k2vhost watch \[--seconds N\] \[--log FILE\]" \
+  for usage in "usage: k2vhost \[--dll PATH\]" "\[--screen-log FILE \[--screen-snapshots FILE\] \| --judge host-reads\]" \
+    "k2vhost decode IMAGE" "k2vhost watch \[--seconds N\] \[--log FILE\] \[--snapshots FILE\] \[--ready FILE\]" \
     "k2vhost report TRACE SCREENLOG \[--picture PNG\]" "k2vhost --version \[--dll PATH\]" "k2vhost --help"; do
     grep -qE "^ *$usage" table.txt || fail "the usage lacks '$usage'"
   done

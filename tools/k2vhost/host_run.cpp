@@ -6,11 +6,13 @@
 #include "call_sampling.h"
 #include "host_frames.h"
 #include "host_reads.h"
+#include "own_watcher.h"
 #include "run_ending.h"
 #include "judge/expectations.h"
 #include "judge/run_table.h"
 #include "cable/screen_log.h"
 #include "cable/clock.h"
+#include "cable/watch_record.h"
 
 namespace {
 
@@ -47,6 +49,7 @@ std::string InHostAccount(const HostDisplay& display, Place place, const ScreenC
 struct Screen {
     std::string logPath, snapshotsPath;
     ScreenLog log;
+    OwnWatcher* watcher = nullptr;  // k2vhost's own while it runs, when the log is its
 };
 
 bool SamePixels(const std::vector<Rgb>& a, const std::vector<Rgb>& b)
@@ -71,11 +74,6 @@ bool MemoryWasScreen(const HostDisplay& display, const Screen& screen, const Scr
         return true;
     return SamePixels(onScreen, BandColours(display, before));
 }
-
-// How a run judges its calls: on the screen, as the watcher logged it, or,
-// where nothing watches the screen (a Windows desktop), on the host's own
-// reads. Both are screen logs, judged by the one judge.
-enum Judging { JudgedOnHostReads, JudgedOnScreen };
 
 struct CallRecord {
     Observation observed;
@@ -116,10 +114,13 @@ void MakeCall(const HostPlugin& plugin, const ScenarioCall& call, Place place, b
 }
 
 // Once the screen has settled: what the watcher logged during the call, and
-// what the host's own reads add to explain a failure.
+// what the host's own reads add to explain a failure. Its own watcher must
+// have watched until then.
 bool JudgeOnTheScreen(const HostDisplay& display, Place place, Screen* screen, CallRecord* record, std::string* error)
 {
     const int64_t settledUs = UnixMicrosecondsNow();
+    if (screen->watcher != nullptr && !OwnWatcherRuns(*screen->watcher, error))
+        return false;
     if (!ReadScreenLogFile(screen->logPath, &screen->log, error))
         return false;
     record->onScreen = JudgeScreen(screen->log, record->startUs, settledUs);
@@ -130,9 +131,10 @@ bool JudgeOnTheScreen(const HostDisplay& display, Place place, Screen* screen, C
     return true;
 }
 
-// One call, judged as the run judges. The host's own reads run beside the
-// screen watcher only on the off-screen surface, which no one sees: their
-// message handling would change what the screen shows.
+// One call, judged as the run judges; both ways are screen logs, judged by
+// the one judge. The host's own reads run beside the screen watcher only on
+// the off-screen surface, which no one sees: their message handling would
+// change what the screen shows.
 bool Observe(const HostPlugin& plugin, const ScenarioCall& call, Place place, Judging judging, HostDisplay* display,
              Screen* screen, CallRecord* record, std::string* error)
 {
@@ -163,10 +165,10 @@ void PrintWhatIsJudged(const HostDisplay& display, const RunOptions& options)
 {
     printf("k2vhost: target %s, %ux%u at %u bits per pixel; ", HostLayoutName(display.layout), unsigned(display.width),
            unsigned(display.height), unsigned(display.format.dwRGBBitCount));
-    if (options.screenLog.empty())
+    if (options.judging == JudgedOnHostReads)
         printf("judged on the host's own reads\n");
     else
-        printf("judged on the screen, as %s logged it\n", options.screenLog.c_str());
+        printf("judged on the screen, as %s logged it\n", options.screenLog.empty() ? "its own watcher" : options.screenLog.c_str());
 }
 
 // Under Wine the first lock of a windowed primary fetches it from the
@@ -198,8 +200,10 @@ bool PlayCalls(const HostPlugin& plugin, const std::vector<ScenarioCall>& calls,
         QueryPerformanceCounter(&now);
         const double atMs = MillisecondsBetween(origin, now);
         CallRecord record;
-        if (!Observe(plugin, call, expected.place, judging, display, &run->screen, &record, error))
+        if (!Observe(plugin, call, expected.place, judging, display, &run->screen, &record, error)) {
+            *error = std::string("during ") + HostExports[call.exportId].name + ": " + *error;
             return false;
+        }
         const std::string problems = Judge(expected, record.observed);
         run->failures += problems.empty() ? 0 : 1;
         printf("%s\n", TableRow(atMs, call.exportId, call.slot, record.observed, Verdict(problems)).c_str());
@@ -215,21 +219,74 @@ bool RunCannotGoOn(const std::string& error)
     return false;
 }
 
+// The folder of a file's path, with its slash; "" for the current one.
+std::string FolderOf(const std::string& path)
+{
+    const size_t slash = path.find_last_of("/\\");
+    return slash == std::string::npos ? "" : path.substr(0, slash + 1);
+}
+
+// The screen's log the run is judged on: the one it was handed or, with
+// none, its own watcher's, whose first lines say how it reads the screen.
+bool TakeTheScreen(const RunOptions& options, OwnWatcher* watcher, Screen* screen)
+{
+    screen->logPath = options.screenLog;
+    screen->snapshotsPath = options.screenSnapshots;
+    if (options.judging == JudgedOnHostReads || !options.screenLog.empty())
+        return true;
+    std::string error;
+    if (!StartOwnWatcher(FolderOf(options.picturePath), watcher, &error) ||
+        !ReadScreenLogFile(watcher->logPath, &screen->log, &error))
+        return RunCannotGoOn(error + "; --judge host-reads judges each call on the host's own reads instead");
+    screen->logPath = watcher->logPath;
+    screen->snapshotsPath = watcher->snapshotsPath;
+    screen->watcher = watcher;
+    printf("k2vhost: %s reads the %s; its log %s\n", OwnWatcherName(*watcher).c_str(), screen->log.display.c_str(),
+           watcher->logPath.c_str());
+    return true;
+}
+
+// Its own watcher stopped, with its log whole, and the sampling it reached
+// said plainly: a time is right only to within its longest gap.
+bool EndOwnWatch(Screen* screen)
+{
+    std::string error;
+    if (!StopOwnWatcher(screen->watcher, &error) ||
+        !ReadScreenLogFile(screen->logPath, &screen->log, &error))
+        return RunCannotGoOn(error);
+    if (!screen->log.summarised)
+        return RunCannotGoOn(OwnWatcherName(*screen->watcher) + " stopped without its closing line on the sampling");
+    screen->watcher = nullptr;  // it has gone
+    const ScreenLogSummary& sampling = screen->log.summary;
+    printf("k2vhost: its watcher sampled the screen %.0f times a second, the longest gap %.1f ms: ", sampling.perSecond,
+           sampling.worstGapMs);
+    if (TimesWithinAFrame(sampling))
+        printf("enough to time a code to within a frame (16.7 ms at 60 Hz)\n");
+    else
+        printf("TOO FEW to time a code to within a frame (16.7 ms at 60 Hz); a time above may be off by up to %.1f ms\n",
+               sampling.worstGapMs);
+    return true;
+}
+
 // The display taken for the run and given back when it ends, before the
-// picture is written.
+// picture is written. Its own watcher samples while the display is k2vhost's,
+// so that the sampling it says it reached is that of the calls, not of a
+// change of the display's mode.
 bool PlayOnTheDisplay(const HostPlugin& plugin, const std::vector<ScenarioCall>& calls, const RunOptions& options,
                       PlayedRun* run)
 {
     HostDisplay display;
+    OwnWatcher watcher;
     std::string error;
     if (!OpenDisplay(options.layout, &display, &error))
         return RunCannotGoOn(error);
+    if (!TakeTheScreen(options, &watcher, &run->screen))
+        return false;
     PrintWhatIsJudged(display, options);
     LetTheDisplaySettle(&display);
-    const Judging judging = options.screenLog.empty() ? JudgedOnHostReads : JudgedOnScreen;
-    if (!PlayCalls(plugin, calls, judging, &display, run, &error))
+    if (!PlayCalls(plugin, calls, options.judging, &display, run, &error))
         return RunCannotGoOn(error);
-    return true;
+    return run->screen.watcher == nullptr || EndOwnWatch(&run->screen);
 }
 
 }  // namespace
@@ -237,17 +294,15 @@ bool PlayOnTheDisplay(const HostPlugin& plugin, const std::vector<ScenarioCall>&
 int RunScenario(const HostPlugin& plugin, const std::vector<ScenarioCall>& calls, const RunOptions& options)
 {
     PlayedRun run;
-    run.screen.logPath = options.screenLog;
-    run.screen.snapshotsPath = options.screenSnapshots;
     if (!PlayOnTheDisplay(plugin, calls, options, &run))
         return 2;
     RunEnding ending;
     ending.program = "k2vhost";
-    ending.snapshotsPath = options.screenSnapshots;
+    ending.snapshotsPath = run.screen.snapshotsPath;
     ending.picturePath = options.picturePath;
     ending.title = "k2vhost: " + options.dllPath + ", target " + HostLayoutName(options.layout) +
-                   (options.screenLog.empty() ? ", the bands as the host read them"
-                                              : ", the bands as the screen showed them");
+                   (options.judging == JudgedOnHostReads ? ", the bands as the host read them"
+                                                         : ", the bands as the screen showed them");
     ending.calls = int(calls.size());
     ending.failures = run.failures;
     return EndRun(ending, run.screen.log, &run.bands);

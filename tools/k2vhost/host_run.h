@@ -8,12 +8,18 @@
 #include "host_plugin.h"
 #include "judge/scenario.h"
 
+// How a run judges its calls: on the screen, as a watcher logs it, or, only
+// when asked, on the host's own reads of its surface and the popup.
+enum Judging { JudgedOnHostReads, JudgedOnScreen };
+
 struct RunOptions {
     std::string dllPath;
     std::string picturePath;
     HostLayout layout = LayoutFullscreen;
-    // The screen watcher's log and snapshots; without a log the host judges
-    // each call on its own reads.
+    Judging judging = JudgedOnScreen;
+    // The log and snapshots of a watcher that runs beside k2vhost (the Linux
+    // screen watcher's); without a log a run judged on the screen starts its
+    // own watcher (own_watcher.h), which keeps its log beside the picture.
     std::string screenLog;
     std::string screenSnapshots;
 };

@@ -2,9 +2,10 @@
 // display equipment, reading back which code each call put on the screen.
 //
 //   k2vhost [--dll PATH] [--scenario FILE] [--picture PATH] [--target KIND]
-//           [--screen-log FILE [--screen-snapshots FILE]] [--dpi-unaware]
+//           [--screen-log FILE [--screen-snapshots FILE] | --judge host-reads]
+//           [--dpi-unaware]
 //   k2vhost decode IMAGE
-//   k2vhost watch [--seconds N] [--log FILE]
+//   k2vhost watch [--seconds N] [--log FILE] [--snapshots FILE] [--ready FILE] [--stop-event NAME]
 //   k2vhost report TRACE SCREENLOG [--picture PNG] [--screen-snapshots FILE]
 //   k2vhost --version [--dll PATH]
 //   k2vhost --help
@@ -30,26 +31,32 @@ namespace {
 
 const char Usage[] =
     "usage: k2vhost [--dll PATH] [--scenario FILE] [--picture PATH] [--target KIND]\n"
-    "               [--screen-log FILE [--screen-snapshots FILE]] [--dpi-unaware]\n"
+    "               [--screen-log FILE [--screen-snapshots FILE] | --judge host-reads]\n"
+    "               [--dpi-unaware]\n"
     "       k2vhost decode IMAGE\n"
-    "       k2vhost watch [--seconds N] [--log FILE]\n"
+    "       k2vhost watch [--seconds N] [--log FILE] [--snapshots FILE] [--ready FILE] [--stop-event NAME]\n"
     "       k2vhost report TRACE SCREENLOG [--picture PNG] [--screen-snapshots FILE]\n"
     "       k2vhost --version [--dll PATH]\n"
     "       k2vhost --help\n"
     "Plays a scenario of calls on K2VXJQ_DD.dll (by default the one beside k2vhost.exe,\n"
-    "and the whole lifecycle of slot 0 followed by the three interlace commands), reads\n"
-    "back the code each call shows, prints a table with a verdict per call and writes the\n"
-    "captured bands to a picture (by default out/demo/timeline.png).\n"
+    "and the whole lifecycle of slot 0 followed by the three interlace commands), judges\n"
+    "each call on what reached the screen, prints a table with a verdict per call and writes\n"
+    "the bands the screen showed to a picture (by default out/demo/timeline.png). The screen\n"
+    "is read by its own watcher, k2vhost watch in a process of its own, which keeps its log\n"
+    "beside the picture (screen.log).\n"
     "--target: fullscreen (the default: exclusive mode, the primary surface as the target),\n"
     "fullscreen-flip (the same with a back buffer), windowed (the primary with a clipper)\n"
     "or offscreen (a video surface the screen never shows during a call).\n"
-    "--screen-log: the screen watcher's log; each call is judged on what the screen showed,\n"
-    "and the picture drawn from the watcher's --screen-snapshots file.\n"
+    "--screen-log: the log of a screen watcher run beside it instead (the Linux screen\n"
+    "watcher's), and the picture drawn from the watcher's --screen-snapshots file.\n"
+    "--judge host-reads: no watcher; each call judged on the host's own reads of its surface\n"
+    "and of the popup, which tell what was drawn, not what reached the screen.\n"
     "--dpi-unaware: runs as a legacy host, not DPI aware: on a desktop scaled above 100 %\n"
     "the system stretches its window, and the codes painted on its surfaces with it.\n"
     "decode: prints which code the top rows of a PNG or BMP screenshot carry.\n"
     "watch: watches the top rows of the primary screen, with no DLL loaded, and times every\n"
-    "code that comes there; --log FILE keeps every change as a screen log.\n"
+    "code that comes there; --log FILE keeps every change as a screen log, --snapshots FILE\n"
+    "its rows, --ready FILE is made at the first sample, --stop-event NAME ends it when set.\n"
     "report: the table of a traced run of a host, each call judged on the screen log of the\n"
     "same run, and the bands as the screen showed them (from the watcher's --screen-snapshots\n"
     "file) in a picture, by default out/report/timeline.png.\n"
@@ -61,10 +68,23 @@ struct Options {
     std::string scenario;
     std::string picture = "out/demo/timeline.png";
     HostLayout layout = LayoutFullscreen;
+    Judging judging = JudgedOnScreen;
     std::string screenLog;
     std::string screenSnapshots;
     bool dpiUnaware = false;
 };
+
+// --judge screen (the default) or host-reads.
+bool ReadJudging(const char* name, Judging* judging)
+{
+    if (strcmp(name, "screen") == 0)
+        *judging = JudgedOnScreen;
+    else if (strcmp(name, "host-reads") == 0)
+        *judging = JudgedOnHostReads;
+    else
+        return false;
+    return true;
+}
 
 std::string DefaultDll()
 {
@@ -92,6 +112,8 @@ bool ReadOptions(int argc, char** argv, Options* options)
             options->screenLog = argv[++i];
         else if (strcmp(argv[i], "--screen-snapshots") == 0 && hasValue)
             options->screenSnapshots = argv[++i];
+        else if (strcmp(argv[i], "--judge") == 0 && hasValue && ReadJudging(argv[i + 1], &options->judging))
+            ++i;
         else if (strcmp(argv[i], "--dpi-unaware") == 0)
             options->dpiUnaware = true;
         else
@@ -99,7 +121,8 @@ bool ReadOptions(int argc, char** argv, Options* options)
     }
     if (options->dll.empty())
         options->dll = DefaultDll();
-    return true;
+    // A screen log is the screen's: it cannot be judged on the host's reads.
+    return options->judging == JudgedOnScreen || options->screenLog.empty();
 }
 
 int Decode(const char* path)
@@ -153,7 +176,8 @@ int Play(const Options& options)
     }
     printf("k2vhost: %s, %u calls\n", options.dll.c_str(), unsigned(calls.size()));
     ChooseDpiAwareness(options.dpiUnaware);
-    const RunOptions run = {options.dll, options.picture, options.layout, options.screenLog, options.screenSnapshots};
+    const RunOptions run = {options.dll,     options.picture,   options.layout,
+                            options.judging, options.screenLog, options.screenSnapshots};
     const int status = RunScenario(plugin, calls, run);
     UnloadHostPlugin(&plugin);
     return status;

@@ -15,16 +15,17 @@
 namespace {
 
 const char Usage[] =
-    "usage: k2vhost watch [--seconds N] [--log FILE]\n"
+    "usage: k2vhost watch [--seconds N] [--log FILE] [--snapshots FILE] [--ready FILE] [--stop-event NAME]\n"
     "Watches the top %u rows of the primary screen (a code, or one stretched for a scaled\n"
     "desktop) and prints a line whenever the code there changes, and at the end how long each\n"
     "code stayed; --log also writes every change of the rows to FILE as a screen log, the\n"
-    "format the Linux screen watcher writes.\n"
-    "Without --seconds it runs until Ctrl+C.\n";
+    "format the Linux screen watcher writes, and --snapshots each change's rows as raw RGB.\n"
+    "--ready FILE is made once the first sample is logged.\n"
+    "Without --seconds it runs until Ctrl+C, or until the named event --stop-event is set.\n";
 
 struct WatchOptions {
-    double seconds = 0;  // 0: until Ctrl+C
-    std::string log;
+    double seconds = 0;  // 0: until Ctrl+C or the stop event
+    std::string log, snapshots, ready, stopEvent;
 };
 
 bool ReadWatchOptions(int argc, char** argv, WatchOptions* options)
@@ -38,6 +39,12 @@ bool ReadWatchOptions(int argc, char** argv, WatchOptions* options)
                 return false;
         } else if (strcmp(argv[i], "--log") == 0 && hasValue) {
             options->log = argv[++i];
+        } else if (strcmp(argv[i], "--snapshots") == 0 && hasValue) {
+            options->snapshots = argv[++i];
+        } else if (strcmp(argv[i], "--ready") == 0 && hasValue) {
+            options->ready = argv[++i];
+        } else if (strcmp(argv[i], "--stop-event") == 0 && hasValue) {
+            options->stopEvent = argv[++i];
         } else {
             return false;
         }
@@ -59,9 +66,14 @@ BOOL WINAPI OnConsoleControl(DWORD event)
     return TRUE;
 }
 
-bool StopRequestedByConsole(void*)
+// The event of the program that started the watch (k2vhost's own run), which
+// sets it to end the watch as Ctrl+C would; null when there is none.
+HANDLE StopEvent = nullptr;
+
+bool StopRequestedByConsoleOrEvent(void*)
 {
-    return InterlockedCompareExchange(&StopRequested, 0, 0) != 0;
+    return InterlockedCompareExchange(&StopRequested, 0, 0) != 0 ||
+           (StopEvent != nullptr && WaitForSingleObject(StopEvent, 0) == WAIT_OBJECT_0);
 }
 
 void PrintHeading(const DesktopScreen& source)
@@ -81,6 +93,29 @@ void PrintChange(const WatchChange& change, int64_t firstUs, void*)
     fflush(stdout);
 }
 
+// A file the watch writes, closed when the watch ends.
+struct WatchFile {
+    FILE* file = nullptr;
+
+    WatchFile() = default;
+    ~WatchFile()
+    {
+        if (file != nullptr)
+            fclose(file);
+    }
+    WatchFile(const WatchFile&) = delete;
+    WatchFile& operator=(const WatchFile&) = delete;
+};
+
+// None is opened for an empty path.
+bool OpenWatchFile(const std::string& path, const char* mode, WatchFile* opened)
+{
+    if (path.empty() || (opened->file = fopen(path.c_str(), mode)) != nullptr)
+        return true;
+    fprintf(stderr, "k2vhost: cannot write %s\n", path.c_str());
+    return false;
+}
+
 }  // namespace
 
 int RunScreenWatch(int argc, char** argv)
@@ -90,31 +125,34 @@ int RunScreenWatch(int argc, char** argv)
         fprintf(stderr, Usage, unsigned(StretchedCodeRows));
         return 2;
     }
-    SamplingOptions sampling;
-    sampling.program = "k2vhost watch";
-    sampling.display = "primary";
-    sampling.seconds = options.seconds;
-    sampling.stopRequested = StopRequestedByConsole;
-    sampling.onChange = PrintChange;
-    if (!options.log.empty() && (sampling.log = fopen(options.log.c_str(), "w")) == nullptr) {
-        fprintf(stderr, "k2vhost: cannot write %s\n", options.log.c_str());
+    WatchFile log, snapshots;
+    if (!OpenWatchFile(options.log, "w", &log) || !OpenWatchFile(options.snapshots, "wb", &snapshots))
+        return 2;
+    if (!options.stopEvent.empty() && (StopEvent = OpenEventA(SYNCHRONIZE, FALSE, options.stopEvent.c_str())) == nullptr) {
+        fprintf(stderr, "k2vhost: there is no event %s to stop by (error %lu)\n", options.stopEvent.c_str(),
+                GetLastError());
         return 2;
     }
     std::string error;
-    const std::unique_ptr<DesktopScreen> source = OpenDesktopScreen(sampling.rows, &error);
+    const std::unique_ptr<DesktopScreen> source = OpenDesktopScreen(StretchedCodeRows, &error);
     if (source == nullptr) {
         fprintf(stderr, "k2vhost: %s\n", error.c_str());
-        if (sampling.log != nullptr)
-            fclose(sampling.log);
         return 2;
     }
     SummaryWritten = CreateEventA(nullptr, TRUE, FALSE, nullptr);
     SetConsoleCtrlHandler(OnConsoleControl, TRUE);
     PrintHeading(*source);
 
+    SamplingOptions sampling;
+    sampling.program = "k2vhost watch";
+    sampling.display = std::string("primary by ") + source->MethodName();
+    sampling.seconds = options.seconds;
+    sampling.stopRequested = StopRequestedByConsoleOrEvent;
+    sampling.onChange = PrintChange;
+    sampling.log = log.file;
+    sampling.snapshots = snapshots.file;
+    sampling.ready = options.ready;
     const SamplingResult result = SampleScreen(source.get(), sampling);
-    if (sampling.log != nullptr)
-        fclose(sampling.log);
 
     printf("\n%s%s", SummaryText(result.record).c_str(), RateVerdict(result.record).c_str());
     if (result.failedReads > 0)
@@ -122,5 +160,9 @@ int RunScreenWatch(int argc, char** argv)
                static_cast<unsigned long long>(result.failedReads));
     fflush(stdout);
     SetEvent(SummaryWritten);
+    if (result.readyFailed) {
+        fprintf(stderr, "k2vhost: cannot write %s\n", options.ready.c_str());
+        return 2;
+    }
     return 0;
 }

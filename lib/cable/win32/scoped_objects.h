@@ -1,7 +1,7 @@
 #pragma once
-// Holders for the COM, GDI, window and library objects whose release must
-// not be forgotten on any path: each releases what it holds when it goes out
-// of scope, and none can be copied. A chain of releases written out by hand
+// Holders for the COM, GDI, kernel, window and library objects whose release
+// must not be forgotten on any path: each releases what it holds when it goes
+// out of scope, and none can be copied. A chain of releases written out by hand
 // on every early return is where a leak hides.
 #include <windows.h>
 
@@ -118,4 +118,25 @@ struct ScopedLibrary {
     }
     ScopedLibrary(const ScopedLibrary&) = delete;
     ScopedLibrary& operator=(const ScopedLibrary&) = delete;
+};
+
+// A kernel object's handle (an event, a process, a job, a file): CloseHandle.
+// Null and INVALID_HANDLE_VALUE, which CreateFile gives on failure, both
+// hold nothing.
+struct ScopedHandle {
+    HANDLE handle = nullptr;
+
+    ScopedHandle() = default;
+    explicit ScopedHandle(HANDLE held) : handle(held) {}
+    ~ScopedHandle() { Reset(nullptr); }
+    ScopedHandle(const ScopedHandle&) = delete;
+    ScopedHandle& operator=(const ScopedHandle&) = delete;
+
+    bool Held() const { return handle != nullptr && handle != INVALID_HANDLE_VALUE; }
+    void Reset(HANDLE held)
+    {
+        if (Held())
+            CloseHandle(handle);
+        handle = held;
+    }
 };

@@ -9,8 +9,8 @@
 #           ok in k2vhost's own table too, with the same code, its delay and
 #           its hold within the longer of the two watchers' sampling gaps
 #   faults  a table of faults, each leaving no watcher behind: its watcher
-#           killed during a call, k2vhost itself killed during a call, and a
-#           DLL that is not there
+#           killed during a call, k2vhost itself killed during a call, a
+#           watcher that cannot write its log, and a DLL that is not there
 set -uo pipefail
 wine=$1 host=$2 plugin=$3 tracing_copy=$4 mode=$5 work=$6 renderer=${7:-no3d}
 root=$(cd "$(dirname "$0")/../.." && pwd)
@@ -54,19 +54,21 @@ agree)
   python3 "$here/compare_own_watcher.py" "$status" table.txt report.txt own/screen.log linux.log || failed=1
   ;;
 faults)
-  # Fault | k2vhost's --dll | what is done once the start code is on the
-  # screen (none: nothing is waited for) | k2vhost's exit status | what it
-  # says on its standard error
+  # Fault | k2vhost's --dll | what is done before k2vhost starts | what is
+  # done once the start code is on the screen (none: nothing is waited for)
+  # | k2vhost's exit status | what it says on its standard error
   faults=(
-    "watcher-killed|$plugin|kill its watcher|2|^k2vhost: during K2V_DDPostStart: its watcher \(k2vhost watch, process [0-9]+\) ended before it was asked to stop"
-    "host-killed|$plugin|kill k2vhost|137|"
-    "missing-dll|$work/nowhere/K2VXJQ_DD.dll|none|2|^k2vhost: cannot load .*nowhere.K2VXJQ_DD\.dll"
+    "watcher-killed|$plugin|none|kill its watcher|2|^k2vhost: during K2V_DDPostStart: its watcher \(k2vhost watch, process [0-9]+\) ended before it was asked to stop"
+    "host-killed|$plugin|none|kill k2vhost|137|"
+    "log-unwritable|$plugin|make its log a folder|none|2|^k2vhost: its watcher \(k2vhost watch, process [0-9]+\) ended before its first sample, with exit code 2 \(k2vhost: cannot write .*screen\.log\); --judge host-reads judges"
+    "missing-dll|$work/nowhere/K2VXJQ_DD.dll|none|none|2|^k2vhost: cannot load .*nowhere.K2VXJQ_DD\.dll"
   )
   for row in "${faults[@]}"; do
-    IFS='|' read -r name dll action expected_status expected_error <<<"$row"
+    IFS='|' read -r name dll before action expected_status expected_error <<<"$row"
     folder=$work/fault-$name
     mkdir -p "$folder"
     echo "== $name"
+    [ "$before" = "make its log a folder" ] && mkdir "$folder/screen.log"
     "$wine" "$host" --dll "$dll" --picture "$folder/timeline.png" >"$folder/out.txt" 2>"$folder/err.txt" &
     wine_pid=$!
     watcher_pids="" host_pids=""

@@ -41,11 +41,12 @@ std::string WatchesOwnReason(const OwnWatcher& watcher)
     return reason.empty() ? "" : " (" + reason + ")";
 }
 
-std::string HowItEnded(const OwnWatcher& watcher)
+// `when`: "before its first sample", say.
+std::string HowItEnded(const OwnWatcher& watcher, const char* when)
 {
     DWORD exitCode = 0;
     GetExitCodeProcess(watcher.process.handle, &exitCode);
-    return OwnWatcherName(watcher) + " ended before it was asked to stop, with exit code " + std::to_string(exitCode) +
+    return OwnWatcherName(watcher) + " ended " + when + ", with exit code " + std::to_string(exitCode) +
            WatchesOwnReason(watcher);
 }
 
@@ -133,7 +134,7 @@ bool WaitForFirstSample(OwnWatcher* watcher, std::string* error)
         if (GetFileAttributesA(watcher->readyPath.c_str()) != INVALID_FILE_ATTRIBUTES)
             return true;
         if (WaitForSingleObject(watcher->process.handle, PollEveryMs) == WAIT_OBJECT_0) {
-            *error = HowItEnded(*watcher) + " before its first sample";
+            *error = HowItEnded(*watcher, "before its first sample");
             return false;
         }
     }
@@ -170,7 +171,7 @@ bool OwnWatcherRuns(const OwnWatcher& watcher, std::string* error)
 {
     if (WaitForSingleObject(watcher.process.handle, 0) == WAIT_TIMEOUT)
         return true;
-    *error = HowItEnded(watcher);
+    *error = HowItEnded(watcher, "before it was asked to stop");
     return false;
 }
 
@@ -190,6 +191,6 @@ bool StopOwnWatcher(OwnWatcher* watcher, std::string* error)
     DWORD exitCode = 0;
     GetExitCodeProcess(watcher->process.handle, &exitCode);
     if (stopped && exitCode != 0)
-        *error = HowItEnded(*watcher);
+        *error = HowItEnded(*watcher, "when it was asked to stop");
     return stopped && exitCode == 0;
 }

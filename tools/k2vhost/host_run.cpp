@@ -168,7 +168,8 @@ void PrintWhatIsJudged(const HostDisplay& display, const RunOptions& options)
     if (options.judging == JudgedOnHostReads)
         printf("judged on the host's own reads\n");
     else
-        printf("judged on the screen, as %s logged it\n", options.screenLog.empty() ? "its own watcher" : options.screenLog.c_str());
+        printf("judged on the screen, as %s logged it\n",
+               options.screenLog.empty() ? "its own watcher" : options.screenLog.c_str());
 }
 
 // Under Wine the first lock of a windowed primary fetches it from the
@@ -263,7 +264,8 @@ bool EndOwnWatch(Screen* screen)
     if (TimesWithinAFrame(sampling))
         printf("enough to time a code to within a frame (16.7 ms at 60 Hz)\n");
     else
-        printf("TOO FEW to time a code to within a frame (16.7 ms at 60 Hz); a time above may be off by up to %.1f ms\n",
+        printf("TOO FEW to time a code to within a frame (16.7 ms at 60 Hz); "
+               "a time above may be off by up to %.1f ms\n",
                sampling.worstGapMs);
     return true;
 }

@@ -10,8 +10,8 @@
 namespace {
 
 enum : DWORD {
-    // From CreateProcess to the first sample in the log: a process and its
-    // first read of the screen, which under Wine takes about a second.
+    // From CreateProcess to the first sample in the log: the start of a
+    // process and its first read of the screen, with room for a busy machine.
     FirstSampleWithinMs = 10000,
     PollEveryMs = 10,
     // From the stop event to the end of the process, its summary written.
@@ -25,9 +25,10 @@ std::string FullPath(const std::string& path)
     return length > 0 && length < MAX_PATH ? std::string(full) : path;
 }
 
-std::string ErrorText(const char* what)
+// `code` is read by the caller first, before anything else can change it.
+std::string ErrorText(const std::string& what, DWORD code)
 {
-    return std::string(what) + " (error " + std::to_string(GetLastError()) + ")";
+    return what + " (error " + std::to_string(code) + ")";
 }
 
 // The last thing the watch said of a failure ("k2vhost: cannot write ..."),
@@ -58,7 +59,8 @@ bool MakeKillingJob(OwnWatcher* watcher, std::string* error)
     if (watcher->job.Held() &&
         SetInformationJobObject(watcher->job.handle, JobObjectExtendedLimitInformation, &limits, sizeof(limits)))
         return true;
-    *error = ErrorText("cannot make a job object to hold its watcher in");
+    const DWORD code = GetLastError();
+    *error = ErrorText("cannot make a job object to hold its watcher in", code);
     return false;
 }
 
@@ -69,7 +71,8 @@ bool MakeStopEvent(std::string* name, OwnWatcher* watcher, std::string* error)
     watcher->stopEvent.Reset(CreateEventA(nullptr, TRUE, FALSE, name->c_str()));
     if (watcher->stopEvent.Held())
         return true;
-    *error = ErrorText(("cannot make the event " + *name + " to stop its watcher by").c_str());
+    const DWORD code = GetLastError();
+    *error = ErrorText("cannot make the event " + *name + " to stop its watcher by", code);
     return false;
 }
 
@@ -81,7 +84,8 @@ bool OpenConsoleFile(const OwnWatcher& watcher, ScopedHandle* console, std::stri
                                &inherited, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
     if (console->Held())
         return true;
-    *error = ErrorText(("cannot write " + watcher.consolePath).c_str());
+    const DWORD code = GetLastError();
+    *error = ErrorText("cannot write " + watcher.consolePath, code);
     return false;
 }
 
@@ -113,14 +117,16 @@ bool Launch(const std::string& stopEventName, HANDLE console, OwnWatcher* watche
     PROCESS_INFORMATION started = {};
     if (!CreateProcessA(program, commandLine.data(), nullptr, nullptr, TRUE, CREATE_SUSPENDED, nullptr, nullptr,
                         &startup, &started)) {
-        *error = ErrorText("cannot start its watcher, k2vhost watch");
+        const DWORD code = GetLastError();
+        *error = ErrorText("cannot start its watcher, k2vhost watch", code);
         return false;
     }
     watcher->process.Reset(started.hProcess);
     watcher->processId = started.dwProcessId;
     const ScopedHandle thread(started.hThread);
     if (!AssignProcessToJobObject(watcher->job.handle, watcher->process.handle)) {
-        *error = ErrorText(("cannot hold " + OwnWatcherName(*watcher) + " in its job object").c_str());
+        const DWORD code = GetLastError();
+        *error = ErrorText("cannot hold " + OwnWatcherName(*watcher) + " in its job object", code);
         TerminateProcess(watcher->process.handle, 1);
         return false;
     }

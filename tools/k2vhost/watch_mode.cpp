@@ -128,7 +128,8 @@ int RunScreenWatch(int argc, char** argv)
     WatchFile log, snapshots;
     if (!OpenWatchFile(options.log, "w", &log) || !OpenWatchFile(options.snapshots, "wb", &snapshots))
         return 2;
-    if (!options.stopEvent.empty() && (StopEvent = OpenEventA(SYNCHRONIZE, FALSE, options.stopEvent.c_str())) == nullptr) {
+    if (!options.stopEvent.empty() &&
+        (StopEvent = OpenEventA(SYNCHRONIZE, FALSE, options.stopEvent.c_str())) == nullptr) {
         fprintf(stderr, "k2vhost: there is no event %s to stop by (error %lu)\n", options.stopEvent.c_str(),
                 GetLastError());
         return 2;

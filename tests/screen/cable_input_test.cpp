@@ -5,7 +5,8 @@
 // input, decoding, converting the band, timing each frame), and by the
 // ffmpeg command recording it in the formats capture programs write.
 // Every call's code must be the same in each log as in the X watcher's, on
-// the screen at times that agree within one frame of the FFmpeg input.
+// the screen at times that agree within the FFmpeg input's gap between the
+// frames around them: one frame, or more where the input grabbed one late.
 // Runs inside a Wine session (script/with-wine); see screen_host_run.h. The
 // run's logs stay when the test fails (kept_runs.h).
 #include <gtest/gtest.h>
@@ -14,7 +15,9 @@
 #include <stdlib.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <ostream>
+#include <sstream>
 
 #include <string>
 #include <vector>
@@ -128,25 +131,83 @@ CallSeen SeenDuring(const ScreenLog& log, const HostCall& call)
     return seen;
 }
 
-// Each call's code as the X watcher saw it, and its times within one frame
-// of the input's and the X watcher's own gaps between samples.
-void ExpectSameCalls(const std::vector<Call>& calls, const ScreenHostRun& run, const ScreenLog& read, const char* what)
+// A recording's frames on the watchers' clock, as the watcher places them:
+// the first at the recording's start. ffprobe lists the packets' times
+// without decoding; they come in decoding order.
+std::vector<int64_t> RecordedFrameTimes(const std::string& file, int64_t startUs)
+{
+    const std::string out = file + ".frames";
+    std::vector<int64_t> times;
+    if (RunProgram({"ffprobe", "-v", "error", "-select_streams", "v:0", "-show_entries", "packet=pts_time", "-of",
+                    "csv=p=0", file},
+                   out, out + ".err") != 0)
+        return times;
+    std::istringstream lines(ReadText(out));
+    for (double seconds = 0; lines >> seconds;)
+        times.push_back(int64_t(seconds * 1e6 + 0.5));
+    std::sort(times.begin(), times.end());
+    const int64_t firstUs = times.empty() ? 0 : times.front();
+    for (int64_t& time : times)
+        time = startUs + (time - firstUs);
+    return times;
+}
+
+// How late a frame can show what the screen showed at atUs: the longest gap
+// between the frames within a tenth of a second of it.
+double FrameGapAroundUs(const std::vector<int64_t>& frames, int64_t atUs)
+{
+    int64_t longestUs = 0;
+    for (size_t i = 1; i < frames.size(); ++i)
+        if (frames[i] > atUs - 100000 && frames[i - 1] < atUs + 100000)
+            longestUs = std::max(longestUs, frames[i] - frames[i - 1]);
+    return double(longestUs);
+}
+
+// The time of a change in another log against the X watcher's: a frame
+// carries the time it was grabbed, so it shows a change up to one gap
+// between frames after it came (a busy recorder grabs a frame late now and
+// then), and the X watcher sees it within its own gap between samples.
+// Neither time is the very moment the pixels were read: FFmpeg's X input
+// stamps a frame before it asks for the pixels, the X watcher a sample at
+// the middle of its read, and a busy X server answers either late. Under a
+// loaded machine that put the times up to 3.2 ms further apart; half a
+// frame is allowed for it.
+void ExpectSameTime(int64_t inputUs, int64_t xUs, double frameGapUs, double xGapUs, double readsUs,
+                    const char* which)
+{
+    SCOPED_TRACE(which);
+    EXPECT_GE(double(inputUs), double(xUs) - xGapUs - readsUs);
+    EXPECT_LE(double(inputUs), double(xUs) + frameGapUs + xGapUs + readsUs);
+}
+
+// Each call's code as the X watcher saw it, at the same times. A live
+// input's gaps are those its log's summary names; a recording's are read
+// from its frames, around each change.
+void ExpectSameCalls(const std::vector<Call>& calls, const ScreenHostRun& run, const ScreenLog& read,
+                     const std::vector<int64_t>& recordedFrames, const char* what)
 {
     SCOPED_TRACE(what);
     ASSERT_EQ(run.calls.size(), calls.size());
     ASSERT_GT(read.input.frameUs, 0) << "the log names no time resolution";
-    const double withinUs = double(read.input.frameUs) + run.screen.summary.worstGapMs * 1000;
+    ASSERT_TRUE(read.summarised) << "the log ends without its summary";
+    const double xGapUs = run.screen.summary.worstGapMs * 1000;
+    const double liveGapUs = std::max(double(read.input.frameUs), read.summary.worstGapMs * 1000);
     for (size_t i = 0; i < run.calls.size(); ++i) {
         SCOPED_TRACE(calls[i].name);
         const CallSeen x = SeenDuring(run.screen, run.calls[i]), input = SeenDuring(read, run.calls[i]);
         EXPECT_EQ(x.seen.code, calls[i].code) << DecodedText(x.seen);
         EXPECT_TRUE(SameDecoded(input.seen, x.seen)) << DecodedText(input.seen) << " where the X watcher saw "
                                                       << DecodedText(x.seen);
-        EXPECT_NEAR(double(input.appearedUs), double(x.appearedUs), withinUs);
-        EXPECT_NEAR(double(input.goneUs), double(x.goneUs), withinUs);
-        printf("%-18s %-21s %-14s appeared %+5.1f ms, gone %+5.1f ms from the X watcher's\n", what, calls[i].name,
-               DecodedText(input.seen).c_str(), double(input.appearedUs - x.appearedUs) / 1000,
-               double(input.goneUs - x.goneUs) / 1000);
+        const bool live = recordedFrames.empty();
+        const double appearedGapUs = live ? liveGapUs : FrameGapAroundUs(recordedFrames, x.appearedUs);
+        const double goneGapUs = live ? liveGapUs : FrameGapAroundUs(recordedFrames, x.goneUs);
+        const double readsUs = double(read.input.frameUs) / 2;
+        ExpectSameTime(input.appearedUs, x.appearedUs, appearedGapUs, xGapUs, readsUs, "appeared");
+        ExpectSameTime(input.goneUs, x.goneUs, goneGapUs, xGapUs, readsUs, "gone");
+        printf("%-18s %-21s %-14s appeared %+5.1f ms (frames %4.1f ms apart), gone %+5.1f ms (%4.1f) from the X "
+               "watcher's (its samples %.1f ms apart)\n",
+               what, calls[i].name, DecodedText(input.seen).c_str(), double(input.appearedUs - x.appearedUs) / 1000,
+               appearedGapUs / 1000, double(input.goneUs - x.goneUs) / 1000, goneGapUs / 1000, xGapUs / 1000);
     }
 }
 
@@ -177,7 +238,7 @@ TEST_P(CableInput, FfmpegsXInputAndRecordingsOfItReadEachCallsCodeAsTheScreenSho
     EXPECT_EQ(input.input.format, "x11grab");
     EXPECT_EQ(input.input.frameRate, FrameRate);
     EXPECT_TRUE(input.summarised) << ReadText(dir + "/input.err");
-    ExpectSameCalls(host.calls, run, input, "x11grab");
+    ExpectSameCalls(host.calls, run, input, {}, "x11grab");
 
     int64_t startUs = 0;
     const std::string recorderErrors = ReadText(dir + "/recorder.err");
@@ -188,7 +249,9 @@ TEST_P(CableInput, FfmpegsXInputAndRecordingsOfItReadEachCallsCodeAsTheScreenSho
                                        "--out", log},
                                       "/dev/null", log + ".err");
         EXPECT_EQ(status, 0) << recording.name << ": " << ReadText(log + ".err");
-        ExpectSameCalls(host.calls, run, ReadLog(log), recording.name);
+        const std::vector<int64_t> frames = RecordedFrameTimes(file, startUs);
+        ASSERT_FALSE(frames.empty()) << recording.name << ": ffprobe lists no frames: " << ReadText(file + ".frames.err");
+        ExpectSameCalls(host.calls, run, ReadLog(log), frames, recording.name);
         unlink(file.c_str());  // the raw ones are hundreds of megabytes; their logs tell what was read
     }
 }

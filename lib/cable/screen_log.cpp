@@ -271,6 +271,7 @@ bool KeptSnapshot(const std::vector<Rgb>& kept, const ScreenLog& log, size_t sna
 ScreenCall JudgeScreen(const ScreenLog& log, int64_t callStartUs, int64_t settledUs)
 {
     ScreenCall call;
+    call.resolutionMs = double(log.input.frameUs) / 1000.0;
     const long first = LineInForceAt(log, callStartUs);
     const long last = LineInForceAt(log, settledUs);
     if (first < 0)

@@ -105,6 +105,9 @@ struct ScreenCall {
     double onScreenMs = 0; // from its appearance to the next change of code, or to the end if it stayed
     bool stillShown = false;  // the code was still on the screen at the end
     bool restored = false;    // the captured rows' hash at the end equals the one at the start
+    // How far the times above may be off: one frame of the input the log was
+    // read from, 0 for a screen sampled about every millisecond.
+    double resolutionMs = 0;
     // Indices in the log's lines, when sampled: of the line in force at the
     // call's start, of the code's appearance (when one was seen), and of the
     // line in force at the end.

@@ -77,6 +77,16 @@ std::string Described(const Decoded& seen)
     return SeenCodeName(seen.code);
 }
 
+// A time read from frames is said with the frame it is known to within.
+std::string WithinAFrame(double frameMs)
+{
+    if (frameMs <= 0)
+        return "";
+    char text[48];
+    snprintf(text, sizeof(text), " (to within a frame, %.1f ms)", frameMs);
+    return text;
+}
+
 void Add(std::string* reasons, const std::string& reason)
 {
     if (!reason.empty())
@@ -122,13 +132,16 @@ std::string Judge(const Expectation& expected, const Observation& observed)
         else
             Add(&shown, "showed " + Described(observed.decoded) + ", expected " + SeenCodeName(expected.code));
     } else if (expected.code != SeenNothing) {
-        const double hold = expected.holdMs;
-        char text[96];
-        snprintf(text, sizeof(text), "held the code %.0f ms, expected %u ms", observed.holdMs, expected.holdMs);
-        if (observed.holdMs < hold - HoldShortBy || observed.holdMs > hold + HoldLongBy)
+        const double hold = expected.holdMs, frame = observed.resolutionMs;
+        const std::string withinAFrame = WithinAFrame(frame);
+        char text[128];
+        snprintf(text, sizeof(text), "held the code %.0f ms%s, expected %u ms", observed.holdMs, withinAFrame.c_str(),
+                 expected.holdMs);
+        if (observed.holdMs + frame < hold - HoldShortBy || observed.holdMs - frame > hold + HoldLongBy)
             Add(&shown, text);
-        snprintf(text, sizeof(text), "reached the screen %.0f ms after the call began", observed.afterMs);
-        if (observed.onScreen && observed.afterMs > AppearsWithin)
+        snprintf(text, sizeof(text), "reached the screen %.0f ms%s after the call began", observed.afterMs,
+                 withinAFrame.c_str());
+        if (observed.onScreen && observed.afterMs - frame > AppearsWithin)
             Add(&shown, text);
     }
     if (!observed.restored) {

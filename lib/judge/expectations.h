@@ -38,6 +38,9 @@ struct Observation {
     double afterMs = 0;  // on the screen: how long after the call began the code appeared
     bool stillShown = false;  // on the screen: the code was still there once the screen had settled
     double callMs = 0;   // how long the call took
+    // On the screen: how far its times may be off, one frame of the input its
+    // log was read from; 0 for a screen sampled about every millisecond.
+    double resolutionMs = 0;
     bool restored = true;  // the band as before the call; in the host's reads of a popup, the popup gone
     bool queueValueCleared = false;
     std::string inHost;  // what the host's own reads saw, told only when what was shown failed
@@ -55,10 +58,15 @@ enum : int { ScreenSettlesMs = 100 };
 
 // How far a measured hold may stray from the hold time: the watcher samples
 // every few milliseconds and may be scheduled late, but 500 ms against
-// 1500 ms is never mistaken.
+// 1500 ms is never mistaken. A log read from frames knows a hold only to
+// within a frame more: a code seen in k frames was there for more than k - 1
+// and less than k + 1, so a hold fails only when it is off by more than
+// these and a frame.
 enum : int { HoldShortBy = 100, HoldLongBy = 500 };
 // How long after the call began a code may take to reach the screen. A
 // code that comes late also goes late, so its time on the screen does not
 // show it. Under Wine, with its 3D renderer on a software OpenGL, a surface
-// code shows 20 to 90 ms after it was painted, a popup's within a few.
+// code shows 20 to 90 ms after it was painted, a popup's within a few. A
+// frame shows a code that came at any time since the frame before it, so a
+// delay read from frames fails only when it is later than this by a frame.
 enum : int { AppearsWithin = 200 };

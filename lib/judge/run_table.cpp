@@ -67,6 +67,7 @@ void TakeScreenCall(const ScreenCall& shown, LogOf log, Observation* observed)
     observed->afterMs = shown.afterMs;
     observed->stillShown = shown.stillShown;
     observed->restored = shown.restored;
+    observed->resolutionMs = shown.resolutionMs;
 }
 
 std::string BandLabel(double atMs, int exportId, uint32_t slot, const Expectation& expected,

@@ -26,14 +26,16 @@ int64_t WatchEndUs(const ScreenLog& log)
 // overlaps keeps its whole time (and the trace says it overlapped). A call
 // due no code has nothing to put back: it is judged while it ran, not after,
 // when the host's own drawing (its first picture after initialising, say)
-// may change the rows. Nor is it past the end of the watch.
+// may change the rows. Nor is it past the end of the watch. A log read from
+// frames shows the settled screen only at the next frame, so it is given a
+// frame longer.
 int64_t SettledUs(const std::vector<TracedCall>& calls, const std::vector<Expectation>& expected, size_t i,
                   const TracedScreen& screen)
 {
     const int64_t endUs = calls[i].startUs + calls[i].durationUs;
     if (expected[i].code == SeenNothing)
         return endUs;
-    int64_t settledUs = endUs + ScreenSettlesUs;
+    int64_t settledUs = endUs + ScreenSettlesUs + screen.log.input.frameUs;
     for (size_t next = i + 1; next < calls.size(); ++next)
         if (expected[next].code != SeenNothing) {
             settledUs = std::min(settledUs, std::max(endUs, calls[next].startUs));
@@ -122,13 +124,29 @@ std::string Seconds(int64_t fromUs, int64_t toUs)
     return text;
 }
 
+// How the log's times are known: to within a frame of the input it was read
+// from, or to the millisecond of a screen's samples.
+std::string TimedText(const TracedScreen& screen)
+{
+    const WatchedInput& input = screen.log.input;
+    std::string text;
+    char line[160];
+    if (!input.url.empty() && input.frameUs > 0) {
+        snprintf(line, sizeof(line), ", its times to within a frame (%.1f ms)", double(input.frameUs) / 1000.0);
+        text = ", read from the input " + input.url + line;
+    } else if (!input.url.empty()) {
+        text = ", read from the input " + input.url + " at no known frame rate, its times taken as to the millisecond";
+    }
+    return text;
+}
+
 std::string HeaderText(const TraceLog& trace, const TracedScreen& screen)
 {
     std::string text = "k2vhost report: host pid " + std::to_string(trace.pid) + ", real plug-in " + trace.realDll +
                        ", " + std::to_string(trace.calls.size()) + " calls";
     if (trace.lastLineUnfinished)
         text += " (and an unfinished last line, left out)";
-    text += "; screen log " + std::to_string(screen.log.width) + " pixels wide";
+    text += "; screen log " + std::to_string(screen.log.width) + " pixels wide" + TimedText(screen);
     if (!trace.calls.empty() && !screen.log.lines.empty()) {
         const int64_t origin = trace.calls.front().startUs;
         text += ", watched from " + Seconds(origin, screen.log.lines.front().atUs) + " to " +
@@ -167,25 +185,28 @@ bool ReadTracedScreenFile(const std::string& path, TracedScreen* screen, std::st
     return true;
 }
 
-TraceReport ReportOnTrace(const TraceLog& trace, const TracedScreen& screen)
+TracedDue ExpectTracedCalls(const TraceLog& trace)
 {
-    const std::vector<TracedCall>& calls = trace.calls;
-    // The plug-in's slot table is the process's, whichever thread calls:
-    // one account of it for all the calls, in the order they began.
+    TracedDue due;
     SlotModel slots;
     bool everInitialized[SlotCount] = {};
-    std::vector<SlotModel> before;
-    std::vector<bool> initializedBefore;  // the call's slot, at any time before it
-    std::vector<Expectation> expected;
-    for (const TracedCall& call : calls) {
-        before.push_back(slots);
-        initializedBefore.push_back(call.slot < SlotCount && everInitialized[call.slot]);
-        expected.push_back(ExpectCall(ScenarioCallOf(call), &slots));
+    for (const TracedCall& call : trace.calls) {
+        due.before.push_back(slots);
+        due.initializedBefore.push_back(call.slot < SlotCount && everInitialized[call.slot]);
+        due.expected.push_back(ExpectCall(ScenarioCallOf(call), &slots));
         // The trace does not see the queue value after the call.
-        expected.back().clearsQueueValue = false;
+        due.expected.back().clearsQueueValue = false;
         for (uint32_t slot = 0; slot < SlotCount; ++slot)
             everInitialized[slot] = everInitialized[slot] || slots.initialized[slot];
     }
+    return due;
+}
+
+TraceReport ReportOnTrace(const TraceLog& trace, const TracedScreen& screen)
+{
+    const std::vector<TracedCall>& calls = trace.calls;
+    const TracedDue due = ExpectTracedCalls(trace);
+    const std::vector<Expectation>& expected = due.expected;
 
     TraceReport report;
     for (size_t i = 0; i < calls.size(); ++i) {
@@ -206,7 +227,7 @@ TraceReport ReportOnTrace(const TraceLog& trace, const TracedScreen& screen)
         if (!causes.empty())
             row.problems += " (" + causes + ")";
         if (row.problems.empty() && row.expected.code == SeenNothing)
-            row.note = WhyNothingWasDue(calls[i], before[i], initializedBefore[i]);
+            row.note = WhyNothingWasDue(calls[i], due.before[i], due.initializedBefore[i]);
         report.failures += row.problems.empty() ? 0 : 1;
         report.rows.push_back(row);
     }

@@ -42,6 +42,16 @@ struct TraceReport {
     int failures = 0;
 };
 
+// What each traced call was due, in start order, and the slot table as each
+// found it. The plug-in's slot table is the process's, whichever thread
+// calls: one account of it for all the calls, in the order they began.
+struct TracedDue {
+    std::vector<Expectation> expected;
+    std::vector<SlotModel> before;
+    std::vector<bool> initializedBefore;  // the call's slot, at any time before it
+};
+TracedDue ExpectTracedCalls(const TraceLog& trace);
+
 TraceReport ReportOnTrace(const TraceLog& trace, const TracedScreen& screen);
 
 // The report as printed: which host, the table, the trace's warnings and

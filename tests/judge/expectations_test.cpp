@@ -179,6 +179,28 @@ const JudgeCase JudgeCases[] = {
          s->afterMs = 200;
      },
      ""},
+    // Read from 60 fps frames, a hold and a delay are known to within a
+    // frame: off by more than allowed, but not by a frame more.
+    {"HeldShortWithinAFrameMore", [](Observation* s) { s->resolutionMs = 16.667; s->holdMs = 1384; }, ""},
+    {"HeldShortByAFrameMore", [](Observation* s) { s->resolutionMs = 16.667; s->holdMs = 1383; },
+     "held the code 1383 ms (to within a frame, 16.7 ms), expected 1500 ms"},
+    {"HeldLongWithinAFrameMore", [](Observation* s) { s->resolutionMs = 16.667; s->holdMs = 2016; }, ""},
+    {"HeldLongByAFrameMore", [](Observation* s) { s->resolutionMs = 16.667; s->holdMs = 2017; },
+     "held the code 2017 ms (to within a frame, 16.7 ms), expected 1500 ms"},
+    {"ReachedTheScreenLateWithinAFrame",
+     [](Observation* s) {
+         s->onScreen = true;
+         s->resolutionMs = 16.667;
+         s->afterMs = 216.6;
+     },
+     ""},
+    {"ReachedTheScreenLateByAFrameMore",
+     [](Observation* s) {
+         s->onScreen = true;
+         s->resolutionMs = 16.667;
+         s->afterMs = 216.7;
+     },
+     "reached the screen 217 ms (to within a frame, 16.7 ms) after the call began"},
     // Only the screen's log tells when the code reached the screen.
     {"LateInTheHostsOwnReads", [](Observation* s) { s->afterMs = 250; }, ""},
     {"NoSampleBeforeTheCall",

@@ -81,6 +81,23 @@ std::string ScreenText(const std::vector<std::pair<double, std::string>>& change
     return text;
 }
 
+// The same lines as a watch of an FFmpeg input logs them, its header naming
+// its frame rate and `frameUs`, one frame, as its time resolution (0: none).
+std::string FramesText(const char* frameRate, int64_t frameUs,
+                       const std::vector<std::pair<double, std::string>>& changes, double endMs)
+{
+    WatchedInput input;
+    input.url = "cable.mkv";
+    input.format = "matroska,webm";
+    input.pixelFormat = "yuvj422p";
+    input.width = 800;
+    input.height = 600;
+    input.frameRate = frameRate;
+    input.frameUs = frameUs;
+    const std::string lines = ScreenText(changes, endMs);
+    return InputLogHeader("k2v_screen_watch", input, 20) + lines.substr(lines.find('\n') + 1);
+}
+
 struct Reported {
     TraceLog trace;
     TracedScreen screen;
@@ -212,6 +229,62 @@ TEST(TraceReport, TheScreenIsJudgedUntilItSettledAndNoLonger)
         EXPECT_EQ(RowOf(reported, 1).problems, "") << c.name;
         EXPECT_TRUE(RowOf(reported, 1).observed.restored) << c.name;
     }
+}
+
+// A capture's log at 60 frames a second knows a hold and a delay to within a
+// frame: one off by more than allowed passes when a frame more would allow
+// it, and one off by more than that still fails. The same lines timed to the
+// X watcher's millisecond fail on the first too. At 10 frames a second the
+// settled screen shows only at the next frame, a frame after it settled,
+// and the call is judged until then.
+TEST(TraceReport, ALogReadFromFramesKnowsItsTimesToWithinAFrame)
+{
+    const double F = 16.667;  // ms, one frame at 60 fps
+    struct Case {
+        const char* name;
+        const char* frameRate;
+        int64_t frameUs;
+        Call call;
+        std::vector<std::pair<double, std::string>> screen;
+        const char* fromFrames;     // the problems on the input's log
+        const char* fromTheScreen;  // on the same lines from the X watcher
+    };
+    const Case cases[] = {
+        {"a hold short of allowed by less than a frame", "60", 16667, {1, 501, "K2V_DDPreDeinitialize", 0},
+         {{0, "picture"}, {F, "StopCode"}, {24 * F, "picture"}}, "", "held the code 383 ms, expected 500 ms"},
+        {"a hold short of allowed by more than a frame", "60", 16667, {1, 501, "K2V_DDPreDeinitialize", 0},
+         {{0, "picture"}, {F, "StopCode"}, {23 * F, "picture"}},
+         "held the code 367 ms (to within a frame, 16.7 ms), expected 500 ms", "held the code 367 ms, expected 500 ms"},
+        {"a code later than allowed by less than a frame", "60", 16667, {1, 1720, "K2V_DDPostDisplay", 0},
+         {{0, "picture"}, {13 * F, "StartCode"}, {103 * F, "picture"}}, "",
+         "reached the screen 216 ms after the call began"},
+        {"a code later than allowed by more than a frame", "60", 16667, {1, 1720, "K2V_DDPostDisplay", 0},
+         {{0, "picture"}, {14 * F, "StartCode"}, {104 * F, "picture"}},
+         "reached the screen 232 ms (to within a frame, 16.7 ms) after the call began",
+         "reached the screen 232 ms after the call began"},
+        {"a band back a frame after the screen settled", "10", 100000, {0, 501, "K2V_DDPreDeinitialize", 0},
+         {{-55, "picture"}, {145, "StopCode"}, {645, "picture"}}, "",
+         "band not restored: the code stayed on the screen"},
+    };
+    for (const Case& c : cases) {
+        const Reported frames = Report({c.call}, FramesText(c.frameRate, c.frameUs, c.screen, 3000));
+        EXPECT_EQ(RowOf(frames, 0).problems, c.fromFrames) << c.name;
+        const Reported screen = Report({c.call}, ScreenText(c.screen, 3000));
+        EXPECT_EQ(RowOf(screen, 0).problems, c.fromTheScreen) << c.name;
+    }
+
+    // The report's first line says how the log's times are known.
+    const std::vector<std::pair<double, std::string>> lines = {{0, "picture"}};
+    const Reported at60 = Report({{1, 0.1, "K2V_DDPreQueue", 0}}, FramesText("60", 16667, lines, 3000));
+    EXPECT_NE(ReportText(at60.trace, at60.screen, at60.report)
+                  .find("; screen log 800 pixels wide, read from the input cable.mkv, its times to within a frame "
+                        "(16.7 ms), watched from -0.00 s to 3.00 s\n"),
+              std::string::npos);
+    const Reported unknownRate = Report({{1, 0.1, "K2V_DDPreQueue", 0}}, FramesText("unknown", 0, lines, 3000));
+    EXPECT_NE(ReportText(unknownRate.trace, unknownRate.screen, unknownRate.report)
+                  .find("; screen log 800 pixels wide, read from the input cable.mkv at no known frame rate, its times "
+                        "taken as to the millisecond, watched from"),
+              std::string::npos);
 }
 
 // A code still up when the watch ended was seen until then, not after.

@@ -1,6 +1,7 @@
 #include "judge/trace_report.h"
 
 #include <stdio.h>
+#include <stdlib.h>
 
 #include <algorithm>
 
@@ -125,7 +126,7 @@ std::string Seconds(int64_t fromUs, int64_t toUs)
 }
 
 // How the log's times are known: to within a frame of the input it was read
-// from, or to the millisecond of a screen's samples.
+// from, or to the millisecond of a screen's samples; and on which clock.
 std::string TimedText(const TracedScreen& screen)
 {
     const WatchedInput& input = screen.log.input;
@@ -136,6 +137,11 @@ std::string TimedText(const TracedScreen& screen)
         text = ", read from the input " + input.url + line;
     } else if (!input.url.empty()) {
         text = ", read from the input " + input.url + " at no known frame rate, its times taken as to the millisecond";
+    }
+    if (screen.clockOffsetUs != 0) {
+        snprintf(line, sizeof(line), ", on a clock %.1f ms %s the trace's",
+                 double(llabs(screen.clockOffsetUs)) / 1000.0, screen.clockOffsetUs > 0 ? "ahead of" : "behind");
+        text += line;
     }
     return text;
 }

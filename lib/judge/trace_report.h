@@ -19,10 +19,12 @@ enum : int64_t { ScreenSettlesUs = int64_t(ScreenSettlesMs) * 1000 };
 
 // What the screen showed while the host was traced: the screen log, and the
 // time its watch ended, from its closing summary; 0 when it has none (the
-// watcher was killed, or still runs).
+// watcher was killed, or still runs). A log kept on another machine's clock
+// has its times moved onto the trace's (clock_offset.h), by clockOffsetUs.
 struct TracedScreen {
     ScreenLog log;
     int64_t endUs = 0;
+    int64_t clockOffsetUs = 0;  // the log's clock less the trace's, taken off every time above
 };
 bool ReadTracedScreen(const std::string& text, TracedScreen* screen, std::string* error);
 bool ReadTracedScreenFile(const std::string& path, TracedScreen* screen, std::string* error);

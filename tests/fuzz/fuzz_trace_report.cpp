@@ -3,7 +3,10 @@
 // screen log, as `k2vhost report` is handed them. Both are read or refused
 // by their readers, a refusal naming the line; read, the report has a row
 // for each call, counts as failures the rows that have problems, and points
-// its picture's bands only at lines the screen log has.
+// its picture's bands only at lines the screen log has; a clock offset found
+// between them fits with no problem named, and matches no more calls than
+// are due a code.
+#include "judge/clock_offset.h"
 #include "judge/run_table.h"
 #include "judge/trace_report.h"
 #include "reader_fuzz.h"
@@ -51,5 +54,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     CheckBands(bands, screen.log);
     FillFromKeptSnapshots({}, screen.log, &bands);
     Check(bands.pending.empty(), "bands left pending");
+
+    // The clock offset `--clock-offset auto` finds, and the report on the log moved by it.
+    const ClockOffsetFit fit = FindClockOffset(trace, screen);
+    Check(fit.fits == fit.problem.empty(), "an offset that fits with a problem, or fails with none", fit.problem);
+    Check(fit.matched <= fit.due && fit.nextMatched <= fit.matched, "more calls matched than there are");
+    if (fit.fits) {
+        MoveOntoTracesClock(fit.offsetUs, &screen);
+        Check(ReportOnTrace(trace, screen).rows.size() == trace.calls.size(),
+              "a moved report of other than a row a call");
+    }
     return 0;
 }

@@ -6,7 +6,7 @@
 //           [--dpi-unaware]
 //   k2vhost decode IMAGE
 //   k2vhost watch [--seconds N] [--log FILE] [--snapshots FILE] [--ready FILE] [--stop-event NAME]
-//   k2vhost report TRACE SCREENLOG [--picture PNG] [--screen-snapshots FILE]
+//   k2vhost report TRACE SCREENLOG [--picture PNG] [--screen-snapshots FILE] [--clock-offset auto|MS]
 //   k2vhost --version [--dll PATH]
 //   k2vhost --help
 #include <windows.h>
@@ -35,7 +35,7 @@ const char Usage[] =
     "               [--dpi-unaware]\n"
     "       k2vhost decode IMAGE\n"
     "       k2vhost watch [--seconds N] [--log FILE] [--snapshots FILE] [--ready FILE] [--stop-event NAME]\n"
-    "       k2vhost report TRACE SCREENLOG [--picture PNG] [--screen-snapshots FILE]\n"
+    "       k2vhost report TRACE SCREENLOG [--picture PNG] [--screen-snapshots FILE] [--clock-offset auto|MS]\n"
     "       k2vhost --version [--dll PATH]\n"
     "       k2vhost --help\n"
     "Plays a scenario of calls on K2VXJQ_DD.dll (by default the one beside k2vhost.exe,\n"
@@ -59,7 +59,8 @@ const char Usage[] =
     "its rows, --ready FILE is made at the first sample, --stop-event NAME ends it when set.\n"
     "report: the table of a traced run of a host, each call judged on the screen log of the\n"
     "same run, and the bands as the screen showed them (from the watcher's --screen-snapshots\n"
-    "file) in a picture, by default out/report/timeline.png.\n"
+    "file) in a picture, by default out/report/timeline.png; --clock-offset MS for a log kept on a clock\n"
+    "MS milliseconds ahead of the host's, auto to find it.\n"
     "--version: prints k2vhost's version and that of the DLL it would load.\n"
     "Each mode is the first argument.\n";
 

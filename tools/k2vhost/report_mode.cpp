@@ -1,10 +1,13 @@
 #include "report_mode.h"
 
+#include <math.h>
 #include <stdio.h>
+#include <stdlib.h>
 #include <string.h>
 
 #include <string>
 
+#include "judge/clock_offset.h"
 #include "judge/run_table.h"
 #include "judge/trace_log.h"
 #include "judge/trace_report.h"
@@ -13,15 +16,40 @@
 namespace {
 
 const char ReportUsage[] =
-    "usage: k2vhost report TRACE SCREENLOG [--picture PNG] [--screen-snapshots FILE]\n"
+    "usage: k2vhost report TRACE SCREENLOG [--picture PNG] [--screen-snapshots FILE] [--clock-offset auto|MS]\n"
     "Joins the tracing copy's log of a host's calls (TRACE) with a screen watcher's log of the same\n"
     "time (SCREENLOG), prints a row and a verdict per call and writes the bands the screen showed to a\n"
-    "picture (by default out/report/timeline.png; from the watcher's snapshots file when given).\n";
+    "picture (by default out/report/timeline.png; from the watcher's snapshots file when given).\n"
+    "--clock-offset: the screen log was kept on another clock, MS milliseconds ahead of the trace's\n"
+    "(behind it when negative): its times are moved back by as much. auto finds the offset at which\n"
+    "the calls best match the codes on the screen, and refuses when no one offset fits.\n";
+
+// Far enough for any two clocks, near enough that no time moved overflows.
+const double MostClockOffsetMs = 1e12;
 
 struct ReportOptions {
     std::string trace, screenLog, snapshots;
     std::string picture = "out/report/timeline.png";
+    bool findClockOffset = false;
+    int64_t clockOffsetUs = 0;
 };
+
+// "auto", or milliseconds with a sign and a fraction where need be; no
+// exponent, hex or space, which strtod would take too.
+bool ReadClockOffset(const char* text, ReportOptions* options)
+{
+    if (strcmp(text, "auto") == 0) {
+        options->findClockOffset = true;
+        return true;
+    }
+    char* end = nullptr;
+    const double ms = strtod(text, &end);
+    if (text[0] == '\0' || strspn(text, "+-0123456789.") != strlen(text) || *end != '\0' ||
+        !(fabs(ms) <= MostClockOffsetMs))
+        return false;
+    options->clockOffsetUs = llround(ms * 1000);
+    return true;
+}
 
 bool ReadReportOptions(int argc, char** argv, ReportOptions* options)
 {
@@ -36,9 +64,28 @@ bool ReadReportOptions(int argc, char** argv, ReportOptions* options)
             options->picture = argv[i + 1];
         else if (strcmp(argv[i], "--screen-snapshots") == 0)
             options->snapshots = argv[i + 1];
-        else
+        else if (strcmp(argv[i], "--clock-offset") != 0 || !ReadClockOffset(argv[i + 1], options))
             return false;
     }
+    return true;
+}
+
+// The screen log moved onto the trace's clock by the offset given or found;
+// false, said, when none is found.
+bool PutOnTracesClock(const ReportOptions& options, const TraceLog& trace, TracedScreen* screen)
+{
+    int64_t offsetUs = options.clockOffsetUs;
+    if (options.findClockOffset) {
+        const ClockOffsetFit fit = FindClockOffset(trace, *screen);
+        if (!fit.fits) {
+            fprintf(stderr, "k2vhost report: --clock-offset auto: %s; give the offset with --clock-offset MS\n",
+                    fit.problem.c_str());
+            return false;
+        }
+        printf("k2vhost report: --clock-offset auto: %s\n", ClockOffsetFitText(fit).c_str());
+        offsetUs = fit.offsetUs;
+    }
+    MoveOntoTracesClock(offsetUs, screen);
     return true;
 }
 
@@ -58,6 +105,8 @@ int RunReport(int argc, char** argv)
         fprintf(stderr, "k2vhost report: %s\n", error.c_str());
         return 2;
     }
+    if (!PutOnTracesClock(options, trace, &screen))
+        return 2;
     const TraceReport report = ReportOnTrace(trace, screen);
     fputs(ReportText(trace, screen, report).c_str(), stdout);
 

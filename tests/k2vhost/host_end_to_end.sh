@@ -14,6 +14,9 @@
 #   decode        k2vhost decode IMAGE names the start code
 #   decode-stretched  k2vhost decode IMAGE names the start code stretched 1.5 times
 #   help          k2vhost --help lists every mode
+#   report-clock-offset  k2vhost report on a trace and a 60 fps capture's log kept on a clock
+#                 3.217 s ahead: judged by the offset given and by the one --clock-offset auto
+#                 finds; a log of another run refused with exit status 2
 #   demo          script/demo hands k2vhost's modes (--version, --help, watch, decode IMAGE)
 #                 to it as they are, each to its own output
 # The screen is watched by script/with-screen-watch, on $DISPLAY.
@@ -160,6 +163,71 @@ decode-stretched)
   [ "$status" -eq 0 ] || fail "exit status $status"
   grep -qE ": StartCode stretched 1.5x: the host's window is scaled for DPI$" table.txt ||
     fail "the stretched start code was not named"
+  ;;
+report-clock-offset)
+  # Four calls due a code; their codes a few milliseconds later on the
+  # capture's clock, 3217 ms ahead of the host's.
+  t0=1766431334000000 ahead=3217000
+  trace_line() {  # START_MS DURATION_MS EXPORT
+    local primary="primary vidmem visible 800x600 pitch=3200 bpp=32"
+    local display="awareness=per-monitor dpi=96 logical=800x600 physical=800x600"
+    printf '%d,%d,36,%s,0,first=0x0 third=0x0 format=0x00A1B2C0 target=0x00A1B2C0,%s,%s,%s,ResultOk,\r\n' \
+      $((t0 + $1 * 1000)) $(($2 * 1000)) "$3" "$primary" "$primary" "$display"
+  }
+  {
+    printf '# K2VXJQ_DD trace 1.0.0 pid 4242 real C:\\host\\K2VXJQ_DD.real.dll clock unix-us\r\n'
+    printf 'start_us,duration_us,thread,export,slot,args,target,format,display,result,warnings\r\n'
+    trace_line 0 0 K2V_DDPostInitialize
+    trace_line 500 1501 K2V_DDPostStart
+    trace_line 2200 501 K2V_DDPrePause
+    trace_line 3100 1501 K2V_DDPostStart
+    trace_line 5000 501 K2V_DDPreDeinitialize
+  } >trace.csv
+  capture() {  # FROM_MS CODE TO_MS ...: each code's time on the host's clock
+    local hash=1
+    printf '# k2v_screen_watch input cable.mkv input_format matroska,webm pixel_format yuvj422p size 800x600 '
+    printf 'frame_rate 60 width 800 rows 20 clock realtime resolution_us 16667\n'
+    printf '%d 000000000000000a nothing\n' $((t0 + ahead - 1000000))
+    while [ $# -gt 0 ]; do
+      hash=$((hash + 1))
+      printf '%d %016x %s\n' $((t0 + ahead + $1 * 1000)) $((hash * 16)) "$2"
+      printf '%d 000000000000000a nothing\n' $((t0 + ahead + $3 * 1000))
+      shift 3
+    done
+    printf '# samples 480 seconds 8.00 rate 60.0/s worst_gap_ms 16.7\n'
+  }
+  capture 505 StartCode 2005 2210 StopCode 2710 3104 StartCode 4604 5008 StopCode 5508 >cable.log
+  capture 0 StartCode 1500 4000 StopCode 4500 9000 StartCode 10500 15000 StopCode 15500 >other-run.log
+  report() {  # NAME ARGS...
+    local name=$1
+    shift
+    "$wine" "$host" report trace.csv "$@" --picture "$name.png" >"$name.out" 2>"$name.err"
+    status=$?
+    tr -d '\r' <"$name.out" >"$name.txt"
+    tr -d '\r' <"$name.err" >>"$name.txt"
+    cat "$name.txt"
+  }
+  report same-clock cable.log
+  [ "$status" -eq 1 ] || fail "on its own clock: exit status $status, expected 1"
+  report given cable.log --clock-offset 3217
+  [ "$status" -eq 0 ] || fail "--clock-offset 3217: exit status $status"
+  grep -q ", on a clock 3217.0 ms ahead of the trace's, watched from -1.00 s to 7.00 s$" given.txt ||
+    fail "--clock-offset 3217: the report does not name the log's clock"
+  grep -q "^5 of 5 calls as expected" given.txt || fail "--clock-offset 3217: not every call as expected"
+  report found cable.log --clock-offset auto
+  [ "$status" -eq 0 ] || fail "--clock-offset auto: exit status $status"
+  found="^k2vhost report: --clock-offset auto: clock offset \+32[0-3][0-9]\.[0-9] ms found \(the screen log's clock"
+  found+=" less the trace's\): 4 of the 4 calls due a code had it on the screen"
+  grep -qE "$found" found.txt || fail "--clock-offset auto: no offset within a frame of 3217 ms said"
+  grep -q "^5 of 5 calls as expected" found.txt || fail "--clock-offset auto: not every call as expected"
+  report refused other-run.log --clock-offset auto
+  [ "$status" -eq 2 ] || fail "another run's log: exit status $status, expected 2"
+  refused="^k2vhost report: --clock-offset auto: no clock offset fits: at best 1 of the 4 calls due a code had it"
+  refused+=" on the screen in time (at .*); give the offset with --clock-offset MS$"
+  grep -q "$refused" refused.txt || fail "another run's log: no refusal said"
+  report bad cable.log --clock-offset 3.2e3
+  [ "$status" -eq 2 ] || fail "--clock-offset 3.2e3: exit status $status, expected 2"
+  grep -q "^usage: k2vhost report .*\[--clock-offset auto|MS\]" bad.txt || fail "--clock-offset 3.2e3: no usage"
   ;;
 help)
   run_host --help

@@ -7,8 +7,8 @@
 
 namespace {
 
-// No more pairs of a call and a code that came are tried than this: sorting
-// them takes 64 MB, as much as a 32-bit k2vhost should ask for.
+// No more pairs of a call and a code that came are tried than this: their
+// edges take 64 MB in a 32-bit k2vhost, as much as it should ask for.
 enum : uint64_t { MostPairsTried = 2000000 };
 
 struct DueCode {
@@ -111,11 +111,13 @@ struct Span {
     int matched;
 };
 
-// The edges swept in order: how many calls match between each and the next.
-std::vector<Span> Spans(const std::vector<Edge>& edges, size_t callCount)
+// The edges swept in order: each span between an edge and the next, with
+// how many calls match there, handed to `visit`. Swept again rather than
+// kept, as there may be as many spans as edges.
+template <typename Visit>
+void SweepSpans(const std::vector<Edge>& edges, size_t callCount, Visit visit)
 {
     std::vector<int> open(callCount, 0);
-    std::vector<Span> spans;
     int matched = 0;
     for (size_t i = 0; i < edges.size(); ++i) {
         const Edge& edge = edges[i];
@@ -123,9 +125,8 @@ std::vector<Span> Spans(const std::vector<Edge>& edges, size_t callCount)
         open[edge.call] += edge.step;
         matched += (open[edge.call] > 0 ? 1 : 0) - (wasMatched ? 1 : 0);
         if (i + 1 < edges.size() && edges[i + 1].atUs > edge.atUs)
-            spans.push_back({edge.atUs, edges[i + 1].atUs, matched});
+            visit(Span{edge.atUs, edges[i + 1].atUs, matched});
     }
-    return spans;
 }
 
 // At `offsetUs`, for each call whose code came in time, how long after the
@@ -151,15 +152,17 @@ std::vector<int64_t> DelaysAt(const std::vector<DueCode>& calls, const std::vect
     return delays;
 }
 
-// Of the offsets at which as many calls match as in `span`, the one at which
-// the quickest of their codes came as its call began: the codes come after
-// their calls, and the quickest soonest. A line shows a code that came at
-// any time since the frame or the sample before it, taken at its middle.
+// Of the offsets in `span`, at each of which as many calls match, the one at
+// which the quickest of their codes came as its call began, or the nearest
+// to it in the span: the codes come after their calls, and the quickest
+// soonest. A line shows a code that came at any time since the frame or the
+// sample before it, taken at its middle.
 int64_t ClosestIn(const Span& span, const std::vector<DueCode>& calls, const std::vector<Appearance>& shown,
                   Window window)
 {
     const std::vector<int64_t> delays = DelaysAt(calls, shown, window, span.fromUs);
-    return span.fromUs + *std::min_element(delays.begin(), delays.end()) - window.earlyUs / 2;
+    const int64_t closestUs = span.fromUs + *std::min_element(delays.begin(), delays.end()) - window.earlyUs / 2;
+    return std::min(std::max(closestUs, span.fromUs), span.toUs - 1);
 }
 
 // The calls matched at the fit's offset, and how soon their codes came.
@@ -176,22 +179,22 @@ void MatchAt(const std::vector<DueCode>& calls, const std::vector<Appearance>& s
 
 // The best of the spans that reach further from the fit's offset than a code
 // is given to come, at its closest offset that far.
-void NextBest(const std::vector<Span>& spans, const std::vector<DueCode>& calls,
+void NextBest(const std::vector<Edge>& edges, const std::vector<DueCode>& calls,
               const std::vector<Appearance>& shown, Window window, ClockOffsetFit* fit)
 {
     const int64_t apartUs = window.lateUs + window.earlyUs;
     const int64_t lowUs = fit->offsetUs - apartUs, highUs = fit->offsetUs + apartUs;
-    const Span* next = nullptr;
-    for (const Span& span : spans)
-        if ((span.fromUs < lowUs || span.toUs - 1 > highUs) && span.matched > 0 &&
-            (next == nullptr || span.matched > next->matched))
-            next = &span;
-    if (next == nullptr)
+    Span next = {0, 0, 0};
+    SweepSpans(edges, calls.size(), [&](const Span& span) {
+        if ((span.fromUs < lowUs || span.toUs - 1 > highUs) && span.matched > next.matched)
+            next = span;
+    });
+    if (next.matched == 0)
         return;
-    fit->nextMatched = next->matched;
-    fit->nextOffsetUs = ClosestIn(*next, calls, shown, window);
+    fit->nextMatched = next.matched;
+    fit->nextOffsetUs = ClosestIn(next, calls, shown, window);
     if (fit->nextOffsetUs >= lowUs && fit->nextOffsetUs <= highUs)
-        fit->nextOffsetUs = next->fromUs < lowUs ? next->fromUs : next->toUs - 1;
+        fit->nextOffsetUs = next.fromUs < lowUs ? next.fromUs : next.toUs - 1;
 }
 
 std::string Ms(int64_t us)
@@ -250,18 +253,19 @@ ClockOffsetFit FindClockOffset(const TraceLog& trace, const TracedScreen& screen
         return fit;
     }
     const Window window = WindowOf(screen.log);
-    const std::vector<Span> spans = Spans(Edges(calls, shown, window), calls.size());
-    const Span* best = nullptr;
-    for (const Span& span : spans)
-        if (best == nullptr || span.matched > best->matched)
-            best = &span;
-    if (best == nullptr || best->matched == 0) {
+    const std::vector<Edge> edges = Edges(calls, shown, window);
+    Span best = {0, 0, 0};
+    SweepSpans(edges, calls.size(), [&](const Span& span) {
+        if (span.matched > best.matched)
+            best = span;
+    });
+    if (best.matched == 0) {
         fit.problem = "no clock offset fits: no code the calls are due is on the screen";
         return fit;
     }
-    fit.offsetUs = ClosestIn(*best, calls, shown, window);
+    fit.offsetUs = ClosestIn(best, calls, shown, window);
     MatchAt(calls, shown, window, &fit);
-    NextBest(spans, calls, shown, window, &fit);
+    NextBest(edges, calls, shown, window, &fit);
     Decide(&fit);
     return fit;
 }

@@ -133,6 +133,16 @@ def write_findings():
     write("trace_report", "finding-screen-time-past-64-bits",
           TRACE + "--- screen log ---\n# k2v_screen_watch display :5 width 800 rows 20 clock realtime\n"
           "99999999999999999999 000000000000000a nothing\n# samples 9 seconds 7.50 rate 1.0/s worst_gap_ms 8.6\n")
+    # Two calls matched at the first offset that matches both, the start's code as late as allowed after it
+    # and the stop's a moment after it: the offset taken for the quickest code fell outside that span, where
+    # the start's is late, and the best other offset (20 s on) matched more than the one taken.
+    write("trace_report", "finding-clock-offset-outside-its-span",
+          FIRST + COLUMNS + call(0, 1501, "K2V_DDPostDisplay") + call(3000, 501, "K2V_DDPreDeinitialize") +
+          "--- screen log ---\n# k2v_screen_watch display :5 width 800 rows 20 clock realtime\n" +
+          "".join(f"{T0 + us} {hash:016x} {code}\n" for us, hash, code in [
+              (-1000000, 0xA, "nothing"), (200500, 0x20, "StartCode"), (1700000, 0xA, "nothing"),
+              (3000200, 0x30, "StopCode"), (3500000, 0xA, "nothing"), (20000000, 0x40, "StartCode"),
+              (21500000, 0xA, "nothing"), (23000000, 0x50, "StopCode"), (23500000, 0xA, "nothing")]))
     png = open(os.path.join(FIXTURES, "start.png"), "rb").read()
     bmp = open(os.path.join(FIXTURES, "start_16bit.bmp"), "rb").read()
     # A critical chunk of no letters: the image library's message for it was empty.

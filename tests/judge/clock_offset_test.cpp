@@ -175,6 +175,18 @@ TEST(ClockOffset, FindsAKnownShiftToWithinAFrame)
     }
 }
 
+// A code as late as allowed and another a moment after its call match at a
+// narrow span of offsets only; the offset taken stays in it, both matched,
+// though the quickest code is nearer its call there than half a sample.
+TEST(ClockOffset, KeepsEveryCallMatchedWhereTheOffsetsThatMatchThemAllAreFew)
+{
+    const std::vector<Call> calls = {{0, 1501, "K2V_DDPostDisplay", 200.5}, {3000, 501, "K2V_DDPreDeinitialize", 0.2}};
+    const ClockOffsetFit fit = FindClockOffset(TraceOf(calls), CaptureOf(ScreenOf(calls), 60000, 0));
+    EXPECT_TRUE(fit.fits) << fit.problem;
+    EXPECT_EQ(fit.matched, 2);
+    EXPECT_EQ(fit.offsetUs, 60000 + 500);
+}
+
 // Without the offset, a log 3.2 s ahead fails its calls; a given offset
 // puts it right, and the report says on which clock the log was.
 TEST(ClockOffset, AGivenOffsetMovesTheLogOntoTheTracesClock)
@@ -230,6 +242,8 @@ TEST(ClockOffset, RefusesWhereNoOneOffsetFits)
          "at -757.6 ms, 5"},
         {"no code on the screen", Lifecycle, {{Us(-1000), SeenNothing}, {Us(5000), SeenNothing}},
          "no clock offset can be found: the screen log shows no code"},
+        {"codes of another kind alone", rhythm, {{Us(-1000), SeenNothing}, {Us(500), SeenInterlaceCode}},
+         "no clock offset fits: no code the calls are due is on the screen"},
         {"no call due a code", nothingDue, ScreenOf(Lifecycle),
          "no clock offset can be found: no call in the trace is due a code"},
         {"too many pairs to try", longRun, ScreenOf(longRun),

@@ -47,6 +47,7 @@ bool ReadClockOffset(const char* text, ReportOptions* options)
     if (text[0] == '\0' || strspn(text, "+-0123456789.") != strlen(text) || *end != '\0' ||
         !(fabs(ms) <= MostClockOffsetMs))
         return false;
+    options->findClockOffset = false;
     options->clockOffsetUs = llround(ms * 1000);
     return true;
 }

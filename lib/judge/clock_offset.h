@@ -20,8 +20,10 @@ void MoveOntoTracesClock(int64_t offsetUs, TracedScreen* screen);
 // The offset found: the one at which the most calls due a code have that
 // code appear on the screen in the time a code is given to come (from the
 // call's start to AppearsWithin later, and a frame of the log's more). Of
-// the offsets that match as many, the latest, at which the quickest code
-// came as its call began: the offset is known to within that code's delay.
+// the offsets that match as many, the one at which the quickest code came
+// half a frame (or half a millisecond's sample) after its call began, or
+// the nearest to it that matches as many: the offset is known to within
+// that code's delay and half a frame.
 struct ClockOffsetFit {
     bool fits = false;     // most calls match at the best offset, and no offset unlike it nearly as many
     int64_t offsetUs = 0;  // the best: the log's clock less the trace's

@@ -2,8 +2,9 @@
 """Gathers the benchmark programs' rows into one table.
 
 Reads Google Benchmark's JSON output of the native hook benchmark, one file
-per process, each row with its ratio and both sides' medians as counters,
-and, in one folder per Wine, the JSON lines that the Wine benchmark programs
+per process, each row with its ratio and both sides' medians as counters;
+that of the cable input benchmark, one repetition per block with both sides'
+times as counters; and, in one folder per Wine, the JSON lines that the Wine benchmark programs
 printed there and wine.json (the Wine's version and the load around its
 rows); prints the table and writes out/bench/results.json (rows, machine,
 Wines, DLL) and results.md (the table as Markdown).
@@ -52,6 +53,37 @@ def native_rows(paths):
             "ratio_min": min(ratios), "ratio_max": max(ratios), "processes": len(runs),
             "repetitions_per_process": runs[0][4], "ratio_of": "baseline",
         })
+    return rows
+
+
+# The watcher must read a recording at twice its 60 frames a second, and
+# spend at most a tenth over FFmpeg decoding it alone.
+CABLE_FRAMES_PER_SECOND = 120
+CABLE_OVER_DECODE = 1.10
+
+
+def cable_rows(path):
+    """Two rows per recording from its blocks, each a pass of the watcher and
+    one of the decode alone: the watcher's frames a second, judged on its time
+    a frame, and its time over the decode's."""
+    with open(path) as f:
+        report = json.load(f)
+    blocks = {}
+    for run in report["benchmarks"]:
+        if run.get("run_type") == "iteration" and "watcher_s" in run:
+            name = run["run_name"].split("/iterations:")[0]
+            blocks.setdefault(name, []).append(run)
+    rows = []
+    for name, runs in sorted(blocks.items(), key=lambda block: block[1][0]["family_index"]):
+        watcher_ms = [1e3 * r["watcher_s"] / r["frames"] for r in runs]
+        decode_ms = [1e3 * r["decode_s"] / r["frames"] for r in runs]
+        common = {"group": "recordings read, one core", "samples_ms": watcher_ms, "frames": runs[0]["frames"],
+                  "decoder_threads": runs[0]["decoder_threads"]}
+        rows.append(dict(common, name=f"{name}: frames/s through the watcher", ratio_of="frame_ms",
+                         target=1e3 / CABLE_FRAMES_PER_SECOND, frames_per_second_target=CABLE_FRAMES_PER_SECOND,
+                         baseline_ns=1e6 * sum(decode_ms) / len(decode_ms)))
+        rows.append(dict(common, name=f"{name}: the watcher's time over the decode alone", ratio_of="over_decode",
+                         baseline_samples_ms=decode_ms, target=CABLE_OVER_DECODE))
     return rows
 
 
@@ -140,8 +172,10 @@ def interval_sides(row):
         return row["samples_ms"], row["baseline_samples_ms"], 0.0
     if kind == "hold_on_screen":
         return row["samples_ms"], None, row["baseline_ns"] / 1e6
-    if kind == "delay_ms":
+    if kind in ("delay_ms", "frame_ms"):
         return row["samples_ms"], None, 1.0
+    if kind == "over_decode":
+        return row["samples_ms"], row["baseline_samples_ms"], 0.0
     if kind == "hold" and "plugin_samples_ns" in row:
         return row["plugin_samples_ns"], row["baseline_samples_ns"], row["hold_ns"]
     return None
@@ -238,6 +272,18 @@ def table(rows):
                 target += " ms"
             plugin = f"{human(r['plugin_ns'])} after the call began"
             baseline = f"one frame at 60 Hz, {baseline}"
+        elif r["ratio_of"] == "frame_ms":
+            # The ratio is the watcher's time a frame, in milliseconds, and its
+            # interval that time's; the table says them as frames a second.
+            ratio = "{:.1f} frames/s [{:.1f}, {:.1f}]".format(1e3 / r["ratio"], 1e3 / r["interval"][1],
+                                                              1e3 / r["interval"][0])
+            target = f">= {r['frames_per_second_target']:g} frames/s"
+            plugin = f"{human(r['plugin_ns'])} a frame through the watcher"
+            baseline = f"decode alone {1e9 / r['baseline_ns']:.1f} frames/s ({human(r['baseline_ns'])} a frame)"
+        elif r["ratio_of"] == "over_decode":
+            ratio += f" ({100 * (r['ratio'] - 1):+.1f} %)"
+            plugin = f"{human(r['plugin_ns'])} a frame through the watcher"
+            baseline = f"{human(r['baseline_ns'])} a frame, decode alone"
         if "ratio_min" in r:
             ratio += f" ({r['ratio_min']:.2f} to {r['ratio_max']:.2f})"
         if r["ratio_of"] == "delay_ms":
@@ -268,6 +314,7 @@ def print_checks(rows):
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--native", nargs="+", required=True)
+    parser.add_argument("--cable", help="the cable input benchmark's JSON")
     parser.add_argument("--wine", nargs="+", required=True,
                         help="one folder per Wine: its wine.json and the programs' JSON lines")
     parser.add_argument("--dll", required=True)
@@ -277,6 +324,8 @@ def main():
     args = parser.parse_args()
 
     rows = native_rows(args.native)
+    if args.cable:
+        rows += cable_rows(args.cable)
     wines = []
     for run_dir in args.wine:
         wine, wine_run_rows = wine_rows(run_dir)

@@ -12,6 +12,7 @@
 #include <vector>
 
 extern "C" {
+#include <libavutil/imgutils.h>
 #include <libavutil/pixdesc.h>
 }
 
@@ -118,6 +119,56 @@ TEST(BandConverter, ReadsAnyNumberOfRowsAndRefusesAFrameSmallerThanTheBand)
     EXPECT_EQ(band.size(), size_t(Width) * Height);
     EXPECT_FALSE(converter.Convert(*frame, Height + 1, &band, &error));
     EXPECT_EQ(error, "a frame of 24 rows is smaller than the band");
+}
+
+// The bytes a band's hash covers: every plane's rows that the band's rows
+// take their samples from, to the last byte of a row, and the frame's tags;
+// nothing below the band. A change it missed would leave the band's colours
+// as they were, and the change unlogged.
+TEST(BandBytesHash, CoversTheBandsSamplesInEveryPlaneAndNothingBelow)
+{
+    const struct {
+        AVPixelFormat format;
+        int chromaPlane;  // the plane of the last chroma samples; -1 when they are in plane 0
+        int chromaRows;   // of that plane, the band's
+    } formats[] = {
+        {AV_PIX_FMT_YUV420P, 2, Rows / 2},
+        {AV_PIX_FMT_NV12, 1, Rows / 2},
+        {AV_PIX_FMT_YUV422P, 1, Rows},
+        {AV_PIX_FMT_YUYV422, -1, 0},
+    };
+    for (const auto& f : formats) {
+        SCOPED_TRACE(av_get_pix_fmt_name(f.format));
+        const FrameHolder frame =
+            MakeFrame(CodePicture(), {f.format, AVCOL_SPC_BT709, AVCOL_RANGE_MPEG, 0});
+        const uint64_t hash = BandBytesHash(*frame, Rows);
+        const struct {
+            const char* name;
+            bool range;      // the range the frame names is changed, or else
+            int plane, row;  // the last byte of this row; plane -1: none (a packed format's chroma)
+            bool changesHash;
+        } changes[] = {
+            {"the band's last row", false, 0, Rows - 1, true},
+            {"the row under the band", false, 0, Rows, false},
+            {"the band's last chroma row", false, f.chromaPlane, f.chromaRows - 1, true},
+            {"the chroma row under the band", false, f.chromaPlane, f.chromaRows, false},
+            {"the range the frame names", true, 0, 0, true},
+        };
+        for (const auto& change : changes) {
+            SCOPED_TRACE(change.name);
+            if (!change.range && change.plane < 0)
+                continue;
+            FrameHolder changed(av_frame_clone(frame.get()));
+            ASSERT_EQ(av_frame_make_writable(changed.get()), 0);
+            if (change.range) {
+                changed->color_range = AVCOL_RANGE_JPEG;
+            } else {
+                const int rowBytes = av_image_get_linesize(f.format, Width, change.plane);
+                changed->data[change.plane][change.row * changed->linesize[change.plane] + rowBytes - 1] ^= 0xFF;
+            }
+            EXPECT_EQ(BandBytesHash(*changed, Rows) != hash, change.changesHash);
+        }
+    }
 }
 
 }  // namespace

@@ -1,8 +1,14 @@
 #include "cable/ffmpeg/band_converter.h"
 
+#include <algorithm>
+
 extern "C" {
+#include <libavutil/common.h>
+#include <libavutil/imgutils.h>
 #include <libavutil/pixdesc.h>
 }
+
+#include "cable/screen_source.h"
 
 namespace {
 
@@ -30,7 +36,34 @@ int RowsToConvert(const AVPixFmtDescriptor& format, uint32_t rows)
     return (int(rows) + step - 1) / step * step;
 }
 
+uint64_t AddValueToHash(uint64_t hash, int value)
+{
+    return AddToRowsHash(hash, reinterpret_cast<const uint8_t*>(&value), sizeof(value));
+}
+
 }  // namespace
+
+uint64_t BandBytesHash(const AVFrame& frame, uint32_t rows)
+{
+    uint64_t hash = AddValueToHash(RowsHashStart, frame.format);
+    hash = AddValueToHash(hash, frame.colorspace);
+    hash = AddValueToHash(hash, frame.color_range);
+    const AVPixFmtDescriptor* format = av_pix_fmt_desc_get(AVPixelFormat(frame.format));
+    int rowBytes[4] = {0, 0, 0, 0};
+    if (format == nullptr || av_image_fill_linesizes(rowBytes, AVPixelFormat(frame.format), frame.width) < 0)
+        return hash;
+    const int bandRows = std::min(int(rows), frame.height);
+    for (int plane = 0; plane < 4 && frame.data[plane] != nullptr && rowBytes[plane] > 0; ++plane) {
+        const bool chroma = plane == 1 || plane == 2;
+        const int planeRows = chroma ? AV_CEIL_RSHIFT(bandRows, format->log2_chroma_h) : bandRows;
+        for (int y = 0; y < planeRows; ++y)
+            hash = AddToRowsHash(hash, frame.data[plane] + ptrdiff_t(y) * frame.linesize[plane],
+                                 size_t(rowBytes[plane]));
+    }
+    if (format->flags & AV_PIX_FMT_FLAG_PAL)
+        hash = AddToRowsHash(hash, frame.data[1], AVPALETTE_SIZE);
+    return hash;
+}
 
 bool BandConverter::Prepare(const AVFrame& frame, int convertedRows, std::string* error)
 {

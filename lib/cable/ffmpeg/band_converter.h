@@ -12,6 +12,14 @@
 #include "cable/code_decoder.h"
 #include "cable/ffmpeg/av_holders.h"
 
+// A hash of the bytes the band's colours come from: each plane's rows that
+// the band's rows take their samples from (a subsampled chroma plane's
+// fewer), the palette of a paletted format, and the format, matrix and range
+// the frame is tagged with. Equal hashes, equal colours: a frame's band
+// needs converting only when its hash changes. Hashed as every screen source
+// hashes its rows (screen_source.h).
+uint64_t BandBytesHash(const AVFrame& frame, uint32_t rows);
+
 class BandConverter {
 public:
     // The frame's top `rows` rows, its width each, top row first. False,

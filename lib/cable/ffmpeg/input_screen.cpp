@@ -187,6 +187,7 @@ private:
     bool draining_ = false;  // the input has no more packets; the decoder gives what it holds
     int readError_ = 0;      // what ended the packets, when not their end
     std::vector<Rgb> pixels_;
+    bool converted_ = false;  // pixels_ hold the band whose bytes hash to hash_
     uint64_t hash_ = 0;
     int64_t atUs_ = 0;
     int64_t lastFrameUs_ = AV_NOPTS_VALUE;  // on the frame's own clock
@@ -302,12 +303,20 @@ ScreenRead InputReader::TakeFrame()
                                        : "is smaller than the band of " + std::to_string(settings_.rows) + " rows";
         return Lost(InputFrameMisfit, "a frame of " + size + " at " + Seconds(frameUs) + " " + misfit);
     }
-    std::string error;
-    const bool converted = converter_.Convert(frame, settings_.rows, &pixels_, &error);
+    // A band whose bytes are the last one's has the last one's colours: most
+    // frames on a cable repeat the band, and converting it costs about as
+    // much as hashing it.
+    const uint64_t hash = BandBytesHash(frame, settings_.rows);
+    if (!converted_ || hash != hash_) {
+        std::string error;
+        converted_ = converter_.Convert(frame, settings_.rows, &pixels_, &error);
+        if (!converted_) {
+            av_frame_unref(frame_.get());
+            return Lost(InputUnreadable, error);
+        }
+    }
     av_frame_unref(frame_.get());
-    if (!converted)
-        return Lost(InputUnreadable, error);
-    hash_ = RgbRowsHash(pixels_);
+    hash_ = hash;
     atUs_ = clock_.OnWatchersClock(frameUs, arrivedUs, arrivedMonotonicUs);
     lastFrameUs_ = frameUs;
     return ScreenRowsRead;

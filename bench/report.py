@@ -77,8 +77,7 @@ def cable_rows(path):
     for name, runs in sorted(blocks.items(), key=lambda block: block[1][0]["family_index"]):
         watcher_ms = [1e3 * r["watcher_s"] / r["frames"] for r in runs]
         decode_ms = [1e3 * r["decode_s"] / r["frames"] for r in runs]
-        common = {"group": "recordings read, one core", "samples_ms": watcher_ms, "frames": runs[0]["frames"],
-                  "decoder_threads": runs[0]["decoder_threads"]}
+        common = {"group": "recordings read, one core", "samples_ms": watcher_ms, "frames": runs[0]["frames"]}
         rows.append(dict(common, name=f"{name}: frames/s through the watcher", ratio_of="frame_ms",
                          target=1e3 / CABLE_FRAMES_PER_SECOND, frames_per_second_target=CABLE_FRAMES_PER_SECOND,
                          baseline_ns=1e6 * sum(decode_ms) / len(decode_ms)))

@@ -227,13 +227,16 @@ Pass DecodeAlone(const Recording& recording, int* decoderThreads)
     return pass;
 }
 
-// Both sides must have read every frame, and the watcher each code.
-std::string Misread(const Pass& watched, const Pass& decoded)
+// Both sides must have read every frame on one thread, and the watcher
+// each code.
+std::string Misread(const Pass& watched, const Pass& decoded, int decoderThreads)
 {
     if (!watched.error.empty())
         return watched.error;
     if (!decoded.error.empty())
         return decoded.error;
+    if (decoderThreads != 1)
+        return "the decoder set up as the watcher's runs on " + std::to_string(decoderThreads) + " threads";
     if (watched.frames != RecordingFrames || decoded.frames != RecordingFrames)
         return "read " + std::to_string(watched.frames) + " frames through the watcher and " +
                std::to_string(decoded.frames) + " decoding alone, of " + std::to_string(RecordingFrames);
@@ -254,7 +257,7 @@ void CompareWithDecode(benchmark::State& state, const Recording* recording, int*
         decoded = DecodeAlone(*recording, &decoderThreads);
         if (!watcherFirst)
             watched = Watch(*recording);
-        const std::string error = Misread(watched, decoded);
+        const std::string error = Misread(watched, decoded, decoderThreads);
         if (!error.empty()) {
             AnyFailed = true;
             state.SkipWithError(error.c_str());
@@ -263,7 +266,6 @@ void CompareWithDecode(benchmark::State& state, const Recording* recording, int*
         state.counters["watcher_s"] = watched.seconds;
         state.counters["decode_s"] = decoded.seconds;
         state.counters["frames"] = double(watched.frames);
-        state.counters["decoder_threads"] = decoderThreads;
     }
 }
 

@@ -4,9 +4,9 @@
 Reads Google Benchmark's JSON output of the native hook benchmark, one file
 per process, each row with its ratio and both sides' medians as counters;
 that of the cable input benchmark, one repetition per block with both sides'
-times as counters; and, in one folder per Wine, the JSON lines that the Wine benchmark programs
-printed there and wine.json (the Wine's version and the load around its
-rows); prints the table and writes out/bench/results.json (rows, machine,
+times as counters; and, in one folder per Wine, the JSON lines that the Wine
+benchmark programs printed there and wine.json (the Wine's version and the
+load around its rows); prints the table and writes out/bench/results.json (rows, machine,
 Wines, DLL) and results.md (the table as Markdown).
 """
 import argparse

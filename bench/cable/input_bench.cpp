@@ -8,8 +8,8 @@
 // picture, 1920 x 1080 at 60 frames a second for four seconds, with the
 // start code and then the stop code painted over its top rows, in the
 // formats capture programs write. Its top rows change in every frame, so
-// that the watcher decodes every band, as on a cable carrying a host's
-// moving picture.
+// that the watcher converts and decodes every band, as on a cable carrying
+// a host's moving picture.
 //
 // A row alternates its two sides in blocks (watcher then decode, decode
 // then watcher, ...), one whole pass over the recording a side; a
@@ -125,8 +125,9 @@ struct Pass {
 };
 
 // The watcher's own path, as k2v_screen_watch reads a recording given
-// --start: the input opened, every frame read, its band converted and
-// hashed, a changed band decoded and its line written to the log.
+// --start: the input opened, every frame read and its band hashed, a
+// changed band converted to colours and decoded, and its line written to
+// the log.
 Pass Watch(const Recording& recording)
 {
     Pass pass;

@@ -60,7 +60,7 @@ uint64_t BandBytesHash(const AVFrame& frame, uint32_t rows)
             hash = AddToRowsHash(hash, frame.data[plane] + ptrdiff_t(y) * frame.linesize[plane],
                                  size_t(rowBytes[plane]));
     }
-    if (format->flags & AV_PIX_FMT_FLAG_PAL)
+    if ((format->flags & AV_PIX_FMT_FLAG_PAL) && frame.data[1] != nullptr)
         hash = AddToRowsHash(hash, frame.data[1], AVPALETTE_SIZE);
     return hash;
 }

@@ -303,9 +303,8 @@ ScreenRead InputReader::TakeFrame()
                                        : "is smaller than the band of " + std::to_string(settings_.rows) + " rows";
         return Lost(InputFrameMisfit, "a frame of " + size + " at " + Seconds(frameUs) + " " + misfit);
     }
-    // A band whose bytes are the last one's has the last one's colours: most
-    // frames on a cable repeat the band, and converting it costs about as
-    // much as hashing it.
+    // A band whose bytes are the last one's has the last one's colours, and
+    // most frames on a cable repeat the band: only a changed one is converted.
     const uint64_t hash = BandBytesHash(frame, settings_.rows);
     if (!converted_ || hash != hash_) {
         std::string error;

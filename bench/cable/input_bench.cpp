@@ -1,7 +1,7 @@
 // The screen watcher reading 1080p60 recordings on one core, against FFmpeg
 // decoding the same file alone: what the watcher does beyond the decode
-// (converting the band's rows, hashing them, decoding a changed band,
-// writing the log) is its own work, and it must keep well ahead of the
+// (hashing the band's rows, converting and decoding a changed band, writing
+// the log) is its own work, and it must keep well ahead of the
 // frames a capture device sends.
 //
 // Each recording is made here by the ffmpeg command: FFmpeg's moving test

@@ -5,7 +5,7 @@
 // frames a capture device sends.
 //
 // Each recording is made here by the ffmpeg command: FFmpeg's moving test
-// picture, 1920 x 1080 at 60 frames a second for four seconds, with the
+// picture, 1920 x 1080 at 60 frames a second for two seconds, with the
 // start code and then the stop code painted over its top rows, in the
 // formats capture programs write. Its top rows change in every frame, so
 // that the watcher converts and decodes every band, as on a cable carrying
@@ -41,14 +41,14 @@ extern "C" {
 
 namespace {
 
-const char Picture[] = "testsrc2=size=1920x1080:rate=60:duration=4";
-enum : uint64_t { RecordingFrames = 4 * 60 };
+const char Picture[] = "testsrc2=size=1920x1080:rate=60:duration=2";
+enum : uint64_t { RecordingFrames = 2 * 60 };
 // The watch is timed from the recording's start, as --start gives it.
 const int64_t StartUs = 1798142400000000;  // 2026-12-24T20:00:00Z
 
-// The start code from 1 s to 2.5 s, the stop code from 3 s to 3.5 s: rows
-// 0 to 7 are the same in both, rows 8 and 9 green in the start code and
-// black in the stop code. Rows 10 to 15 stay black, as a plain strip between
+// The start code from 0.5 s to 1.25 s, the stop code from 1.5 s to 1.75 s:
+// rows 0 to 7 are the same in both, rows 8 and 9 green in the start code
+// and black in the stop code. Rows 10 to 15 stay black, as a plain strip between
 // the code and the picture: without it, H.264 smears the picture's edge into
 // the code's last rows further than the equipment reads through.
 struct PaintedRows {
@@ -59,11 +59,11 @@ struct PaintedRows {
 
 const PaintedRows Painted[] = {
     {10, 6, "black", "1"},
-    {0, 2, "0xFF0000", "between(t,1,2.5)+between(t,3,3.5)"},
-    {2, 2, "0x00FF00", "between(t,1,2.5)+between(t,3,3.5)"},
-    {4, 4, "0xFFFF00", "between(t,1,2.5)+between(t,3,3.5)"},
-    {8, 2, "0x00FF00", "between(t,1,2.5)"},
-    {8, 2, "0x000000", "between(t,3,3.5)"},
+    {0, 2, "0xFF0000", "between(t,0.5,1.25)+between(t,1.5,1.75)"},
+    {2, 2, "0x00FF00", "between(t,0.5,1.25)+between(t,1.5,1.75)"},
+    {4, 4, "0xFFFF00", "between(t,0.5,1.25)+between(t,1.5,1.75)"},
+    {8, 2, "0x00FF00", "between(t,0.5,1.25)"},
+    {8, 2, "0x000000", "between(t,1.5,1.75)"},
 };
 
 struct Recording {
@@ -74,8 +74,12 @@ struct Recording {
 
 const Recording Recordings[] = {
     {"MJPEG 4:2:2, 1920x1080 at 60 fps", "mjpeg.mkv", {"-c:v", "mjpeg", "-q:v", "3", "-pix_fmt", "yuvj422p"}},
+    // x264's output depends on its threads, which it counts from the cores
+    // it may use, and the bench runs pinned to one: they are fixed, and the
+    // quality is a capture program's (about 16 Mbit/s), at which every
+    // frame of the code reads as it was painted.
     {"H.264 4:2:0, 1920x1080 at 60 fps", "h264.mkv",
-     {"-c:v", "libx264", "-preset", "veryfast", "-pix_fmt", "yuv420p"}},
+     {"-c:v", "libx264", "-preset", "veryfast", "-crf", "15", "-threads", "4", "-pix_fmt", "yuv420p"}},
     {"raw YUYV 4:2:2, 1920x1080 at 60 fps", "yuyv.avi", {"-c:v", "rawvideo", "-pix_fmt", "yuyv422"}},
 };
 

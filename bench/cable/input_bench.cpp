@@ -37,6 +37,7 @@ extern "C" {
 #include "cable/ffmpeg/av_holders.h"
 #include "cable/ffmpeg/input_screen.h"
 #include "cable/screen_sampling.h"
+#include "cable/text_file.h"
 #include "screen_host_run.h"
 
 namespace {
@@ -108,10 +109,13 @@ bool MakeRecording(const Recording& recording)
                                         "-vf", PaintFilter()};
     command.insert(command.end(), recording.encoding.begin(), recording.encoding.end());
     command.push_back(PathOf(recording));
-    const std::string err = ScratchDir + "/ffmpeg.err";
-    if (RunProgram(command, ScratchDir + "/ffmpeg.out", err) == 0)
+    const std::string errPath = ScratchDir + "/ffmpeg.err";
+    if (RunProgram(command, ScratchDir + "/ffmpeg.out", errPath) == 0)
         return true;
-    fprintf(stderr, "cable input bench: ffmpeg could not make %s (see %s)\n", recording.file, err.c_str());
+    // The scratch folder goes at the end: what ffmpeg said is said here.
+    std::string said;
+    ReadWholeFile(errPath, &said);
+    fprintf(stderr, "cable input bench: ffmpeg could not make %s: %s\n", recording.file, said.c_str());
     return false;
 }
 

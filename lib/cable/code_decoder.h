@@ -9,7 +9,17 @@
 // SeenStretched: a code drawn taller than its ten rows, as the system draws
 // the window of a host that is not DPI aware on a scaled desktop. The
 // equipment cannot read it, so it is never the code.
-enum SeenCode { SeenNothing, SeenStartCode, SeenInterlaceCode, SeenStopCode, SeenUnknown, SeenStretched };
+// SeenUnreadable: rows that begin as a code drawn taller begins but that the
+// decoder cannot read safely; never the code, and never another.
+enum SeenCode {
+    SeenNothing,
+    SeenStartCode,
+    SeenInterlaceCode,
+    SeenStopCode,
+    SeenUnknown,
+    SeenStretched,
+    SeenUnreadable,
+};
 
 struct Rgb {
     uint8_t red, green, blue;
@@ -18,16 +28,31 @@ struct Rgb {
 enum : uint32_t {
     EquipmentCodeRows = 10,
     // The rows a code stretched to twice its height takes: the most the
-    // decoder reads, and so the rows every watch and host captures.
+    // decoder reads for one.
     StretchedCodeRows = 20,
+    // The rows a code scaled by three takes, and two more to see its last
+    // line end beneath a filter's blur: the most the decoder reads, and so
+    // the rows every watch and host captures.
+    CapturedBandRows = 32,
 };
 
 struct Decoded {
     SeenCode code = SeenNothing;
     std::string colours;  // SeenUnknown: the ten rows' colours, top first
     SeenCode stretchedCode = SeenNothing;  // SeenStretched: the code, stretched
-    uint32_t scalePercent = 0;             // SeenStretched: to this much of its height
+    // SeenStretched: to this much of its height. A code: the height its rows
+    // were scaled to, 0 when they are the equipment's own.
+    uint32_t scalePercent = 0;
+    std::string reason;  // SeenUnreadable: why, in a few words
 };
+
+// Where a band is read. On the screen, as the system drew it, nothing has
+// scaled the picture yet: a code drawn taller is a host's window stretched
+// for DPI. On the cable, from a capture device or a recording of one, the
+// graphics card may have scaled the whole picture to its output's mode, and
+// the capture the picture again; a code drawn taller across the whole width
+// cannot be told from one so scaled, and the equipment reads it as the code.
+enum BandPlace { OnTheScreen, OnTheCable };
 
 // pixels: at least `rows` rows of `width` pixels, top row first.
 //
@@ -38,14 +63,25 @@ struct Decoded {
 // StretchedCodeRows where there are so many, show a code stretched by one of
 // the scale factors of a scaled desktop (125, 150, 175 or 200 %), solid but
 // for up to two pixels at each end, where a stretched window's edge may blur
-// or fall short of the screen's; otherwise they are an unknown code.
-Decoded DecodeBand(const Rgb* pixels, uint32_t width, uint32_t rows);
+// or fall short of the screen's.
+//
+// On the cable, rows solid across the whole width are first read as a code
+// the graphics card or the capture scaled with the whole picture, by any factor
+// from 1.05 to 3 (the vertical one: the rows are solid, so the decoder sees
+// no other): each line of one palette colour, the rows about an edge blends
+// of the two lines only, the edges where one factor puts them, within half a
+// row, and the last line as tall as that factor makes it. It is read as the
+// code, with the factor in scalePercent. Rows whose top line is taller than
+// the code's own but that fail any of those rules are unreadable, with the
+// rule they fail; any other solid rows are an unknown code.
+Decoded DecodeBand(const Rgb* pixels, uint32_t width, uint32_t rows, BandPlace place = OnTheScreen);
 
 const char* SeenCodeName(SeenCode code);
 bool SameDecoded(const Decoded& a, const Decoded& b);
 
-// How logs write a band: "StartCode", "nothing", "unknown" followed by the
-// colours, or "stretched StartCode 1.5x".
+// How logs write a band: "StartCode", "StartCode scaled 1.35x", "nothing",
+// "unknown" followed by the colours, "stretched StartCode 1.5x", or
+// "unreadable" followed by the reason.
 std::string DecodedText(const Decoded& decoded);
 // The reverse, from the words of such a text joined by single spaces; false
 // when they are none of those.
@@ -54,3 +90,8 @@ bool ReadDecodedText(const std::string& text, Decoded* decoded);
 // What a stretched code says about the host, in a line:
 // "StartCode stretched 1.5x: the host's window is scaled for DPI".
 std::string StretchDiagnosis(const Decoded& decoded);
+
+// What a scaled code says about the path to the cable, in a line:
+// "StartCode scaled 1.35x: the picture is scaled between the host and the
+// cable".
+std::string ScaleDiagnosis(const Decoded& decoded);

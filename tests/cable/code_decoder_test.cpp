@@ -73,6 +73,74 @@ TEST(DecodeScreenshot, NamesAStretchedCodeWithItsScale)
     }
 }
 
+// Bands made from exact codes by the ffmpeg command (make_scaled_fixtures.py):
+// the whole picture scaled as a graphics card or a capture scales it, by its
+// bicubic, bilinear and lanczos filters, some of them through H.264 or MJPEG;
+// and bands that begin as a scaled code does but must not be read.
+struct ScaledCase {
+    const char* file;
+    SeenCode code;
+    double factor;       // the code: the factor it must be named with, within 0.03
+    const char* reason;  // unreadable: the start of the reason
+};
+
+const ScaledCase ScaledBands[] = {
+    {"start_bicubic_1.png", SeenStartCode, 0, ""},
+    {"start_bicubic_1.25.png", SeenStartCode, 1.25, ""},
+    {"start_bicubic_1.35.png", SeenStartCode, 1.35, ""},
+    {"start_bicubic_1.5.png", SeenStartCode, 1.5, ""},
+    {"start_bicubic_2.png", SeenStartCode, 2, ""},
+    {"start_bicubic_2.25.png", SeenStartCode, 2.25, ""},
+    {"start_bicubic_3.png", SeenStartCode, 3, ""},
+    {"stop_bilinear_1.25.png", SeenStopCode, 1.25, ""},
+    {"stop_bilinear_1.5.png", SeenStopCode, 1.5, ""},
+    {"stop_bilinear_2.png", SeenStopCode, 2, ""},
+    {"stop_bilinear_3.png", SeenStopCode, 3, ""},
+    {"interlace_lanczos_1.35.png", SeenInterlaceCode, 1.35, ""},
+    // 800 x 600 on a 1920 x 1080 panel: 2.4 across, 1.8 down.
+    {"interlace_bicubic_1.8_h264.png", SeenInterlaceCode, 1.8, ""},
+    {"start_bicubic_1.35_h264.png", SeenStartCode, 1.35, ""},
+    {"stop_bicubic_2.25_h264.png", SeenStopCode, 2.25, ""},
+    {"start_bicubic_1.5_mjpeg420.png", SeenStartCode, 1.5, ""},
+    {"interlace_bilinear_2_mjpeg422.png", SeenInterlaceCode, 2, ""},
+    // Black beneath the stop code: its last line runs on into it.
+    {"stop_black_to_the_end.png", SeenStopCode, 1.5, ""},
+    {"start_bicubic_3.5.png", SeenUnreadable, 0, "scaled 3.5x"},
+    {"start_cut_in_its_last_line.png", SeenUnreadable, 0, "the band ends at row 18"},
+    {"start_and_stop_side_by_side.png", SeenUnreadable, 0, "row 12 is not one colour across the width"},
+    {"start_blurred_together.png", SeenUnreadable, 0, "row 3 is #"},
+    {"start_yellow_line_taller.png", SeenUnreadable, 0, "its lines are not of one height"},
+    {"start_orange_for_yellow.png", SeenUnreadable, 0, "row 6 is #de9000 inside the green line"},
+    {"red_green_only.png", SeenUnreadable, 0, "its lines, red, green, are no code's"},
+};
+
+class DecodeScaledBand : public ::testing::TestWithParam<ScaledCase> {};
+
+TEST_P(DecodeScaledBand, NamesTheCodeWithItsFactorOrSaysWhyNot)
+{
+    const ScaledCase& c = GetParam();
+    RgbImage image;
+    std::string error;
+    ASSERT_TRUE(LoadRgbImage(std::string(K2V_FIXTURES "/scaled/") + c.file, &image, &error)) << error;
+
+    const Decoded decoded = DecodeBand(image.pixels.data(), image.width, image.height, OnTheCable);
+    printf("%-36s %s\n", c.file, DecodedText(decoded).c_str());
+    EXPECT_EQ(decoded.code, c.code) << DecodedText(decoded);
+    if (c.code == SeenUnreadable)
+        EXPECT_EQ(decoded.reason.rfind(c.reason, 0), 0u) << DecodedText(decoded);
+    else
+        EXPECT_NEAR(decoded.scalePercent / 100.0, c.factor, 0.03) << DecodedText(decoded);
+}
+
+INSTANTIATE_TEST_SUITE_P(Fixtures, DecodeScaledBand, ::testing::ValuesIn(ScaledBands),
+                         [](const ::testing::TestParamInfo<ScaledCase>& info) {
+                             std::string name = info.param.file;
+                             for (char& c : name)
+                                 if (!isalnum(static_cast<unsigned char>(c)))
+                                     c = '_';
+                             return name;
+                         });
+
 TEST(DecodeScreenshot, ReportsAFileItCannotRead)
 {
     RgbImage image;

@@ -222,7 +222,7 @@ struct Line {
 struct ScaledBand {
     Line lines[ScaledLines];
     uint32_t count = 0;
-    Rgb colours[CapturedBandRows];  // each row's mean
+    Rgb colours[CableBandRows];  // each row's mean
     uint32_t end = 0;             // the rows up to there are of one colour or one blend
 };
 
@@ -255,7 +255,7 @@ bool OneBlend(const Rgb* row, uint32_t width, Rgb* mean)
 ScaledBand ReadLines(const Rgb* pixels, uint32_t width, uint32_t rows)
 {
     ScaledBand band;
-    const uint32_t read = rows < CapturedBandRows ? rows : uint32_t(CapturedBandRows);
+    const uint32_t read = rows < CableBandRows ? rows : uint32_t(CableBandRows);
     for (; band.end < read; ++band.end) {
         const Rgb* row = pixels + size_t(band.end) * width;
         const Colour colour = RowColour(row, width);

@@ -28,12 +28,13 @@ struct Rgb {
 enum : uint32_t {
     EquipmentCodeRows = 10,
     // The rows a code stretched to twice its height takes: the most the
-    // decoder reads for one.
+    // decoder reads on the screen, and so the rows every watch of a screen
+    // and every host captures.
     StretchedCodeRows = 20,
     // The rows a code scaled by three takes, and two more to see its last
-    // line end beneath a filter's blur: the most the decoder reads, and so
-    // the rows every watch and host captures.
-    CapturedBandRows = 32,
+    // line end beneath a filter's blur: the most the decoder reads on the
+    // cable, and so the rows a watch of an FFmpeg input captures.
+    CableBandRows = 32,
 };
 
 struct Decoded {

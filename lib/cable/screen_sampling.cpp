@@ -93,7 +93,7 @@ SamplingResult SampleScreen(ScreenSource* source, const SamplingOptions& options
             const uint64_t hash = source->RowsHash();
             if (first || hash != lastHash) {
                 source->RowsRgb(&pixels);
-                seen = DecodeBand(pixels.data(), width, options.rows);
+                seen = DecodeBand(pixels.data(), width, options.rows, options.input ? OnTheCable : OnTheScreen);
                 Write(options, ScreenLogLine(atUs, hash, seen));
                 WriteSnapshot(options, pixels);
             }

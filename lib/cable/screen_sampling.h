@@ -17,7 +17,8 @@
 
 struct SamplingOptions {
     std::string program, display;  // named in the log's header
-    const WatchedInput* input = nullptr;  // or, for an FFmpeg input, this input in place of the display
+    const WatchedInput* input = nullptr;  // or, for an FFmpeg input, this input in place of the display,
+                                          // its band read as the cable's (BandPlace)
     uint32_t rows = StretchedCodeRows;
     double seconds = 0;            // 0: until stopRequested says so
     int64_t minimumGapUs = 0;      // the least time between two samples; 0: as often as the screen answers

@@ -130,6 +130,8 @@ std::string SummaryText(const WatchRecord& record)
     for (const CodeSummary& summary : record.codes)
         if (summary.code.code == SeenStretched)
             text += StretchDiagnosis(summary.code) + ", and the equipment cannot read it.\n";
+        else if (summary.code.scalePercent != 0)
+            text += ScaleDiagnosis(summary.code) + "; the equipment reads it.\n";
     return text;
 }
 

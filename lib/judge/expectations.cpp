@@ -74,6 +74,8 @@ std::string Described(const Decoded& seen)
 {
     if (seen.code == SeenUnknown)
         return "an unknown code (" + seen.colours + ")";
+    if (seen.code == SeenUnreadable)
+        return "an unreadable band (" + seen.reason + ")";
     return SeenCodeName(seen.code);
 }
 

@@ -7,10 +7,11 @@
 
 namespace {
 
-// A stretched code with what it stretches; an unknown one without its colours.
+// A stretched code with what it stretches, a scaled one with its factor; an
+// unknown one without its colours.
 std::string ShownCode(const Decoded& seen)
 {
-    return seen.code == SeenStretched ? DecodedText(seen) : SeenCodeName(seen.code);
+    return seen.code == SeenStretched || seen.scalePercent != 0 ? DecodedText(seen) : SeenCodeName(seen.code);
 }
 
 // Each pending band with its snapshot, where `read` has it.

@@ -141,6 +141,39 @@ INSTANTIATE_TEST_SUITE_P(Fixtures, DecodeScaledBand, ::testing::ValuesIn(ScaledB
                              return name;
                          });
 
+// Where the band is read decides what a taller code is: on the screen
+// nothing has scaled the picture yet, so a window stretched for DPI or an
+// unknown code; on the cable a scaled picture. A code at its own height, or
+// rows solid only inside their ends, read the same in both places.
+TEST(DecodeScaledBand, OnTheScreenATallerCodeIsStretchedOrNone)
+{
+    const struct {
+        const char* file;
+        const char* onTheScreen;
+        const char* onTheCable;
+    } cases[] = {
+        {"scaled/start_bicubic_1.5.png", "stretched StartCode 1.5x", "StartCode scaled 1.5x"},
+        {"scaled/start_bicubic_1.35.png", "unknown red red #ac5300 green green #96ff00 yellow yellow yellow yellow",
+         "StartCode scaled 1.35x"},
+        {"scaled/start_bicubic_3.5.png", "unknown red red red red red red #ab5400 #54ab00 green green",
+         "unreadable scaled 3.5x, past the 3x it reads"},
+        {"start.png", "StartCode", "StartCode"},
+        {"blue_last_rows.png", "unknown red red green green yellow yellow yellow yellow blue blue",
+         "unknown red red green green yellow yellow yellow yellow blue blue"},
+        {"start_stretched_150_gl.png", "stretched StartCode 1.5x", "stretched StartCode 1.5x"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file);
+        RgbImage image;
+        std::string error;
+        ASSERT_TRUE(LoadRgbImage(std::string(K2V_FIXTURES "/") + c.file, &image, &error)) << error;
+        EXPECT_EQ(DecodedText(DecodeBand(image.pixels.data(), image.width, image.height, OnTheScreen)),
+                  c.onTheScreen);
+        EXPECT_EQ(DecodedText(DecodeBand(image.pixels.data(), image.width, image.height, OnTheCable)),
+                  c.onTheCable);
+    }
+}
+
 TEST(DecodeScreenshot, ReportsAFileItCannotRead)
 {
     RgbImage image;
@@ -536,6 +569,142 @@ TEST(DecodedText, EveryStretchedCodeReadsBackAsWritten)
     for (const char* bad : {"stretched", "stretched StartCode", "stretched StartCode 1.5", "stretched StartCode 1.4x",
                             "stretched PauseCode 1.5x", "stretched unknown 2x", "stretched StartCode 1.5xx",
                             "stretched StartCode 1.5y"}) {
+        Decoded read;
+        EXPECT_FALSE(ReadDecodedText(bad, &read)) << bad;
+    }
+}
+
+// Each code scaled by the test's own filters, from 1.05 to 3 in steps of
+// 0.05, over the picture and over black: read as itself with its factor,
+// never as another code.
+enum Smoothing { Linear, Area };
+
+Rgb SourceRow(const CodeRows& code, Beneath beneath, double y, uint32_t x)
+{
+    const uint32_t row = uint32_t(y);
+    if (row < EquipmentCodeRows)
+        return code.rows[row];
+    return beneath == BlackRows ? Black : Rgb{uint8_t(x * 16), uint8_t(200 - row * 5), uint8_t(x * 7 + row)};
+}
+
+Rgb Blend(Rgb a, Rgb b, double share)
+{
+    return {Mix(a.red, b.red, share), Mix(a.green, b.green, share), Mix(a.blue, b.blue, share)};
+}
+
+// Row y of a picture scaled to `scale` times its height, as a scaler maps it:
+// by its centre between the two source rows about it, or by the source rows
+// it covers.
+Rgb ScaledRow(const CodeRows& code, Beneath beneath, double scale, Smoothing smoothing, uint32_t y, uint32_t x)
+{
+    if (smoothing == Linear) {
+        const double at = std::max(0.0, (y + 0.5) / scale - 0.5);
+        return Blend(SourceRow(code, beneath, at, x), SourceRow(code, beneath, at + 1, x), at - floor(at));
+    }
+    const double from = y / scale, to = (y + 1) / scale, split = floor(to);
+    if (split <= from)
+        return SourceRow(code, beneath, from, x);
+    return Blend(SourceRow(code, beneath, from, x), SourceRow(code, beneath, split, x), (to - split) * scale);
+}
+
+std::vector<Rgb> ScaledPicture(const CodeRows& code, Beneath beneath, double scale, Smoothing smoothing)
+{
+    std::vector<Rgb> pixels;
+    for (uint32_t y = 0; y < CableBandRows; ++y)
+        for (uint32_t x = 0; x < BandWidth; ++x)
+            pixels.push_back(ScaledRow(code, beneath, scale, smoothing, y, x));
+    return pixels;
+}
+
+TEST(DecodeScaledBand, EveryCodeAtEveryFactorIsReadAsItself)
+{
+    for (const CodeRows& code : Codes) {
+        for (Beneath beneath : {Picture, BlackRows}) {
+            for (Smoothing smoothing : {Linear, Area}) {
+                for (uint32_t percent = 105; percent <= 300; percent += 5) {
+                    const std::vector<Rgb> pixels = ScaledPicture(code, beneath, percent / 100.0, smoothing);
+                    const Decoded decoded = DecodeBand(pixels.data(), BandWidth, CableBandRows, OnTheCable);
+                    SCOPED_TRACE(std::string(SeenCodeName(code.code)) + " at " + std::to_string(percent) + "%" +
+                                 (smoothing == Linear ? ", linear" : ", by area") +
+                                 (beneath == Picture ? ", over the picture" : ", over black"));
+                    EXPECT_EQ(decoded.code, code.code) << DecodedText(decoded);
+                    EXPECT_NEAR(double(decoded.scalePercent), percent, 3.0) << DecodedText(decoded);
+                }
+            }
+        }
+    }
+}
+
+// A scaled code's rows the decoder cannot be sure of, on the start code at
+// 150 % (each code row 1.5 band rows; edges at rows 3, 6 and 12, the end at
+// 15), each unreadable with its reason.
+TEST(DecodeScaledBand, RowsItCannotBeSureOfAreUnreadable)
+{
+    const std::vector<Rgb> start = ScaledPicture(Codes[0], Picture, 1.5, Linear);
+    const Rgb purple = {128, 0, 128}, redYellowHalf = {255, 128, 0};
+    const struct {
+        const char* name;
+        std::vector<Rgb> band;
+        uint32_t rows;
+        const char* text;
+    } cases[] = {
+        {"AsScaled", start, CableBandRows, "StartCode scaled 1.5x"},
+        {"ABlendOfNeitherLine", WithRow(start, 3, purple), CableBandRows,
+         "unreadable row 3 is #800080, no blend of red and green"},
+        {"ALineOfAnotherColour", WithRow(WithRow(WithRow(start, 12, Blue), 13, Blue), 14, Blue), CableBandRows,
+         "unreadable its last line is blue"},
+        {"ALineMissing", WithRow(WithRow(WithRow(start, 3, Yellow), 4, Yellow), 5, Yellow), CableBandRows,
+         "unreadable its lines, red, yellow, green, are no code's: lines missing or run together"},
+        {"ALineTallerByARow", WithRow(start, 6, Green), CableBandRows,
+         "unreadable its lines are not of one height: edges at rows 3.0, 7.0 and 12.0"},
+        {"ABlendThreeRowsWide", WithRow(WithRow(WithRow(start, 5, redYellowHalf), 6, redYellowHalf), 7, Yellow),
+         CableBandRows, "unreadable row 5 is #ff8000, no blend of green and yellow"},
+        {"TheLastLineShort", WithRow(WithRow(start, 13, Blue), 14, Blue), CableBandRows,
+         "unreadable its last line ends at row 13, short of row 15.0"},
+        {"TheBandEndingInTheLastLine", start, 13,
+         "unreadable the band ends at row 13, inside the code's last line (to row 15.0)"},
+        {"TheBandEndingInTheYellowLine", start, 10, "unreadable the band ends at row 10, inside the code"},
+        {"AStrayPixelInTheYellowLine", WithPixel(start, 8, 5, Blue), CableBandRows,
+         "unreadable row 8 is not one colour across the width, inside the code"},
+    };
+    for (const auto& c : cases) {
+        const Decoded decoded = DecodeBand(c.band.data(), BandWidth, c.rows, OnTheCable);
+        EXPECT_EQ(DecodedText(decoded), c.text) << c.name;
+    }
+}
+
+// A code at its own height with a row blurred, on the cable, is no scaled
+// code: the strict reading's answer stands.
+TEST(DecodeScaledBand, ABlurredRowAtTheCodesOwnHeightIsNoScaledCode)
+{
+    const std::vector<Rgb> blurred = WithRow(Unscaled(Codes[0].rows, Picture), 3, {128, 255, 0});
+    EXPECT_EQ(DecodedText(DecodeBand(blurred.data(), BandWidth, BandRows, OnTheCable)),
+              DecodedText(DecodeBand(blurred.data(), BandWidth, BandRows, OnTheScreen)));
+    EXPECT_EQ(DecodeBand(blurred.data(), BandWidth, BandRows, OnTheCable).code, SeenUnknown);
+}
+
+TEST(DecodedText, ScaledAndUnreadableBandsReadBackAsWritten)
+{
+    for (const CodeRows& code : Codes) {
+        for (uint32_t percent : {105u, 135u, 180u, 225u, 300u}) {
+            Decoded written;
+            written.code = code.code;
+            written.scalePercent = percent;
+            Decoded read;
+            ASSERT_TRUE(ReadDecodedText(DecodedText(written), &read)) << DecodedText(written);
+            EXPECT_TRUE(SameDecoded(read, written)) << DecodedText(written);
+        }
+    }
+    Decoded scaled;
+    ASSERT_TRUE(ReadDecodedText("StartCode scaled 1.35x", &scaled));
+    EXPECT_EQ(ScaleDiagnosis(scaled), "StartCode scaled 1.35x: the picture is scaled between the host and the cable");
+    Decoded unreadable;
+    ASSERT_TRUE(ReadDecodedText("unreadable its last line is blue", &unreadable));
+    EXPECT_EQ(unreadable.code, SeenUnreadable);
+    EXPECT_EQ(unreadable.reason, "its last line is blue");
+    for (const char* bad : {"StartCode scaled", "StartCode scaled 1.35", "StartCode scaled 1x", "StartCode scaled 3.5x",
+                            "StartCode scaled 1.355x", "StartCode 1.35x", "StartCode stretched 1.5x",
+                            "nothing scaled 1.5x", "unreadable", "StartCode scaled 1.35xx"}) {
         Decoded read;
         EXPECT_FALSE(ReadDecodedText(bad, &read)) << bad;
     }

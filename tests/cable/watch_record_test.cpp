@@ -183,6 +183,29 @@ TEST(WatchRecord, AStretchedCodeIsNamedApartAndExplained)
               "StartCode stretched 1.5x: the host's window is scaled for DPI, and the equipment cannot read it.\n");
 }
 
+// A code scaled on its way to the cable is the code, read; the summary names
+// it with its factor, apart from the same code at its own height, and says
+// what the factor means.
+TEST(WatchRecord, AScaledCodeIsTheCodeNamedWithItsFactor)
+{
+    Decoded scaled = Start;
+    scaled.scalePercent = 180;
+    std::vector<Sample> samples;
+    Repeat(&samples, 0, 10000, Nothing);
+    Repeat(&samples, 10000, 1510000, scaled);
+    Repeat(&samples, 1510000, 1600000, Nothing);
+    const Watched watched = Watch(samples);
+
+    ASSERT_EQ(watched.changes.size(), 3u);
+    EXPECT_EQ(ChangeLine(watched.changes[1], 0),
+              "    0.010 s  StartCode scaled 1.8x  after nothing for 10.0 ms (since the start)\n");
+    EXPECT_EQ(SummaryText(watched.record),
+              "code              count     shortest      longest\n"
+              "StartCode scaled 1.8x      1    1500.0 ms    1500.0 ms\n"
+              "StartCode scaled 1.8x: the picture is scaled between the host and the cable; the equipment reads "
+              "it.\n");
+}
+
 TEST(WatchRecord, NothingAtAllIsOneLineAndNoCode)
 {
     std::vector<Sample> samples;

@@ -276,7 +276,7 @@ TEST(WatchInput, EachBadInputIsNamedWithItsOwnStatusAndTheLogSoFarComplete)
         {"a corrupt frame", "corrupt.mkv", MakeCorrupt, {}, 9,
          "corrupt frames left out of the log: 1; the first: the frame at 0.267 s cannot be decoded", true},
         {"frames smaller than the band", "small.mkv", MakeSmall, {}, 8,
-         "its frames of 320x16 are smaller than the band of 20 rows", false},
+         "its frames of 320x16 are smaller than the band of 32 rows", false},
         {"a recording with no start", "undated.mkv", MakeUndated, {}, 7, "names no creation_time", false},
         {"an input format FFmpeg does not have", "mjpeg.mkv", MakeMjpeg, {"--input-format", "cable"}, 2,
          "FFmpeg has no input format cable", false},

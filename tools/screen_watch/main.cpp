@@ -46,7 +46,8 @@ const char Usage[] =
     "input (--input-format x11grab --input :1), a stream or a recording. Each frame is logged at its\n"
     "own time: a live input's on the Unix clock, a recording's from its start, its creation_time or\n"
     "--start (Unix microseconds of its first frame). A recording is read to its end; a live input\n"
-    "for S seconds, or until a signal.\n"
+    "for S seconds, or until a signal. An input is read as the cable: a code the graphics card or\n"
+    "the capture scaled with the whole picture is read with its factor, in %u rows by default.\n"
     "Exit status: 0 when all was read, 1 when the display was lost or the ready file could not be\n"
     "made, 2 on bad options or when the display or the log cannot be opened; for an input:\n";
 
@@ -56,7 +57,7 @@ enum : int64_t { MinimumSampleGapUs = 500 };
 
 struct Options {
     std::string display;
-    uint32_t rows = StretchedCodeRows;
+    uint32_t rows = 0;  // 0: as many as the decoder reads where the band is read
     double seconds = 0;  // 0: until a signal
     std::string out, ready, snapshots;
     InputSettings input;  // its url empty: the X screen
@@ -71,7 +72,7 @@ void OnStopSignal(int)
 
 void PrintUsage()
 {
-    fprintf(stderr, Usage, unsigned(StretchedCodeRows), unsigned(StretchedCodeRows));
+    fprintf(stderr, Usage, unsigned(StretchedCodeRows), unsigned(StretchedCodeRows), unsigned(CableBandRows));
     for (const InputExit& exit : InputExits)
         fprintf(stderr, "  %2d  %s\n", exit.status, exit.meaning);
 }
@@ -122,6 +123,8 @@ bool ReadOptions(int argc, char** argv, Options* options)
         return false;  // input settings without an input
     if (!options->input.url.empty() && !options->display.empty())
         return false;
+    if (options->rows == 0)
+        options->rows = options->input.url.empty() ? uint32_t(StretchedCodeRows) : uint32_t(CableBandRows);
     options->input.rows = options->rows;
     return options->rows >= 10 && options->seconds >= 0;
 }

@@ -22,7 +22,7 @@ struct InputSettings {
     std::string url;
     std::string format;  // FFmpeg's name of the input format; empty: FFmpeg finds it
     std::vector<std::pair<std::string, std::string>> options;  // as key=value, handed to the input
-    uint32_t rows = StretchedCodeRows;
+    uint32_t rows = CableBandRows;
     // When given, the first frame was shown at this time, Unix microseconds;
     // otherwise a recording's creation_time says when.
     bool startGiven = false;

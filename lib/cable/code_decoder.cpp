@@ -223,7 +223,7 @@ struct ScaledBand {
     Line lines[ScaledLines];
     uint32_t count = 0;
     Rgb colours[CableBandRows];  // each row's mean
-    uint32_t end = 0;             // the rows up to there are of one colour or one blend
+    uint32_t end = 0;            // the rows up to there are of one colour or one blend
 };
 
 Colour RowColour(const Rgb* row, uint32_t width)
@@ -239,17 +239,21 @@ Colour RowColour(const Rgb* row, uint32_t width)
 // codes colour at half the rows, and an edge's mix is where it errs most.
 enum : int { BlendWithin = 2 * SameWithin };
 
-bool OneBlend(const Rgb* row, uint32_t width, Rgb* mean)
+bool OneBlend(const Rgb* row, uint32_t width)
 {
-    uint32_t red = 0, green = 0, blue = 0;
-    for (uint32_t x = 0; x < width; ++x) {
+    for (uint32_t x = 1; x < width; ++x)
         if (abs(row[x].red - row[0].red) > BlendWithin || abs(row[x].green - row[0].green) > BlendWithin ||
             abs(row[x].blue - row[0].blue) > BlendWithin)
             return false;
-        red += row[x].red, green += row[x].green, blue += row[x].blue;
-    }
-    *mean = {uint8_t(red / width), uint8_t(green / width), uint8_t(blue / width)};
     return true;
+}
+
+Rgb MeanOf(const Rgb* row, uint32_t width)
+{
+    uint64_t red = 0, green = 0, blue = 0;
+    for (uint32_t x = 0; x < width; ++x)
+        red += row[x].red, green += row[x].green, blue += row[x].blue;
+    return {uint8_t(red / width), uint8_t(green / width), uint8_t(blue / width)};
 }
 
 ScaledBand ReadLines(const Rgb* pixels, uint32_t width, uint32_t rows)
@@ -259,8 +263,9 @@ ScaledBand ReadLines(const Rgb* pixels, uint32_t width, uint32_t rows)
     for (; band.end < read; ++band.end) {
         const Rgb* row = pixels + size_t(band.end) * width;
         const Colour colour = RowColour(row, width);
-        if (!OneBlend(row, width, &band.colours[band.end]) && colour == NotPure)
+        if (colour == NotPure && !OneBlend(row, width))
             break;
+        band.colours[band.end] = MeanOf(row, width);
         if (colour == NotPure)
             continue;
         Line* last = band.count ? &band.lines[band.count - 1] : nullptr;

@@ -4,9 +4,11 @@
 // FFmpeg's X input (the path a capture device's frames take: opening an
 // input, decoding, converting the band, timing each frame), and by the
 // ffmpeg command recording it in the formats capture programs write.
-// Every call's code must be the same in each log as in the X watcher's, on
-// the screen at times that agree within the FFmpeg input's gap between the
-// frames around them: one frame, or more where the input grabbed one late.
+// Every call's code must be the same in each log as in the X watcher's (in
+// the recording scaled to 1920 x 1080, the same code named with its factor),
+// on the screen at times that agree within the FFmpeg input's gap between
+// the frames around them: one frame, or more where the input grabbed one
+// late.
 // Runs inside a Wine session (script/with-wine); see screen_host_run.h. The
 // run's logs stay when the test fails (kept_runs.h).
 #include <gtest/gtest.h>
@@ -51,16 +53,21 @@ struct Recording {
     const char* name;
     const char* file;
     std::vector<std::string> encoding;
+    uint32_t scaledToRows;  // the picture's height in the recording; 0: the screen's
 };
 
 // Each, as one more output of the one ffmpeg process; every frame kept
-// with the time it was grabbed.
+// with the time it was grabbed. The last is the picture as a graphics card
+// shows the mode on a 1920 x 1080 panel, scaled with a bicubic filter.
 const Recording Recordings[] = {
-    {"MJPEG 4:2:2", "mjpeg.mkv", {"-c:v", "mjpeg", "-q:v", "3", "-pix_fmt", "yuvj422p"}},
-    {"H.264 4:2:0", "h264.mkv", {"-c:v", "libx264", "-preset", "veryfast", "-crf", "18", "-pix_fmt", "yuv420p"}},
-    {"raw YUYV", "yuyv.nut", {"-c:v", "rawvideo", "-pix_fmt", "yuyv422"}},
+    {"MJPEG 4:2:2", "mjpeg.mkv", {"-c:v", "mjpeg", "-q:v", "3", "-pix_fmt", "yuvj422p"}, 0},
+    {"H.264 4:2:0", "h264.mkv", {"-c:v", "libx264", "-preset", "veryfast", "-crf", "18", "-pix_fmt", "yuv420p"}, 0},
+    {"raw YUYV", "yuyv.nut", {"-c:v", "rawvideo", "-pix_fmt", "yuyv422"}, 0},
     {"limited-range RGB", "limited-rgb.nut",
-     {"-vf", "lutrgb=r=16+val*219/255:g=16+val*219/255:b=16+val*219/255", "-c:v", "rawvideo", "-pix_fmt", "rgb24"}},
+     {"-vf", "lutrgb=r=16+val*219/255:g=16+val*219/255:b=16+val*219/255", "-c:v", "rawvideo", "-pix_fmt", "rgb24"},
+     0},
+    {"MJPEG at 1920x1080", "mjpeg-1080.mkv",
+     {"-vf", "scale=1920:1080:flags=bicubic", "-c:v", "mjpeg", "-q:v", "3", "-pix_fmt", "yuvj422p"}, 1080},
 };
 
 std::string ReadText(const std::string& path)
@@ -75,6 +82,12 @@ std::string ScreenSize()
 {
     const std::string size = EnvOr("K2V_SCREEN_SIZE", "800x600x24");
     return size.substr(0, size.rfind('x'));
+}
+
+uint32_t ScreenRows()
+{
+    const std::string size = ScreenSize();
+    return uint32_t(strtoul(size.c_str() + size.find('x') + 1, nullptr, 10));
 }
 
 std::vector<std::string> RecorderArgs(const std::string& dir)
@@ -180,11 +193,28 @@ void ExpectSameTime(int64_t inputUs, int64_t xUs, double frameGapUs, double xGap
     EXPECT_LE(double(inputUs), double(xUs) + frameGapUs + xGapUs + readsUs);
 }
 
+// The code the X watcher saw, the same in another log. A picture scaled on
+// its way shows the same code at another height, so it is the same code
+// named with the factor the picture was scaled by down the screen: the one
+// that decides its lines' heights (across, the lines are solid and show no
+// factor). 800 x 600 on 1920 x 1080 is 2.4 across and 1.8 down, read as 1.8.
+void ExpectSameCode(const Decoded& input, const Decoded& x, double factor)
+{
+    if (factor == 0) {
+        EXPECT_TRUE(SameDecoded(input, x)) << DecodedText(input) << " where the X watcher saw " << DecodedText(x);
+        return;
+    }
+    EXPECT_EQ(input.code, x.code) << DecodedText(input) << " where the X watcher saw " << DecodedText(x);
+    EXPECT_EQ(x.scalePercent, 0u) << "the X watcher reads the screen before any scaler: " << DecodedText(x);
+    EXPECT_NEAR(input.scalePercent / 100.0, factor, 0.03) << DecodedText(input) << ", scaled " << factor << "x";
+}
+
 // Each call's code as the X watcher saw it, at the same times. A live
 // input's gaps are those its log's summary names; a recording's are read
-// from its frames, around each change.
+// from its frames, around each change. `factor`: the picture's scale down
+// the screen on its way to the log, 0 when it was not scaled.
 void ExpectSameCalls(const std::vector<Call>& calls, const ScreenHostRun& run, const ScreenLog& read,
-                     const std::vector<int64_t>& recordedFrames, const char* what)
+                     const std::vector<int64_t>& recordedFrames, const char* what, double factor = 0)
 {
     SCOPED_TRACE(what);
     ASSERT_EQ(run.calls.size(), calls.size());
@@ -196,15 +226,14 @@ void ExpectSameCalls(const std::vector<Call>& calls, const ScreenHostRun& run, c
         SCOPED_TRACE(calls[i].name);
         const CallSeen x = SeenDuring(run.screen, run.calls[i]), input = SeenDuring(read, run.calls[i]);
         EXPECT_EQ(x.seen.code, calls[i].code) << DecodedText(x.seen);
-        EXPECT_TRUE(SameDecoded(input.seen, x.seen)) << DecodedText(input.seen) << " where the X watcher saw "
-                                                      << DecodedText(x.seen);
+        ExpectSameCode(input.seen, x.seen, factor);
         const bool live = recordedFrames.empty();
         const double appearedGapUs = live ? liveGapUs : FrameGapAroundUs(recordedFrames, x.appearedUs);
         const double goneGapUs = live ? liveGapUs : FrameGapAroundUs(recordedFrames, x.goneUs);
         const double readsUs = double(read.input.frameUs) / 2;
         ExpectSameTime(input.appearedUs, x.appearedUs, appearedGapUs, xGapUs, readsUs, "appeared");
         ExpectSameTime(input.goneUs, x.goneUs, goneGapUs, xGapUs, readsUs, "gone");
-        printf("%-18s %-21s %-14s appeared %+5.1f ms (frames %4.1f ms apart), gone %+5.1f ms (%4.1f) from the X "
+        printf("%-18s %-21s %-21s appeared %+5.1f ms (frames %4.1f ms apart), gone %+5.1f ms (%4.1f) from the X "
                "watcher's (its samples %.1f ms apart)\n",
                what, calls[i].name, DecodedText(input.seen).c_str(), double(input.appearedUs - x.appearedUs) / 1000,
                appearedGapUs / 1000, double(input.goneUs - x.goneUs) / 1000, goneGapUs / 1000, xGapUs / 1000);
@@ -251,7 +280,8 @@ TEST_P(CableInput, FfmpegsXInputAndRecordingsOfItReadEachCallsCodeAsTheScreenSho
         EXPECT_EQ(status, 0) << recording.name << ": " << ReadText(log + ".err");
         const std::vector<int64_t> frames = RecordedFrameTimes(file, startUs);
         ASSERT_FALSE(frames.empty()) << recording.name << ": ffprobe lists no frames: " << ReadText(file + ".frames.err");
-        ExpectSameCalls(host.calls, run, ReadLog(log), frames, recording.name);
+        const double factor = recording.scaledToRows ? double(recording.scaledToRows) / ScreenRows() : 0;
+        ExpectSameCalls(host.calls, run, ReadLog(log), frames, recording.name, factor);
         unlink(file.c_str());  // the raw ones are hundreds of megabytes; their logs tell what was read
     }
 }

@@ -561,8 +561,9 @@ const char* SeenCodeName(SeenCode code)
 
 bool SameDecoded(const Decoded& a, const Decoded& b)
 {
+    const bool stretched = a.code == SeenStretched;
     return a.code == b.code && a.colours == b.colours && a.stretchedCode == b.stretchedCode &&
-           a.scalePercent == b.scalePercent && a.reason == b.reason;
+           (!stretched || a.scalePercent == b.scalePercent) && a.reason == b.reason;
 }
 
 std::string DecodedText(const Decoded& decoded)

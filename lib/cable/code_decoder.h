@@ -9,8 +9,8 @@
 // SeenStretched: a code drawn taller than its ten rows, as the system draws
 // the window of a host that is not DPI aware on a scaled desktop. The
 // equipment cannot read it, so it is never the code.
-// SeenUnreadable: rows that begin as a code drawn taller begins but that the
-// decoder cannot read safely; never the code, and never another.
+// SeenUnreadable: rows on the cable that begin as a scaled code does but that
+// the decoder cannot read safely; never the code, and never another.
 enum SeenCode {
     SeenNothing,
     SeenStartCode,
@@ -66,18 +66,23 @@ enum BandPlace { OnTheScreen, OnTheCable };
 // for up to two pixels at each end, where a stretched window's edge may blur
 // or fall short of the screen's.
 //
-// On the cable, rows solid across the whole width are first read as a code
-// the graphics card or the capture scaled with the whole picture, by any factor
-// from 1.05 to 3 (the vertical one: the rows are solid, so the decoder sees
-// no other): each line of one palette colour, the rows about an edge blends
-// of the two lines only, the edges where one factor puts them, within half a
-// row, and the last line as tall as that factor makes it. It is read as the
-// code, with the factor in scalePercent. Rows whose top line is taller than
-// the code's own but that fail any of those rules are unreadable, with the
-// rule they fail; any other solid rows are an unknown code.
+// On the cable, the rows are first read as a code the graphics card or the
+// capture scaled with the whole picture, by any factor from 1.05 to 3 down
+// the picture (across it the rows are solid and show no factor): lines each
+// of one palette colour in every pixel, the rows between two lines blends of
+// them across the whole width, the edges between the first four lines where
+// one factor puts them, within half a row, and the last line as tall as that
+// factor makes it, down to what lies below it. Such rows are the code, with
+// the factor in scalePercent. Rows whose red top line is taller than the
+// code's own, or whose edges give a factor of 1.05 or more, but that fail any
+// of those rules are unreadable, with the rule they fail; other rows read as
+// they do on the screen.
 Decoded DecodeBand(const Rgb* pixels, uint32_t width, uint32_t rows, BandPlace place = OnTheScreen);
 
 const char* SeenCodeName(SeenCode code);
+// A code read at another scale is the same code: the factor is the path's,
+// and a lossy path's frames may give one hold factors a hundredth apart. A
+// stretched code by another factor is another.
 bool SameDecoded(const Decoded& a, const Decoded& b);
 
 // How logs write a band: "StartCode", "StartCode scaled 1.35x", "nothing",

@@ -683,6 +683,28 @@ TEST(DecodeScaledBand, ABlurredRowAtTheCodesOwnHeightIsNoScaledCode)
     EXPECT_EQ(DecodeBand(blurred.data(), BandWidth, BandRows, OnTheCable).code, SeenUnknown);
 }
 
+// The same code at another scale is the same code; a stretched code by
+// another factor, another code, or another reason is not.
+TEST(DecodedText, ACodeAtAnotherScaleIsTheSameCode)
+{
+    Decoded exact, scaled, scaledFurther, stretched, stretchedFurther, unreadable, otherReason;
+    exact.code = scaled.code = scaledFurther.code = SeenStartCode;
+    scaled.scalePercent = 180;
+    scaledFurther.scalePercent = 181;
+    stretched.code = stretchedFurther.code = SeenStretched;
+    stretched.stretchedCode = stretchedFurther.stretchedCode = SeenStartCode;
+    stretched.scalePercent = 150;
+    stretchedFurther.scalePercent = 200;
+    unreadable.code = otherReason.code = SeenUnreadable;
+    unreadable.reason = "its last line is blue";
+    otherReason.reason = "scaled 3.5x, past the 3x it reads";
+    EXPECT_TRUE(SameDecoded(exact, scaled));
+    EXPECT_TRUE(SameDecoded(scaled, scaledFurther));
+    EXPECT_FALSE(SameDecoded(stretched, stretchedFurther));
+    EXPECT_FALSE(SameDecoded(scaled, stretched));
+    EXPECT_FALSE(SameDecoded(unreadable, otherReason));
+}
+
 TEST(DecodedText, ScaledAndUnreadableBandsReadBackAsWritten)
 {
     for (const CodeRows& code : Codes) {
@@ -692,7 +714,8 @@ TEST(DecodedText, ScaledAndUnreadableBandsReadBackAsWritten)
             written.scalePercent = percent;
             Decoded read;
             ASSERT_TRUE(ReadDecodedText(DecodedText(written), &read)) << DecodedText(written);
-            EXPECT_TRUE(SameDecoded(read, written)) << DecodedText(written);
+            EXPECT_EQ(read.code, written.code) << DecodedText(written);
+            EXPECT_EQ(read.scalePercent, percent) << DecodedText(written);
         }
     }
     Decoded scaled;

@@ -58,7 +58,10 @@ struct Recording {
 
 // Each, as one more output of the one ffmpeg process; every frame kept
 // with the time it was grabbed. The last is the picture as a graphics card
-// shows the mode on a 1920 x 1080 panel, scaled with a bicubic filter.
+// shows the mode on a 1920 x 1080 panel, scaled with a bicubic filter, and
+// then cut to its top 64 rows: the band is all that is read, and encoding
+// whole 1080p frames as well nearly doubled the recorder's work (4.3 to 7.9
+// s of CPU for 240 frames), which would slow the grabs every output shares.
 const Recording Recordings[] = {
     {"MJPEG 4:2:2", "mjpeg.mkv", {"-c:v", "mjpeg", "-q:v", "3", "-pix_fmt", "yuvj422p"}, 0},
     {"H.264 4:2:0", "h264.mkv", {"-c:v", "libx264", "-preset", "veryfast", "-crf", "18", "-pix_fmt", "yuv420p"}, 0},
@@ -67,7 +70,8 @@ const Recording Recordings[] = {
      {"-vf", "lutrgb=r=16+val*219/255:g=16+val*219/255:b=16+val*219/255", "-c:v", "rawvideo", "-pix_fmt", "rgb24"},
      0},
     {"MJPEG at 1920x1080", "mjpeg-1080.mkv",
-     {"-vf", "scale=1920:1080:flags=bicubic", "-c:v", "mjpeg", "-q:v", "3", "-pix_fmt", "yuvj422p"}, 1080},
+     {"-vf", "scale=1920:1080:flags=bicubic,crop=1920:64:0:0", "-c:v", "mjpeg", "-q:v", "3", "-pix_fmt", "yuvj422p"},
+     1080},
 };
 
 std::string ReadText(const std::string& path)
@@ -194,17 +198,14 @@ void ExpectSameTime(int64_t inputUs, int64_t xUs, double frameGapUs, double xGap
 }
 
 // The code the X watcher saw, the same in another log. A picture scaled on
-// its way shows the same code at another height, so it is the same code
-// named with the factor the picture was scaled by down the screen: the one
-// that decides its lines' heights (across, the lines are solid and show no
-// factor). 800 x 600 on 1920 x 1080 is 2.4 across and 1.8 down, read as 1.8.
+// its way shows the same code at another height: SameDecoded takes it for
+// the same code, and the log names it with the factor the picture was
+// scaled by down the screen, the one that decides its lines' heights
+// (across, the lines are solid and show no factor). 800 x 600 on 1920 x 1080
+// is 2.4 across and 1.8 down, read as 1.8.
 void ExpectSameCode(const Decoded& input, const Decoded& x, double factor)
 {
-    if (factor == 0) {
-        EXPECT_TRUE(SameDecoded(input, x)) << DecodedText(input) << " where the X watcher saw " << DecodedText(x);
-        return;
-    }
-    EXPECT_EQ(input.code, x.code) << DecodedText(input) << " where the X watcher saw " << DecodedText(x);
+    EXPECT_TRUE(SameDecoded(input, x)) << DecodedText(input) << " where the X watcher saw " << DecodedText(x);
     EXPECT_EQ(x.scalePercent, 0u) << "the X watcher reads the screen before any scaler: " << DecodedText(x);
     EXPECT_NEAR(input.scalePercent / 100.0, factor, 0.03) << DecodedText(input) << ", scaled " << factor << "x";
 }

@@ -198,6 +198,13 @@ bool FindStretchedCode(const Rgb* pixels, uint32_t width, uint32_t rows, Decoded
     return false;
 }
 
+std::string ScaleText(uint32_t percent)
+{
+    char text[16];
+    snprintf(text, sizeof(text), "%gx", percent / 100.0);
+    return text;
+}
+
 // A code scaled with the whole picture, by a factor s: code row i spans band
 // rows [s i, s i + s), each row solid across the whole width, and a filter
 // blends the two lines about each edge into the rows near it. The edges
@@ -431,7 +438,7 @@ bool ReadScaledCode(const Rgb* pixels, uint32_t width, uint32_t rows, Decoded* d
                               decoded);
     }
     if (percent > MostScalePercent)
-        return Unreadable(Format("scaled %.2gx, past the 3x it reads", scale), decoded);
+        return Unreadable("scaled " + ScaleText(percent) + ", past the 3x it reads", decoded);
     const KnownCode* known = CodeEndingIn(lines[3].colour);
     if (known == nullptr)
         return Unreadable(std::string("its last line is ") + ColourNames[lines[3].colour], decoded);
@@ -453,13 +460,6 @@ Decoded OnTheCableOr(const Decoded& strict, const Rgb* pixels, uint32_t width, u
 {
     Decoded scaled;
     return ReadScaledCode(pixels, width, rows, &scaled) ? scaled : strict;
-}
-
-std::string ScaleText(uint32_t percent)
-{
-    char text[16];
-    snprintf(text, sizeof(text), "%gx", percent / 100.0);
-    return text;
 }
 
 // "StartCode 1.5x"
@@ -533,9 +533,9 @@ Decoded DecodeBand(const Rgb* pixels, uint32_t width, uint32_t rows, BandPlace p
             return decoded;
         }
     }
-    // On the cable a whole picture may have been scaled, and rows solid
-    // across it are read as such first; rows solid only inside their ends
-    // are a stretched code or none.
+    // On the cable the whole picture may have been scaled: the rows are read
+    // as a scaled code first. Rows solid only inside their ends are a
+    // stretched code or none.
     if (place == OnTheCable && ReadScaledCode(pixels, width, rows, &decoded))
         return decoded;
     if (FindStretchedCode(pixels, width, rows, &decoded) || !wholeWidth)

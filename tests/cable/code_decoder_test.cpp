@@ -124,7 +124,6 @@ TEST_P(DecodeScaledBand, NamesTheCodeWithItsFactorOrSaysWhyNot)
     ASSERT_TRUE(LoadRgbImage(std::string(K2V_FIXTURES "/scaled/") + c.file, &image, &error)) << error;
 
     const Decoded decoded = DecodeBand(image.pixels.data(), image.width, image.height, OnTheCable);
-    printf("%-36s %s\n", c.file, DecodedText(decoded).c_str());
     EXPECT_EQ(decoded.code, c.code) << DecodedText(decoded);
     if (c.code == SeenUnreadable)
         EXPECT_EQ(decoded.reason.rfind(c.reason, 0), 0u) << DecodedText(decoded);

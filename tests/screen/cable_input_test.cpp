@@ -234,7 +234,7 @@ void ExpectSameCalls(const std::vector<Call>& calls, const ScreenHostRun& run, c
         const double readsUs = double(read.input.frameUs) / 2;
         ExpectSameTime(input.appearedUs, x.appearedUs, appearedGapUs, xGapUs, readsUs, "appeared");
         ExpectSameTime(input.goneUs, x.goneUs, goneGapUs, xGapUs, readsUs, "gone");
-        printf("%-18s %-21s %-21s appeared %+5.1f ms (frames %4.1f ms apart), gone %+5.1f ms (%4.1f) from the X "
+        printf("%-18s %-21s %-25s appeared %+5.1f ms (frames %4.1f ms apart), gone %+5.1f ms (%4.1f) from the X "
                "watcher's (its samples %.1f ms apart)\n",
                what, calls[i].name, DecodedText(input.seen).c_str(), double(input.appearedUs - x.appearedUs) / 1000,
                appearedGapUs / 1000, double(input.goneUs - x.goneUs) / 1000, goneGapUs / 1000, xGapUs / 1000);

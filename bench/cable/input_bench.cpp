@@ -153,6 +153,7 @@ Pass Watch(const Recording& recording)
     SamplingOptions sampling;
     sampling.program = "k2v_cable_input_bench";
     sampling.input = &input->Input();
+    sampling.rows = settings.rows;  // as many as the input converts, as k2v_screen_watch decodes
     sampling.log = fopen((ScratchDir + "/watch.log").c_str(), "w");
     if (sampling.log == nullptr) {
         pass.error = "cannot write the watch's log";

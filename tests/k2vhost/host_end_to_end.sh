@@ -3,6 +3,8 @@
 # Usage: host_end_to_end.sh WINE K2VHOST MODE DLL-OR-IMAGE WORKDIR
 #   passes        the default scenario on a good DLL, judged on the screen: every verdict ok
 #   flip          a short lifecycle with a flip chain, judged on the screen: every verdict ok
+#   nowindow      a short lifecycle on the primary with no window bound, judged on the screen:
+#                 every verdict ok, but under Wine 10 without 3D (its known limit)
 #   faulty        the default scenario on the faulty fixture DLL: rows that say what went wrong
 #   offscreen     a short lifecycle on the off-screen target: no surface code reaches the screen,
 #                 the interlace popup does
@@ -102,6 +104,25 @@ flip)
   grep -q "target fullscreen-flip, .* judged on the screen" table.txt || fail "not judged on the screen with a flip chain"
   [ "$(rows | grep -cv ' ok$')" -eq 0 ] || fail "a verdict is not ok"
   [ "$(codes_seen)" = "StartCode StopCode StopCode " ] || fail "codes seen: $(codes_seen)"
+  ;;
+nowindow)
+  printf 'K2V_DDPostInitialize 0\nK2V_DDPostStart 0\nK2V_DDPrePause 0\n' >short.txt
+  run_host_watched --dll "$input" --target nowindow --scenario short.txt --picture timeline.png
+  grep -q "target nowindow, .* judged on the screen" table.txt || fail "not judged on the screen with no window bound"
+  if [ "${K2V_WINE:-8}" = 10 ] && [[ "${WINE_D3D_CONFIG:-}" == *renderer=no3d* ]]; then
+    # Wine 10 without 3D puts the screen's earlier pixels back while the
+    # code is held; the row must say so, and the rest stay ok.
+    echo "KNOWN LIMIT of Wine 10 without 3D: on the primary with no window bound the code is put back" \
+      "during its hold"
+    [ "$status" -eq 1 ] || fail "exit status $status, expected 1"
+    expect_row K2V_DDPostStart 1 StartCode 'FAIL: held the code' 'expected 1500 ms'
+    expect_row K2V_DDPostInitialize 1 ' ok'
+  else
+    [ "$status" -eq 0 ] || fail "exit status $status"
+    [ "$(rows | grep -cv ' ok$')" -eq 0 ] || fail "a verdict is not ok"
+    [ "$(codes_seen)" = "StartCode StopCode " ] || fail "codes seen: $(codes_seen)"
+  fi
+  expect_picture
   ;;
 faulty)
   run_host_watched --dll "$input" --picture timeline.png

@@ -15,6 +15,7 @@ const struct {
     {LayoutFullscreen, "fullscreen"},
     {LayoutFullscreenFlip, "fullscreen-flip"},
     {LayoutWindowed, "windowed"},
+    {LayoutNoWindow, "nowindow"},
     {LayoutOffscreen, "offscreen"},
 };
 
@@ -128,6 +129,19 @@ bool OpenWindowed(HostDisplay* display, std::string* error)
     return true;
 }
 
+// The primary with no window bound: the whole screen, which every window
+// on the desktop draws over as it would without DirectDraw.
+bool OpenWithoutWindow(HostDisplay* display, std::string* error)
+{
+    const HRESULT result = display->directDraw->SetCooperativeLevel(nullptr, DDSCL_NORMAL);
+    if (result != DD_OK)
+        return Fail(error, "SetCooperativeLevel (no window)", result);
+    if (!CreatePrimary(display, error))
+        return false;
+    display->target = display->primary.Get();
+    return true;
+}
+
 // The target's description, and the copy of its band for the host's own reads.
 bool DescribeTarget(HostDisplay* display, std::string* error)
 {
@@ -186,6 +200,12 @@ bool OpenDisplay(HostLayout layout, HostDisplay* display, std::string* error)
     const HRESULT result = DirectDrawCreate(nullptr, display->directDraw.Out(), nullptr);
     if (result != DD_OK)
         return Fail(error, "DirectDrawCreate", result);
-    const bool opened = IsFullScreen(layout) ? EnterFullScreen(display, error) : OpenWindowed(display, error);
+    bool opened = false;
+    if (IsFullScreen(layout))
+        opened = EnterFullScreen(display, error);
+    else if (layout == LayoutNoWindow)
+        opened = OpenWithoutWindow(display, error);
+    else
+        opened = OpenWindowed(display, error);
     return opened && DescribeTarget(display, error);
 }

@@ -1,5 +1,5 @@
 #pragma once
-// The host's display, in one of four layouts (`--target`), each with its
+// The host's display, in one of five layouts (`--target`), each with its
 // target, the surface the hooks get:
 //
 // - fullscreen: exclusive mode at the display's own mode; the picture is
@@ -11,6 +11,8 @@
 // - windowed: a window over the top of the screen, a primary surface with a
 //   clipper, and a video surface blitted to the window each frame; the hooks
 //   get the primary surface.
+// - nowindow: the primary surface with no window bound (normal mode, no
+//   clipper): the screen itself, drawn on and handed to the hooks as it is.
 // - offscreen: a window below the top rows, and the video surface as the
 //   hooks' target: it reaches the screen only when the host blits it, which
 //   it cannot do while a hook holds it, so no code ever shows.
@@ -33,7 +35,7 @@ enum : uint32_t {
     BandRows = StretchedCodeRows,  // what the equipment's side captures: the code and ten rows below
 };
 
-enum HostLayout { LayoutFullscreen, LayoutFullscreenFlip, LayoutWindowed, LayoutOffscreen };
+enum HostLayout { LayoutFullscreen, LayoutFullscreenFlip, LayoutWindowed, LayoutNoWindow, LayoutOffscreen };
 
 // The layout by the name `--target` gives it, or false; and that name.
 bool ReadHostLayout(const std::string& name, HostLayout* layout);

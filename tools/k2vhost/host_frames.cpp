@@ -51,6 +51,7 @@ void PutFrame(HostDisplay* display, uint32_t fromRow)
     const uint32_t frame = display->frame++;
     switch (display->layout) {
     case LayoutFullscreen:
+    case LayoutNoWindow:
         DrawOn(display->primary.Get(), display->format, frame, fromRow);
         break;
     case LayoutFullscreenFlip:

@@ -1,6 +1,9 @@
 #include "judge/run_table.h"
 
 #include <stdio.h>
+#include <stdlib.h>
+
+#include <sstream>
 
 #include "judge/host_exports.h"
 #include "judge/result_names.h"
@@ -25,6 +28,36 @@ void FillPending(const ScreenLog& log, RunBands* bands, ReadSnapshotOf read)
             band.rows = log.rows;
         }
     }
+}
+
+// A column of milliseconds: "-", or "N ms", or "N+ ms" for a code still up.
+bool ReadMilliseconds(std::istringstream& in, double* ms, bool* stillUp)
+{
+    std::string number, unit;
+    if (!(in >> number))
+        return false;
+    if (number == "-")
+        return true;
+    if (!(in >> unit) || unit != "ms")
+        return false;
+    if (stillUp != nullptr && number.back() == '+') {
+        *stillUp = true;
+        number.pop_back();
+    }
+    char* end = nullptr;
+    *ms = strtod(number.c_str(), &end);
+    return !number.empty() && *end == '\0' && *ms >= 0;
+}
+
+bool ReadSeenCode(const std::string& name, SeenCode* code)
+{
+    for (SeenCode known : {SeenNothing, SeenStartCode, SeenInterlaceCode, SeenStopCode, SeenUnknown, SeenStretched}) {
+        if (name == SeenCodeName(known)) {
+            *code = known;
+            return true;
+        }
+    }
+    return false;
 }
 
 }  // namespace
@@ -57,6 +90,22 @@ std::string TableRow(double atMs, int exportId, uint32_t slot, const Observation
 std::string Verdict(const std::string& problems)
 {
     return problems.empty() ? "ok" : "FAIL: " + problems;
+}
+
+bool ReadTableRow(const std::string& line, ReadRow* row)
+{
+    std::istringstream in(line);
+    std::string time, exportName, code, restored;
+    if (!(in >> time >> exportName >> row->slot >> row->result >> code) || time.empty() || time.back() != 's')
+        return false;
+    row->exportId = FindExport(exportName.c_str());
+    if (row->exportId < 0 || !ReadSeenCode(code, &row->code) || !ReadMilliseconds(in, &row->afterMs, nullptr) ||
+        !ReadMilliseconds(in, &row->holdMs, &row->stillShown) || !(in >> restored) ||
+        (restored != "yes" && restored != "NO"))
+        return false;
+    row->restored = restored == "yes";
+    std::getline(in >> std::ws, row->verdict);
+    return row->verdict == "ok" || row->verdict.rfind("FAIL: ", 0) == 0;
 }
 
 void TakeScreenCall(const ScreenCall& shown, LogOf log, Observation* observed)

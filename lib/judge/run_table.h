@@ -18,6 +18,22 @@ std::string TableRow(double atMs, int exportId, uint32_t slot, const Observation
 // "ok" when there are no problems, otherwise "FAIL: " and them.
 std::string Verdict(const std::string& problems);
 
+// A row as TableRow prints it, read back: k2vhost check reads the rows of
+// the runs it starts in processes of their own. The result is its name, the
+// times are whole milliseconds, a time not shown (`-`) is negative.
+struct ReadRow {
+    int exportId = -1;
+    uint32_t slot = 0;
+    std::string result;
+    SeenCode code = SeenNothing;
+    double afterMs = -1, holdMs = -1;
+    bool stillShown = false;
+    bool restored = true;
+    std::string verdict;  // "ok", or "FAIL: " and the problems
+};
+// False when the line is no row of the table.
+bool ReadTableRow(const std::string& line, ReadRow* row);
+
 // What a screen log showed during a call, as the call's observation: the
 // screen's (the watcher's log), or the host's own reads of its surface or
 // popup sampled as one. Both are judged alike; only what the verdict says

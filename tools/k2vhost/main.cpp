@@ -7,6 +7,7 @@
 //   k2vhost decode IMAGE
 //   k2vhost watch [--seconds N] [--log FILE] [--snapshots FILE] [--ready FILE] [--stop-event NAME]
 //   k2vhost report TRACE SCREENLOG [--picture PNG] [--screen-snapshots FILE] [--clock-offset auto|MS]
+//   k2vhost check [--out DIR] [--dll PATH] [--screen-log FILE [--screen-snapshots FILE]]
 //   k2vhost --version [--dll PATH]
 //   k2vhost --help
 #include <windows.h>
@@ -18,6 +19,7 @@
 #include <vector>
 
 #include "cable/code_decoder.h"
+#include "check_mode.h"
 #include "cable/win32/dpi_awareness.h"
 #include "host_plugin.h"
 #include "host_run.h"
@@ -36,6 +38,7 @@ const char Usage[] =
     "       k2vhost decode IMAGE\n"
     "       k2vhost watch [--seconds N] [--log FILE] [--snapshots FILE] [--ready FILE] [--stop-event NAME]\n"
     "       k2vhost report TRACE SCREENLOG [--picture PNG] [--screen-snapshots FILE] [--clock-offset auto|MS]\n"
+    "       k2vhost check [--out DIR] [--dll PATH] [--screen-log FILE [--screen-snapshots FILE]]\n"
     "       k2vhost --version [--dll PATH]\n"
     "       k2vhost --help\n"
     "Plays a scenario of calls on K2VXJQ_DD.dll (by default the one beside k2vhost.exe,\n"
@@ -62,6 +65,10 @@ const char Usage[] =
     "same run, and the bands as the screen showed them (from the watcher's --screen-snapshots\n"
     "file) in a picture, by default out/report/timeline.png; --clock-offset MS for a log kept on a clock\n"
     "MS milliseconds ahead of the host's, auto to find it.\n"
+    "check: a start, a stop and an interlace code in every arrangement above and in the\n"
+    "popup, each in a k2vhost of its own, DPI aware and, on a scaled desktop, unaware too;\n"
+    "a row per call, the arrangements that got their codes to the screen, and check.txt,\n"
+    "check.json and check.png in --out (by default k2vhost-check-DATE-TIME here).\n"
     "--version: prints k2vhost's version and that of the DLL it would load.\n"
     "Each mode is the first argument.\n";
 
@@ -221,6 +228,8 @@ int main(int argc, char** argv)
         return RunScreenWatch(argc - 2, argv + 2);
     if (argc >= 2 && strcmp(argv[1], "report") == 0)
         return RunReport(argc - 2, argv + 2);
+    if (argc >= 2 && strcmp(argv[1], "check") == 0)
+        return RunCheck(argc - 2, argv + 2, DefaultDll().c_str());
     if (argc >= 2 && strcmp(argv[1], "--version") == 0)
         return PrintVersions(argc, argv);
     if (argc == 2 && strcmp(argv[1], "--help") == 0) {

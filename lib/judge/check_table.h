@@ -1,0 +1,38 @@
+#pragma once
+// The machine's own platform table, as k2vhost check prints it: a row for
+// each call of each arrangement of a host that was due a code or failed,
+// then a line naming the arrangements that got every code to the screen;
+// and the same as JSON, for a test to read.
+#include <string>
+#include <vector>
+
+#include "judge/run_table.h"
+
+struct CheckRow {
+    std::string arrangement;  // "exclusive", "flip chain", "windowed", "nowindow", "offscreen", "popup"
+    bool dpiAware = true;
+    SeenCode due = SeenNothing;
+    // As the arrangement's run printed it; a run that ended before its row
+    // has its export, code due and cause alone ("FAIL: crashed in ...").
+    ReadRow shown;
+};
+
+// "exclusive", or "exclusive (DPI unaware)".
+std::string ArrangementLabel(const CheckRow& row);
+bool RowPassed(const CheckRow& row);
+
+std::string CheckHeader();
+std::string CheckRowText(const CheckRow& row);
+// The arrangements whose every row passed, in the rows' order.
+std::vector<std::string> ArrangementsThatReachTheScreen(const std::vector<CheckRow>& rows);
+// "a host on this machine gets its codes to the screen in: exclusive, windowed"
+std::string ReachesTheScreenLine(const std::vector<CheckRow>& rows);
+
+struct CheckRun {
+    std::string dll;
+    unsigned desktopDpi = 96;
+    std::vector<CheckRow> rows;
+    bool passed = false;  // every arrangement a host would use got its codes to the screen
+};
+std::string CheckText(const CheckRun& run);
+std::string CheckJson(const CheckRun& run);

@@ -1,0 +1,277 @@
+#include "check_mode.h"
+
+#include <windows.h>
+
+#include <stdio.h>
+#include <string.h>
+
+#include <string>
+#include <vector>
+
+#include "cable/image_file.h"
+#include "cable/win32/dpi_awareness.h"
+#include "cable/win32/folders.h"
+#include "check_run.h"
+#include "host_plugin.h"
+#include "judge/check_table.h"
+#include "judge/expectations.h"
+
+namespace {
+
+// A start code and a stop code on the host's surface; the interlace code in
+// its popup, over the exclusive primary, as the default scenario shows it.
+const char SurfaceCalls[] = "K2V_DDPostInitialize 0\nK2V_DDPostStart 0\nK2V_DDPrePause 0\n";
+const char PopupCalls[] = "K2V_DDPostInitialize 0\nK2V_DDInterlaceStart 0\n";
+
+const struct Arrangement {
+    const char* name;
+    const char* folder;
+    const char* target;
+    const char* calls;
+    bool hostWouldUse;  // the exit status is theirs: the others show what does not work
+} Arrangements[] = {
+    {"exclusive", "exclusive", "fullscreen", SurfaceCalls, true},
+    {"flip chain", "flip-chain", "fullscreen-flip", SurfaceCalls, true},
+    {"windowed", "windowed", "windowed", SurfaceCalls, true},
+    {"nowindow", "nowindow", "nowindow", SurfaceCalls, false},
+    {"offscreen", "offscreen", "offscreen", SurfaceCalls, false},
+    {"popup", "popup", "fullscreen", PopupCalls, true},
+};
+
+struct CheckOptions {
+    std::string out, dll, screenLog, screenSnapshots;
+};
+
+bool ReadCheckOptions(int argc, char** argv, CheckOptions* options)
+{
+    for (int i = 0; i < argc; ++i) {
+        const bool hasValue = i + 1 < argc;
+        if (strcmp(argv[i], "--out") == 0 && hasValue)
+            options->out = argv[++i];
+        else if (strcmp(argv[i], "--dll") == 0 && hasValue)
+            options->dll = argv[++i];
+        else if (strcmp(argv[i], "--screen-log") == 0 && hasValue)
+            options->screenLog = argv[++i];
+        else if (strcmp(argv[i], "--screen-snapshots") == 0 && hasValue)
+            options->screenSnapshots = argv[++i];
+        else
+            return false;
+    }
+    return options->screenLog.empty() ? options->screenSnapshots.empty() : true;
+}
+
+std::string FullPath(const std::string& path)
+{
+    char full[MAX_PATH];
+    const DWORD length = GetFullPathNameA(path.c_str(), MAX_PATH, full, nullptr);
+    return length > 0 && length < MAX_PATH ? std::string(full) : path;
+}
+
+// A folder of its own for each check, named for when it began.
+std::string FolderNamedForNow()
+{
+    SYSTEMTIME now;
+    GetLocalTime(&now);
+    char name[64];
+    snprintf(name, sizeof(name), "k2vhost-check-%04u%02u%02u-%02u%02u%02u", now.wYear, now.wMonth, now.wDay,
+             now.wHour, now.wMinute, now.wSecond);
+    return name;
+}
+
+// The DLL there, with the sixteen exports; a file that is no DLL or lacks
+// one is not the plug-in.
+bool IsThePlugin(const std::string& path, std::string* error)
+{
+    if (GetFileAttributesA(path.c_str()) == INVALID_FILE_ATTRIBUTES) {
+        *error = "no DLL at " + path;
+        return false;
+    }
+    HostPlugin plugin;
+    std::string why;
+    if (!LoadHostPlugin(path, &plugin, &why)) {
+        *error = path + " is not the plug-in: " + why;
+        return false;
+    }
+    UnloadHostPlugin(&plugin);
+    return true;
+}
+
+std::string Quoted(const std::string& text)
+{
+    return "\"" + text + "\"";
+}
+
+std::string ArrangementArguments(const Arrangement& arrangement, bool dpiAware, const CheckOptions& options,
+                                 const std::string& folder)
+{
+    std::string arguments = "--dll " + Quoted(options.dll) + " --target " + arrangement.target + " --scenario " +
+                            Quoted(folder + "scenario.txt") + " --picture " + Quoted(folder + "timeline.png");
+    if (!dpiAware)
+        arguments += " --dpi-unaware";
+    if (!options.screenLog.empty())
+        arguments += " --screen-log " + Quoted(options.screenLog);
+    if (!options.screenSnapshots.empty())
+        arguments += " --screen-snapshots " + Quoted(options.screenSnapshots);
+    return arguments;
+}
+
+// Why a run ended before the row of `call`: a crash is the exception that
+// ended it, a run that could not go on says so itself.
+std::string EndedBefore(const CheckRunResult& result, const char* call)
+{
+    char text[160];
+    if (!result.ended)
+        snprintf(text, sizeof(text), "did not end within %u s, in %s, and was ended",
+                 unsigned(ArrangementEndsWithinMs / 1000), call);
+    else if (result.exitCode >= 0xC0000000)
+        snprintf(text, sizeof(text), "crashed in %s: exception 0x%08lX", call, static_cast<unsigned long>(result.exitCode));
+    else if (!result.lastError.empty())
+        return "FAIL: " + result.lastError;
+    else
+        snprintf(text, sizeof(text), "ended in %s with exit code %lu", call, static_cast<unsigned long>(result.exitCode));
+    return std::string("FAIL: ") + text;
+}
+
+// The rows of one run: each call due a code or that failed, and the call
+// the run ended in before its row, with the reason.
+void TakeRows(const Arrangement& arrangement, bool dpiAware, const std::vector<ScenarioCall>& calls,
+              const CheckRunResult& result, std::vector<CheckRow>* rows)
+{
+    SlotModel slots;
+    for (size_t i = 0; i < calls.size(); ++i) {
+        CheckRow row;
+        row.arrangement = arrangement.name;
+        row.dpiAware = dpiAware;
+        row.due = ExpectCall(calls[i], &slots).code;
+        if (i >= result.rows.size()) {
+            row.shown.exportId = calls[i].exportId;
+            row.shown.verdict = EndedBefore(result, HostExports[calls[i].exportId].name);
+            rows->push_back(row);
+            return;
+        }
+        row.shown = result.rows[i];
+        if (row.due != SeenNothing || !RowPassed(row))
+            rows->push_back(row);
+    }
+}
+
+bool WriteText(const std::string& path, const std::string& text)
+{
+    FILE* file = fopen(path.c_str(), "wb");
+    if (file == nullptr)
+        return false;
+    const bool written = fwrite(text.data(), 1, text.size(), file) == text.size();
+    return fclose(file) == 0 && written;
+}
+
+// The runs' pictures one under another; a run that made none has no part.
+bool WriteCheckPicture(const std::string& path, const std::vector<std::string>& pictures)
+{
+    RgbImage whole;
+    for (const std::string& picture : pictures) {
+        RgbImage part;
+        std::string error;
+        if (!LoadRgbImage(picture, &part, &error) || (whole.width != 0 && part.width != whole.width))
+            continue;
+        whole.width = part.width;
+        whole.height += part.height;
+        whole.pixels.insert(whole.pixels.end(), part.pixels.begin(), part.pixels.end());
+    }
+    return whole.height > 0 && SavePng(path, whole);
+}
+
+bool HostWouldUse(const CheckRow& row)
+{
+    for (const Arrangement& arrangement : Arrangements)
+        if (row.arrangement == arrangement.name)
+            return arrangement.hostWouldUse && row.dpiAware;
+    return false;
+}
+
+bool HostsArrangementsPassed(const std::vector<CheckRow>& rows)
+{
+    for (const CheckRow& row : rows)
+        if (HostWouldUse(row) && !RowPassed(row))
+            return false;
+    return true;
+}
+
+bool PlayArrangement(const Arrangement& arrangement, bool dpiAware, const CheckOptions& options, CheckRun* run,
+                     std::vector<std::string>* pictures)
+{
+    const std::string folder = options.out + "\\" + arrangement.folder + (dpiAware ? "" : "-unaware") + "\\";
+    std::vector<ScenarioCall> calls;
+    std::string error;
+    ReadScenario(arrangement.calls, &calls, &error);
+    MakeFoldersFor(folder + "scenario.txt");
+    CheckRunResult result;
+    if (!WriteText(folder + "scenario.txt", arrangement.calls) ||
+        !RunCheckArrangement(ArrangementArguments(arrangement, dpiAware, options, folder), folder, &result, &error)) {
+        fprintf(stderr, "k2vhost check: %s\n", error.empty() ? ("cannot write " + folder).c_str() : error.c_str());
+        return false;
+    }
+    const size_t first = run->rows.size();
+    TakeRows(arrangement, dpiAware, calls, result, &run->rows);
+    for (size_t i = first; i < run->rows.size(); ++i)
+        printf("%s\n", CheckRowText(run->rows[i]).c_str());
+    fflush(stdout);
+    pictures->push_back(folder + "timeline.png");
+    return true;
+}
+
+int WriteResults(const CheckOptions& options, const CheckRun& run, const std::vector<std::string>& pictures)
+{
+    const std::string text = options.out + "\\check.txt", json = options.out + "\\check.json",
+                      picture = options.out + "\\check.png";
+    if (!WriteText(text, CheckText(run)) || !WriteText(json, CheckJson(run))) {
+        fprintf(stderr, "k2vhost check: cannot write %s\n", text.c_str());
+        return 2;
+    }
+    if (WriteCheckPicture(picture, pictures))
+        printf("k2vhost check: %s, %s and %s\n", text.c_str(), json.c_str(), picture.c_str());
+    else
+        printf("k2vhost check: %s and %s; no run made a picture\n", text.c_str(), json.c_str());
+    return run.passed ? 0 : 1;
+}
+
+}  // namespace
+
+int RunCheck(int argc, char** argv, const char* defaultDll)
+{
+    CheckOptions options;
+    if (!ReadCheckOptions(argc, argv, &options)) {
+        fputs("usage: k2vhost check [--out DIR] [--dll PATH] [--screen-log FILE [--screen-snapshots FILE]]\n",
+              stderr);
+        return 2;
+    }
+    options.dll = FullPath(options.dll.empty() ? defaultDll : options.dll);
+    std::string error;
+    if (!IsThePlugin(options.dll, &error)) {
+        fprintf(stderr, "k2vhost check: %s\n", error.c_str());
+        return 2;
+    }
+    options.out = FullPath(options.out.empty() ? FolderNamedForNow() : options.out);
+    if (!options.screenLog.empty())
+        options.screenLog = FullPath(options.screenLog);
+    if (!options.screenSnapshots.empty())
+        options.screenSnapshots = FullPath(options.screenSnapshots);
+    // Aware, so that the desktop's own DPI is read, not the 96 it is scaled from.
+    DeclareDpiAware();
+    CheckRun run;
+    run.dll = options.dll;
+    run.desktopDpi = DesktopDpi();
+    printf("k2vhost check: %s, the desktop at %u DPI; each arrangement's run in %s\n", options.dll.c_str(),
+           run.desktopDpi, options.out.c_str());
+    printf("%s\n", CheckHeader().c_str());
+    std::vector<std::string> pictures;
+    for (const bool dpiAware : {true, false}) {
+        if (!dpiAware && run.desktopDpi <= 96)
+            break;
+        for (const Arrangement& arrangement : Arrangements)
+            if (!PlayArrangement(arrangement, dpiAware, options, &run, &pictures))
+                return 2;
+    }
+    run.passed = HostsArrangementsPassed(run.rows);
+    printf("%s\n", ReachesTheScreenLine(run.rows).c_str());
+    return WriteResults(options, run, pictures);
+}

@@ -1,0 +1,28 @@
+#pragma once
+// One arrangement of k2vhost check: k2vhost.exe started again in a process
+// of its own on a short scenario, held in a job object that ends it when the
+// job's last handle closes, so that nothing of it (its window, its display
+// mode, its watcher) outlives its row, and a crash in it is that row's
+// cause alone.
+#include <windows.h>
+
+#include <string>
+#include <vector>
+
+#include "judge/run_table.h"
+
+struct CheckRunResult {
+    std::vector<ReadRow> rows;  // as it printed them, in the scenario's order
+    bool ended = true;          // false: it did not end in time and was ended
+    DWORD exitCode = 0;
+    std::string lastError;      // its last "k2vhost: ..." line on its standard error
+};
+
+// Runs `k2vhost.exe ARGUMENTS`, its standard output and error written into
+// `folder` (out.txt, err.txt), and reads its rows back. False, with the
+// reason, when it cannot be started at all.
+bool RunCheckArrangement(const std::string& arguments, const std::string& folder, CheckRunResult* result,
+                         std::string* error);
+
+// How long an arrangement's run may take before it is ended.
+enum : DWORD { ArrangementEndsWithinMs = 60000 };

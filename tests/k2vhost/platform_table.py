@@ -18,7 +18,6 @@ import re
 import sys
 
 
-
 def cause(verdict):
     first = re.sub(r" \(in the host: [^)]*\)", "", verdict).split("; ")[0]
     return re.sub(r"(?<!expected )\b\d+\+? ms", "N ms", first)

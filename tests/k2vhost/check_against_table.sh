@@ -28,9 +28,10 @@ tr -d '\r' <err.txt
 failed=0
 [ -s check/check.json ] || { echo "FAILED: no check.json written"; exit 1; }
 grep -q "the desktop at $dpi DPI" out.txt || { echo "FAILED: the desktop is not at $dpi DPI"; failed=1; }
-# Exit status 0 exactly when the arrangements a host would use passed.
+# Exit status 0 exactly when the arrangements a host would use passed, each
+# as a DPI-aware host (an unaware host's rows name it after the arrangement).
 expected_status=0
-grep -qE '^(exclusive|flip chain|windowed|popup) .*FAIL' out.txt && expected_status=1
+grep -qE '^(exclusive|flip chain|windowed|popup) +K2V_DD[A-Za-z]+ .* FAIL: ' out.txt && expected_status=1
 [ "$status" -eq "$expected_status" ] || { echo "FAILED: exit status $status, expected $expected_status"; failed=1; }
 python3 "$here/platform_table.py" compare "$root/docs/platform-table.md" check/check.json "$wine_version" \
   "$renderer" || failed=1

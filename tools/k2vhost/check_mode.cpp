@@ -204,6 +204,8 @@ bool PlayArrangement(const Arrangement& arrangement, bool dpiAware, const CheckO
     std::string error;
     ReadScenario(arrangement.calls, &calls, &error);
     MakeFoldersFor(folder + "scenario.txt");
+    // A picture left there by an earlier check is not this run's.
+    DeleteFileA((folder + "timeline.png").c_str());
     CheckRunResult result;
     if (!WriteText(folder + "scenario.txt", arrangement.calls) ||
         !RunCheckArrangement(ArrangementArguments(arrangement, dpiAware, options, folder), folder, &result, &error)) {

@@ -255,7 +255,8 @@ help)
   [ "$status" -eq 0 ] || fail "exit status $status"
   for usage in "usage: k2vhost \[--dll PATH\]" "\[--screen-log FILE \[--screen-snapshots FILE\] \| --judge host-reads\]" \
     "k2vhost decode IMAGE" "k2vhost watch \[--seconds N\] \[--log FILE\] \[--snapshots FILE\] \[--ready FILE\]" \
-    "k2vhost report TRACE SCREENLOG \[--picture PNG\]" "k2vhost --version \[--dll PATH\]" "k2vhost --help"; do
+    "k2vhost report TRACE SCREENLOG \[--picture PNG\]" "k2vhost check \[--out DIR\] \[--dll PATH\]" \
+    "k2vhost --version \[--dll PATH\]" "k2vhost --help"; do
     grep -qE "^ *$usage" table.txt || fail "the usage lacks '$usage'"
   done
   ;;

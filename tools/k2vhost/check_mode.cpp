@@ -12,6 +12,7 @@
 #include "cable/win32/dpi_awareness.h"
 #include "cable/win32/folders.h"
 #include "check_run.h"
+#include "child_process.h"
 #include "host_plugin.h"
 #include "judge/check_table.h"
 #include "judge/expectations.h"
@@ -57,14 +58,8 @@ bool ReadCheckOptions(int argc, char** argv, CheckOptions* options)
         else
             return false;
     }
-    return options->screenLog.empty() ? options->screenSnapshots.empty() : true;
-}
-
-std::string FullPath(const std::string& path)
-{
-    char full[MAX_PATH];
-    const DWORD length = GetFullPathNameA(path.c_str(), MAX_PATH, full, nullptr);
-    return length > 0 && length < MAX_PATH ? std::string(full) : path;
+    // Snapshots are another watcher's, beside its log.
+    return !options->screenLog.empty() || options->screenSnapshots.empty();
 }
 
 // A folder of its own for each check, named for when it began.
@@ -94,11 +89,6 @@ bool IsThePlugin(const std::string& path, std::string* error)
     }
     UnloadHostPlugin(&plugin);
     return true;
-}
-
-std::string Quoted(const std::string& text)
-{
-    return "\"" + text + "\"";
 }
 
 std::string ArrangementArguments(const Arrangement& arrangement, bool dpiAware, const CheckOptions& options,

@@ -2,71 +2,9 @@
 
 #include "cable/text_file.h"
 #include "cable/win32/folders.h"
-#include "cable/win32/scoped_objects.h"
+#include "child_process.h"
 
 namespace {
-
-std::string ErrorText(const std::string& what, DWORD code)
-{
-    return what + " (error " + std::to_string(code) + ")";
-}
-
-bool MakeKillingJob(ScopedHandle* job, std::string* error)
-{
-    job->Reset(CreateJobObjectA(nullptr, nullptr));
-    JOBOBJECT_EXTENDED_LIMIT_INFORMATION limits = {};
-    limits.BasicLimitInformation.LimitFlags = JOB_OBJECT_LIMIT_KILL_ON_JOB_CLOSE;
-    if (job->Held() && SetInformationJobObject(job->handle, JobObjectExtendedLimitInformation, &limits, sizeof(limits)))
-        return true;
-    const DWORD code = GetLastError();
-    *error = ErrorText("cannot make a job object to hold an arrangement's run in", code);
-    return false;
-}
-
-bool OpenInheritedFile(const std::string& path, ScopedHandle* file, std::string* error)
-{
-    SECURITY_ATTRIBUTES inherited = {sizeof(inherited), nullptr, TRUE};
-    file->Reset(CreateFileA(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, &inherited,
-                            CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
-    if (file->Held())
-        return true;
-    const DWORD code = GetLastError();
-    *error = ErrorText("cannot write " + path, code);
-    return false;
-}
-
-// Started suspended, so that it is in the job before it runs.
-bool Launch(const std::string& arguments, HANDLE job, HANDLE output, HANDLE errors, ScopedHandle* process,
-            std::string* error)
-{
-    char program[MAX_PATH] = {};
-    GetModuleFileNameA(nullptr, program, MAX_PATH);
-    const std::string command = "\"" + std::string(program) + "\" " + arguments;
-    std::vector<char> commandLine(command.begin(), command.end());
-    commandLine.push_back('\0');
-    STARTUPINFOA startup = {};
-    startup.cb = sizeof(startup);
-    startup.dwFlags = STARTF_USESTDHANDLES;
-    startup.hStdOutput = output;
-    startup.hStdError = errors;
-    PROCESS_INFORMATION started = {};
-    if (!CreateProcessA(program, commandLine.data(), nullptr, nullptr, TRUE, CREATE_SUSPENDED, nullptr, nullptr,
-                        &startup, &started)) {
-        const DWORD code = GetLastError();
-        *error = ErrorText("cannot start k2vhost again", code);
-        return false;
-    }
-    process->Reset(started.hProcess);
-    const ScopedHandle thread(started.hThread);
-    if (!AssignProcessToJobObject(job, process->handle)) {
-        const DWORD code = GetLastError();
-        *error = ErrorText("cannot hold k2vhost's run in its job object", code);
-        TerminateProcess(process->handle, 1);
-        return false;
-    }
-    ResumeThread(thread.handle);
-    return true;
-}
 
 void ReadRows(const std::string& path, std::vector<ReadRow>* rows)
 {
@@ -106,11 +44,12 @@ bool RunCheckArrangement(const std::string& arguments, const std::string& folder
     const std::string outPath = folder + "out.txt", errPath = folder + "err.txt";
     MakeFoldersFor(outPath);
     ScopedHandle job, process;
+    DWORD processId = 0;
     {
         ScopedHandle output, errors;
-        if (!MakeKillingJob(&job, error) || !OpenInheritedFile(outPath, &output, error) ||
-            !OpenInheritedFile(errPath, &errors, error) ||
-            !Launch(arguments, job.handle, output.handle, errors.handle, &process, error))
+        if (!OpenInheritedFile(outPath, &output, error) || !OpenInheritedFile(errPath, &errors, error) ||
+            !StartK2vhostAgain(arguments, output.handle, errors.handle, "an arrangement's run", &job, &process,
+                               &processId, error))
             return false;
     }
     result->ended = WaitForSingleObject(process.handle, ArrangementEndsWithinMs) == WAIT_OBJECT_0;

@@ -2,10 +2,9 @@
 
 #include <stdio.h>
 
-#include <vector>
-
 #include "cable/text_file.h"
 #include "cable/win32/folders.h"
+#include "child_process.h"
 
 namespace {
 
@@ -17,19 +16,6 @@ enum : DWORD {
     // From the stop event to the end of the process, its summary written.
     StopsWithinMs = 5000,
 };
-
-std::string FullPath(const std::string& path)
-{
-    char full[MAX_PATH];
-    const DWORD length = GetFullPathNameA(path.c_str(), MAX_PATH, full, nullptr);
-    return length > 0 && length < MAX_PATH ? std::string(full) : path;
-}
-
-// `code` is read by the caller first, before anything else can change it.
-std::string ErrorText(const std::string& what, DWORD code)
-{
-    return what + " (error " + std::to_string(code) + ")";
-}
 
 // The last thing the watch said of a failure ("k2vhost: cannot write ..."),
 // from its console's lines, or "".
@@ -51,19 +37,6 @@ std::string HowItEnded(const OwnWatcher& watcher, const char* when)
            WatchesOwnReason(watcher);
 }
 
-bool MakeKillingJob(OwnWatcher* watcher, std::string* error)
-{
-    watcher->job.Reset(CreateJobObjectA(nullptr, nullptr));
-    JOBOBJECT_EXTENDED_LIMIT_INFORMATION limits = {};
-    limits.BasicLimitInformation.LimitFlags = JOB_OBJECT_LIMIT_KILL_ON_JOB_CLOSE;
-    if (watcher->job.Held() &&
-        SetInformationJobObject(watcher->job.handle, JobObjectExtendedLimitInformation, &limits, sizeof(limits)))
-        return true;
-    const DWORD code = GetLastError();
-    *error = ErrorText("cannot make a job object to hold its watcher in", code);
-    return false;
-}
-
 // Named for this k2vhost, so that two runs side by side stop their own.
 bool MakeStopEvent(std::string* name, OwnWatcher* watcher, std::string* error)
 {
@@ -76,62 +49,21 @@ bool MakeStopEvent(std::string* name, OwnWatcher* watcher, std::string* error)
     return false;
 }
 
-// The watch's console output and errors, into a file the child inherits.
-bool OpenConsoleFile(const OwnWatcher& watcher, ScopedHandle* console, std::string* error)
+std::string WatchArguments(const OwnWatcher& watcher, const std::string& stopEventName)
 {
-    SECURITY_ATTRIBUTES inherited = {sizeof(inherited), nullptr, TRUE};
-    console->Reset(CreateFileA(watcher.consolePath.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
-                               &inherited, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
-    if (console->Held())
-        return true;
-    const DWORD code = GetLastError();
-    *error = ErrorText("cannot write " + watcher.consolePath, code);
-    return false;
-}
-
-std::string Quoted(const std::string& text)
-{
-    return "\"" + text + "\"";
-}
-
-std::string WatchCommandLine(const std::string& program, const OwnWatcher& watcher, const std::string& stopEventName)
-{
-    return Quoted(program) + " watch --log " + Quoted(FullPath(watcher.logPath)) + " --snapshots " +
+    return "watch --log " + Quoted(FullPath(watcher.logPath)) + " --snapshots " +
            Quoted(FullPath(watcher.snapshotsPath)) + " --ready " + Quoted(FullPath(watcher.readyPath)) +
            " --stop-event " + stopEventName;
 }
 
-// Started suspended, so that it is in the job before it runs.
-bool Launch(const std::string& stopEventName, HANDLE console, OwnWatcher* watcher, std::string* error)
+// Its console output and errors into a file of their own.
+bool Launch(const std::string& stopEventName, OwnWatcher* watcher, std::string* error)
 {
-    char program[MAX_PATH] = {};
-    GetModuleFileNameA(nullptr, program, MAX_PATH);
-    const std::string command = WatchCommandLine(program, *watcher, stopEventName);
-    std::vector<char> commandLine(command.begin(), command.end());
-    commandLine.push_back('\0');
-    STARTUPINFOA startup = {};
-    startup.cb = sizeof(startup);
-    startup.dwFlags = STARTF_USESTDHANDLES;
-    startup.hStdOutput = console;
-    startup.hStdError = console;
-    PROCESS_INFORMATION started = {};
-    if (!CreateProcessA(program, commandLine.data(), nullptr, nullptr, TRUE, CREATE_SUSPENDED, nullptr, nullptr,
-                        &startup, &started)) {
-        const DWORD code = GetLastError();
-        *error = ErrorText("cannot start its watcher, k2vhost watch", code);
-        return false;
-    }
-    watcher->process.Reset(started.hProcess);
-    watcher->processId = started.dwProcessId;
-    const ScopedHandle thread(started.hThread);
-    if (!AssignProcessToJobObject(watcher->job.handle, watcher->process.handle)) {
-        const DWORD code = GetLastError();
-        *error = ErrorText("cannot hold " + OwnWatcherName(*watcher) + " in its job object", code);
-        TerminateProcess(watcher->process.handle, 1);
-        return false;
-    }
-    ResumeThread(thread.handle);
-    return true;
+    ScopedHandle console;
+    return OpenInheritedFile(watcher->consolePath, &console, error) &&
+           StartK2vhostAgain(WatchArguments(*watcher, stopEventName), console.handle, console.handle,
+                             "its watcher, k2vhost watch", &watcher->job, &watcher->process, &watcher->processId,
+                             error);
 }
 
 bool WaitForFirstSample(OwnWatcher* watcher, std::string* error)
@@ -167,9 +99,7 @@ bool StartOwnWatcher(const std::string& folder, OwnWatcher* watcher, std::string
     // A ready file left by an earlier run would say this one had sampled.
     DeleteFileA(watcher->readyPath.c_str());
     std::string stopEventName;
-    ScopedHandle console;
-    return MakeKillingJob(watcher, error) && MakeStopEvent(&stopEventName, watcher, error) &&
-           OpenConsoleFile(*watcher, &console, error) && Launch(stopEventName, console.handle, watcher, error) &&
+    return MakeStopEvent(&stopEventName, watcher, error) && Launch(stopEventName, watcher, error) &&
            WaitForFirstSample(watcher, error);
 }
 

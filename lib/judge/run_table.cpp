@@ -49,6 +49,14 @@ bool ReadMilliseconds(std::istringstream& in, double* ms, bool* stillUp)
     return !number.empty() && *end == '\0' && *ms >= 0;
 }
 
+// The row's time from the run's first call: seconds, with their "s".
+bool IsSeconds(const std::string& text)
+{
+    char* end = nullptr;
+    strtod(text.c_str(), &end);
+    return end != text.c_str() && end[0] == 's' && end[1] == '\0';
+}
+
 bool ReadSeenCode(const std::string& name, SeenCode* code)
 {
     for (SeenCode known : {SeenNothing, SeenStartCode, SeenInterlaceCode, SeenStopCode, SeenUnknown, SeenStretched}) {
@@ -96,7 +104,7 @@ bool ReadTableRow(const std::string& line, ReadRow* row)
 {
     std::istringstream in(line);
     std::string time, exportName, code, restored;
-    if (!(in >> time >> exportName >> row->slot >> row->result >> code) || time.empty() || time.back() != 's')
+    if (!(in >> time >> exportName >> row->slot >> row->result >> code) || !IsSeconds(time))
         return false;
     row->exportId = FindExport(exportName.c_str());
     if (row->exportId < 0 || !ReadSeenCode(code, &row->code) || !ReadMilliseconds(in, &row->afterMs, nullptr) ||

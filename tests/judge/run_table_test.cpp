@@ -207,6 +207,7 @@ TEST(RunTable, ALineThatIsNoRowIsNotRead)
         "   0.17s  K2V_DDPostStart             0  ResultOk             StartCode         -9 ms  1504 ms  yes      ok",
         "   0.17s  K2V_DDPostStart             0  ResultOk             StartCode          9 ms  1504 ms  maybe    ok",
         "   0.17   K2V_DDPostStart             0  ResultOk             StartCode          9 ms  1504 ms  yes      ok",
+        "   zeros  K2V_DDPostStart             0  ResultOk             StartCode          9 ms  1504 ms  yes      ok",
     };
     for (const char* line : lines) {
         ReadRow row;

@@ -45,10 +45,9 @@ TEST(CheckTable, TheLastLineNamesTheArrangementsWhoseEveryRowPassed)
         {"none", {Row("flip chain", true, "FAIL: crashed in K2V_DDPostInitialize: exception 0xC0000005")},
          "none of them"},
     };
+    const std::string start = "a host on this machine gets its codes to the screen in: ";
     for (const auto& c : cases)
-        EXPECT_EQ(ReachesTheScreenLine(c.rows), std::string("a host on this machine gets its codes to the screen in: ") +
-                                                    c.line)
-            << c.name;
+        EXPECT_EQ(ReachesTheScreenLine(c.rows), start + c.line) << c.name;
 }
 
 // A row says the arrangement with its host's awareness, the call, the code
@@ -88,12 +87,15 @@ TEST(CheckTable, TheJsonHoldsEveryRowAndEscapesItsStrings)
     const std::string json = CheckJson(run);
     EXPECT_NE(json.find("\"dll\": \"C:\\\\k2v\\\\K2VXJQ_DD.dll\", \"desktop_dpi\": 144"), std::string::npos) << json;
     EXPECT_NE(json.find("{\"arrangement\": \"exclusive\", \"dpi_aware\": true, \"call\": \"K2V_DDPostStart\", "
-                        "\"code_due\": \"StartCode\", \"code_seen\": \"StartCode\", \"after_ms\": 3, \"hold_ms\": 1502, "
-                        "\"still_shown\": false, \"restored\": true, \"passed\": true, \"verdict\": \"ok\"}"),
+                        "\"code_due\": \"StartCode\", \"code_seen\": \"StartCode\", \"after_ms\": 3, "
+                        "\"hold_ms\": 1502, \"still_shown\": false, \"restored\": true, \"passed\": true, "
+                        "\"verdict\": \"ok\"}"),
               std::string::npos)
         << json;
-    EXPECT_NE(json.find("\"code_seen\": \"nothing\", \"after_ms\": null, \"hold_ms\": null"), std::string::npos) << json;
-    EXPECT_NE(json.find("\"passed\": false, \"verdict\": \"FAIL: \\\"quoted\\\"\\u0009and tabbed\"}"), std::string::npos)
+    EXPECT_NE(json.find("\"code_seen\": \"nothing\", \"after_ms\": null, \"hold_ms\": null"), std::string::npos)
+        << json;
+    EXPECT_NE(json.find("\"passed\": false, \"verdict\": \"FAIL: \\\"quoted\\\"\\u0009and tabbed\"}"),
+              std::string::npos)
         << json;
     EXPECT_NE(json.find("\"reaches_the_screen\": [\"exclusive\"],\n \"passed\": true}"), std::string::npos) << json;
 }

@@ -194,10 +194,10 @@ TEST(RunTable, ARowIsReadBackAsItWasPrinted)
 // The other lines of k2vhost's output, and rows cut or changed, are no rows.
 TEST(RunTable, ALineThatIsNoRowIsNotRead)
 {
-    const char* lines[] = {
+    const std::string lines[] = {
         "",
         "k2vhost: target fullscreen, 800x600 at 32 bits per pixel; judged on the screen, as its own watcher logged it",
-        "    time  export                   slot  result               code seen         after     hold  restored verdict",
+        TableHeader(),
         "3 of 3 calls as expected; timeline in out/demo/timeline.png",
         "   0.17s  K2V_DDPostStart             0  ResultOk             StartCode          9 ms  1504 ms  yes",
         "   0.17s  K2V_DDPostStart             0  ResultOk             StartCode          9 ms  1504 ms  yes      fine",
@@ -209,7 +209,7 @@ TEST(RunTable, ALineThatIsNoRowIsNotRead)
         "   0.17   K2V_DDPostStart             0  ResultOk             StartCode          9 ms  1504 ms  yes      ok",
         "   zeros  K2V_DDPostStart             0  ResultOk             StartCode          9 ms  1504 ms  yes      ok",
     };
-    for (const char* line : lines) {
+    for (const std::string& line : lines) {
         ReadRow row;
         EXPECT_FALSE(ReadTableRow(line, &row)) << line;
     }

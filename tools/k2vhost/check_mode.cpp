@@ -114,11 +114,13 @@ std::string EndedBefore(const CheckRunResult& result, const char* call)
         snprintf(text, sizeof(text), "did not end within %u s, in %s, and was ended",
                  unsigned(ArrangementEndsWithinMs / 1000), call);
     else if (result.exitCode >= 0xC0000000)
-        snprintf(text, sizeof(text), "crashed in %s: exception 0x%08lX", call, static_cast<unsigned long>(result.exitCode));
+        snprintf(text, sizeof(text), "crashed in %s: exception 0x%08lX", call,
+                 static_cast<unsigned long>(result.exitCode));
     else if (!result.lastError.empty())
         return "FAIL: " + result.lastError;
     else
-        snprintf(text, sizeof(text), "ended in %s with exit code %lu", call, static_cast<unsigned long>(result.exitCode));
+        snprintf(text, sizeof(text), "ended in %s with exit code %lu", call,
+                 static_cast<unsigned long>(result.exitCode));
     return std::string("FAIL: ") + text;
 }
 

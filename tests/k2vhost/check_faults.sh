@@ -8,24 +8,13 @@
 # Usage: check_faults.sh WINE K2VHOST PLUGIN FAULTY_PLUGIN WORKDIR
 set -uo pipefail
 wine=$1 host=$2 plugin=$3 faulty=$4 work=$5
+here=$(cd "$(dirname "$0")" && pwd)
 rm -rf "$work" && mkdir -p "$work" && cd "$work" || exit 1
 failed=0
 
 fail() { echo "FAILED: $*"; failed=1; }
 
-# Wine shows a Windows program's command line as its own; each fault's runs
-# are named by its folder.
-pids_of() { pgrep -f "$1" | tr '\n' ' '; }
-# A process that ended may stay a zombie until its parent reaps it.
-running() { [ -n "$(ps -o stat= -p "$1" 2>/dev/null | grep -v '^Z')" ]; }
-
-wait_for_line() {  # FILE PATTERN: until FILE has a matching line, at most a minute
-  for _ in $(seq 600); do
-    grep -qE "$2" "$1" 2>/dev/null && return 0
-    sleep 0.1
-  done
-  return 1
-}
+. "$here/processes.sh"
 
 display_size() { xdpyinfo -display "$DISPLAY" | grep -E '^ +dimensions:'; }
 k2vhost_windows() { xwininfo -root -tree -display "$DISPLAY" | grep -ciE 'k2vhost|K2VInterlace'; }

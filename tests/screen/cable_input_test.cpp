@@ -9,6 +9,8 @@
 // on the screen at times that agree within the FFmpeg input's gap between
 // the frames around them: one frame, or more where the input grabbed one
 // late.
+// The host is traced (traced_host.h), and `k2vhost report` on its trace
+// gives the same verdicts from each log as from the X watcher's.
 // Runs inside a Wine session (script/with-wine); see screen_host_run.h. The
 // run's logs stay when the test fails (kept_runs.h).
 #include <gtest/gtest.h>
@@ -19,6 +21,7 @@
 
 #include <algorithm>
 #include <ostream>
+#include <regex>
 #include <sstream>
 
 #include <string>
@@ -27,6 +30,7 @@
 #include "cable/text_file.h"
 #include "kept_runs.h"
 #include "screen_host_run.h"
+#include "traced_host.h"
 
 namespace {
 
@@ -241,12 +245,74 @@ void ExpectSameCalls(const std::vector<Call>& calls, const ScreenHostRun& run, c
     }
 }
 
+// A report's rows as a verdict on the calls: the times, which each log
+// knows to its own resolution, and the factor a scaled code was read with
+// left out.
+std::vector<std::string> VerdictsOf(const HostReport& report)
+{
+    std::vector<std::string> verdicts;
+    for (const std::string& row : report.rows)
+        verdicts.push_back(std::regex_replace(
+            std::regex_replace(row, std::regex(" scaled [0-9.]+x| +[0-9]+ ms|^ *[0-9.]+s"), ""), std::regex(" +"), " "));
+    return verdicts;
+}
+
+// The report on the traced host from another log, beside the one from the X
+// watcher's: the same verdict on every call.
+void ExpectSameReport(const std::string& trace, const std::string& log, const HostReport& fromX, const char* what)
+{
+    SCOPED_TRACE(what);
+    const HostReport report = ReportOnTrace(trace, log, {}, log + ".report.txt");
+    EXPECT_EQ(report.exit, fromX.exit) << report.text;
+    EXPECT_EQ(VerdictsOf(report), VerdictsOf(fromX)) << report.text << "\nwhere from the X watcher's log:\n"
+                                                      << fromX.text;
+    printf("%s: k2vhost report on the trace and this log\n%s", what, report.text.c_str());
+}
+
+// A capture kept on another machine's clock, as the recording read with
+// its start put a known time later: `--clock-offset auto` finds that time
+// to within a frame and the delay of the quickest code, which a log of
+// frames cannot tell from the offset, and the verdicts are those of the
+// recording read on the trace's clock.
+void ExpectOffsetFound(const std::string& trace, const std::string& file, int64_t startUs, const HostReport& fromX,
+                       double quickestUs)
+{
+    const int64_t shiftUs = 3217000;
+    const std::string log = file + ".shifted.log";
+    ASSERT_EQ(RunProgram({EnvOr("K2V_SCREEN_WATCH"), "--input", file, "--start", std::to_string(startUs + shiftUs),
+                          "--out", log},
+                         "/dev/null", log + ".err"),
+              0)
+        << ReadText(log + ".err");
+    const HostReport report = ReportOnTrace(trace, log, {"--clock-offset", "auto"}, log + ".report.txt");
+    printf("the recording %.3f s late: k2vhost report --clock-offset auto\n%s", shiftUs / 1e6, report.text.c_str());
+    std::smatch found;
+    ASSERT_TRUE(std::regex_search(report.text, found, std::regex("clock offset ([-+][0-9.]+) ms found"))) << report.text;
+    const double frameUs = double(ReadLog(log).input.frameUs);
+    EXPECT_NEAR(atof(found[1].str().c_str()) * 1000, double(shiftUs), frameUs + quickestUs) << report.text;
+    EXPECT_EQ(report.exit, fromX.exit) << report.text;
+    EXPECT_EQ(VerdictsOf(report), VerdictsOf(fromX)) << report.text;
+}
+
+// The X watcher's quickest code after its call.
+double QuickestDelayUs(const ScreenHostRun& run)
+{
+    double quickestUs = 1e9;
+    for (const HostCall& call : run.calls) {
+        const CallSeen seen = SeenDuring(run.screen, call);
+        if (seen.seen.code != SeenNothing && seen.appearedUs >= call.start)
+            quickestUs = std::min(quickestUs, double(seen.appearedUs - call.start));
+    }
+    return quickestUs;
+}
+
 class CableInput : public testing::TestWithParam<HostRun> {};
 
 TEST_P(CableInput, FfmpegsXInputAndRecordingsOfItReadEachCallsCodeAsTheScreenShowedIt)
 {
     const HostRun& host = GetParam();
-    const std::string dir = NewRunFolder();
+    const std::string dir = NewRunFolder(), hostPath = PlaceTracedHost(dir), trace = TraceOfTracedHost(dir);
+    ASSERT_FALSE(hostPath.empty()) << "the traced host could not be put in " << dir;
     const std::vector<std::string> live = {
         EnvOr("K2V_SCREEN_WATCH"), "--input-format", "x11grab",   "--input",        EnvOr("DISPLAY"),
         "--input-option",          "framerate=60",  "--input-option", "video_size=" + ScreenSize(),
@@ -259,7 +325,7 @@ TEST_P(CableInput, FfmpegsXInputAndRecordingsOfItReadEachCallsCodeAsTheScreenSho
     for (const Call& call : host.calls)
         calls.push_back(call.name);
     bool ready = false;
-    const ScreenHostRun run = RunScreenHostBeside(dir, host.target, calls, companions, &ready);
+    const ScreenHostRun run = RunScreenHostBeside(dir, hostPath, host.target, calls, companions, &ready);
     ASSERT_TRUE(ready) << ReadText(dir + "/input.err") << ReadText(dir + "/recorder.err");
     ASSERT_EQ(run.hostExit, 0) << run.hostOut << run.wineLog;
     ASSERT_TRUE(run.screen.summarised) << "the X watcher's log ends without its summary";
@@ -269,6 +335,10 @@ TEST_P(CableInput, FfmpegsXInputAndRecordingsOfItReadEachCallsCodeAsTheScreenSho
     EXPECT_EQ(input.input.frameRate, FrameRate);
     EXPECT_TRUE(input.summarised) << ReadText(dir + "/input.err");
     ExpectSameCalls(host.calls, run, input, {}, "x11grab");
+    const HostReport fromX = ReportOnTrace(trace, dir + "/screen.log", {}, dir + "/screen.report.txt");
+    ASSERT_FALSE(fromX.rows.empty()) << fromX.text;
+    printf("the X watcher: k2vhost report on the trace and its log\n%s", fromX.text.c_str());
+    ExpectSameReport(trace, dir + "/input.log", fromX, "x11grab");
 
     int64_t startUs = 0;
     const std::string recorderErrors = ReadText(dir + "/recorder.err");
@@ -283,6 +353,9 @@ TEST_P(CableInput, FfmpegsXInputAndRecordingsOfItReadEachCallsCodeAsTheScreenSho
         ASSERT_FALSE(frames.empty()) << recording.name << ": ffprobe lists no frames: " << ReadText(file + ".frames.err");
         const double factor = recording.scaledToRows ? double(recording.scaledToRows) / ScreenRows() : 0;
         ExpectSameCalls(host.calls, run, ReadLog(log), frames, recording.name, factor);
+        ExpectSameReport(trace, log, fromX, recording.name);
+        if (&recording == &Recordings[0])
+            ExpectOffsetFound(trace, file, startUs, fromX, QuickestDelayUs(run));
         unlink(file.c_str());  // the raw ones are hundreds of megabytes; their logs tell what was read
     }
 }

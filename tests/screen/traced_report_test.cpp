@@ -11,14 +11,13 @@
 #include <stdlib.h>
 #include <unistd.h>
 
-#include <fstream>
 #include <regex>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "kept_runs.h"
 #include "screen_host_run.h"
+#include "traced_host.h"
 #include "cable/text_file.h"
 
 namespace {
@@ -27,21 +26,6 @@ std::string ReadText(const std::string& path)
 {
     std::string text;
     ReadWholeFile(path, &text);
-    return text;
-}
-
-bool CopyFile(const std::string& from, const std::string& to)
-{
-    std::ifstream in(from, std::ios::binary);
-    std::ofstream out(to, std::ios::binary);
-    out << in.rdbuf();
-    return in && out.good();
-}
-
-std::string WithoutCarriageReturns(std::string text)
-{
-    for (size_t at; (at = text.find('\r')) != std::string::npos;)
-        text.erase(at, 1);
     return text;
 }
 
@@ -60,25 +44,21 @@ struct TracedRun {
 TracedRun RunTracedHost(const std::string& target, const std::vector<std::string>& calls)
 {
     TracedRun run;
-    const std::string dir = NewRunFolder(), host = dir + "/k2v_screen_host.exe";
-    if (!CopyFile(EnvOr("K2V_SCREEN_HOST"), host) || !CopyFile(EnvOr("K2V_TRACING_COPY"), dir + "/K2VXJQ_DD.dll") ||
-        !CopyFile(EnvOr("K2V_PLUGIN"), dir + "/K2VXJQ_DD.real.dll"))
+    const std::string dir = NewRunFolder(), host = PlaceTracedHost(dir), trace = TraceOfTracedHost(dir);
+    if (host.empty())
         return run;
     run.watched = RunScreenHostIn(dir, host, target, calls);
-    run.trace = ReadText(dir + "/K2VXJQ_DD.trace.csv");
+    run.trace = ReadText(trace);
 
     const std::string kept =
         "report_" + target + "_wine" + EnvOr("K2V_WINE", "8") + "_" + EnvOr("K2V_RENDERER", "no3d");
-    run.reportExit = RunProgram({"wine", EnvOr("K2V_K2VHOST"), "report", dir + "/K2VXJQ_DD.trace.csv",
-                                 dir + "/screen.log", "--picture", kept + ".png", "--screen-snapshots",
-                                 dir + "/screen.rgb"},
-                                kept + ".txt", dir + "/report.err");
-    run.report = WithoutCarriageReturns(ReadText(kept + ".txt")) + ReadText(dir + "/report.err");
-    CopyFile(dir + "/K2VXJQ_DD.trace.csv", kept + ".trace.csv");
-    std::istringstream lines(run.report);
-    for (std::string line; std::getline(lines, line);)
-        if (std::regex_search(line, std::regex("^ *[0-9]+\\.[0-9]+s  K2V_DD[A-Za-z]+ +[0-9]+  ")))
-            run.rows.push_back(line);
+    const HostReport report = ReportOnTrace(
+        trace, dir + "/screen.log", {"--picture", kept + ".png", "--screen-snapshots", dir + "/screen.rgb"},
+        kept + ".txt");
+    run.reportExit = report.exit;
+    run.report = report.text;
+    run.rows = report.rows;
+    CopyFile(trace, kept + ".trace.csv");
     printf("%s", run.report.c_str());
     return run;
 }

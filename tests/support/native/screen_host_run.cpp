@@ -188,11 +188,11 @@ ScreenHostRun RunScreenHostIn(const std::string& dir, const std::string& hostPat
     return RunBesideTheWatcher(dir, hostPath, target, calls);
 }
 
-ScreenHostRun RunScreenHostBeside(const std::string& dir, const std::string& target,
+ScreenHostRun RunScreenHostBeside(const std::string& dir, const std::string& hostPath, const std::string& target,
                                   const std::vector<std::string>& calls, const std::vector<Companion>& companions,
                                   bool* ready)
 {
-    return RunBesideTheWatcher(dir, EnvOr("K2V_SCREEN_HOST"), target, calls, companions, ready);
+    return RunBesideTheWatcher(dir, hostPath, target, calls, companions, ready);
 }
 
 int RunProgram(const std::vector<std::string>& args, const std::string& outPath, const std::string& errPath)

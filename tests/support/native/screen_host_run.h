@@ -46,9 +46,9 @@ struct Companion {
     std::vector<std::string> args;
     std::string readyFile, errPath;
 };
-// The same as RunScreenHostIn with the screen tests' host, beside the
-// companions too; false in `ready` when one was not ready within 10 s.
-ScreenHostRun RunScreenHostBeside(const std::string& dir, const std::string& target,
+// The same as RunScreenHostIn, beside the companions too; false in `ready`
+// when one was not ready within 10 s.
+ScreenHostRun RunScreenHostBeside(const std::string& dir, const std::string& hostPath, const std::string& target,
                                   const std::vector<std::string>& calls, const std::vector<Companion>& companions,
                                   bool* ready);
 

@@ -1,0 +1,24 @@
+#pragma once
+// The screen tests' host as an integrator's own host, traced: in a folder
+// of its own that holds the tracing copy as K2VXJQ_DD.dll and the plug-in
+// as K2VXJQ_DD.real.dll (K2V_SCREEN_HOST, K2V_TRACING_COPY and K2V_PLUGIN
+// name them), so that the copy writes K2VXJQ_DD.trace.csv beside the host;
+// and `k2vhost report` (K2V_K2VHOST) on that trace and a screen log.
+#include <string>
+#include <vector>
+
+bool CopyFile(const std::string& from, const std::string& to);
+
+// The host's path in `dir`, or empty when the files could not be copied.
+std::string PlaceTracedHost(const std::string& dir);
+std::string TraceOfTracedHost(const std::string& dir);
+
+struct HostReport {
+    int exit = -1;
+    std::string text;               // its output and errors, without carriage returns
+    std::vector<std::string> rows;  // the lines of its table, one per traced call
+};
+
+// `k2vhost report TRACE LOG [ARG...]`, its output into `outPath`.
+HostReport ReportOnTrace(const std::string& trace, const std::string& log, const std::vector<std::string>& args,
+                          const std::string& outPath);

@@ -35,6 +35,6 @@ enum : DWORD {
     // How long an arrangement's run may take before it is ended.
     ArrangementEndsWithinMs = 60000,
     // An interrupted run's own end: on the same console it had the Ctrl+C
-    // too, and ends as it would alone, its display's mode put back.
+    // too, and ends as a k2vhost alone would; one still running is ended.
     InterruptedRunEndsWithinMs = 2000,
 };

@@ -19,6 +19,10 @@
 
 namespace {
 
+// A shell's status for a program a Ctrl+C ended (128 + SIGINT): neither a
+// check that ran (0, 1) nor one that could not (2).
+enum : int { InterruptedStatus = 130 };
+
 // A start code and a stop code on the host's surface; the interlace code in
 // its popup, over the exclusive primary, as the default scenario shows it.
 const char SurfaceCalls[] = "K2V_DDPostInitialize 0\nK2V_DDPostStart 0\nK2V_DDPrePause 0\n";
@@ -204,6 +208,9 @@ bool PlayArrangement(const Arrangement& arrangement, bool dpiAware, const CheckO
         fprintf(stderr, "k2vhost check: %s\n", error.empty() ? ("cannot write " + folder).c_str() : error.c_str());
         return false;
     }
+    // Its rows end where it was ended: no fault of the arrangement's.
+    if (result.interrupted)
+        return true;
     const size_t first = run->rows.size();
     TakeRows(arrangement, dpiAware, calls, result, &run->rows);
     for (size_t i = first; i < run->rows.size(); ++i)
@@ -251,6 +258,7 @@ int RunCheck(int argc, char** argv, const char* defaultDll)
         options.screenSnapshots = FullPath(options.screenSnapshots);
     // Aware, so that the desktop's own DPI is read, not the 96 it is scaled from.
     DeclareDpiAware();
+    CatchInterruption();
     CheckRun run;
     run.dll = options.dll;
     run.desktopDpi = DesktopDpi();
@@ -261,9 +269,15 @@ int RunCheck(int argc, char** argv, const char* defaultDll)
     for (const bool dpiAware : {true, false}) {
         if (!dpiAware && run.desktopDpi <= 96)
             break;
-        for (const Arrangement& arrangement : Arrangements)
+        for (const Arrangement& arrangement : Arrangements) {
             if (!PlayArrangement(arrangement, dpiAware, options, &run, &pictures))
                 return 2;
+            if (WasInterrupted()) {
+                fprintf(stderr, "k2vhost check: interrupted; the arrangements' runs so far in %s\n",
+                        options.out.c_str());
+                return InterruptedStatus;
+            }
+        }
     }
     run.passed = HostsArrangementsPassed(run.rows);
     printf("%s\n", ReachesTheScreenLine(run.rows).c_str());

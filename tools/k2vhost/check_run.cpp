@@ -6,6 +6,34 @@
 
 namespace {
 
+// Set once, by the console's handler thread; a manual-reset event, so that
+// every wait after it sees it.
+HANDLE Interruption = nullptr;
+
+BOOL WINAPI OnConsoleControl(DWORD event)
+{
+    if (event != CTRL_C_EVENT && event != CTRL_BREAK_EVENT)
+        return FALSE;  // a console closed or a logoff ends the check, and its job the run
+    SetEvent(Interruption);
+    return TRUE;
+}
+
+// Until the run ends, the check is interrupted or the run's time is up.
+void WaitForTheRun(HANDLE job, HANDLE process, CheckRunResult* result)
+{
+    const HANDLE ends[] = {process, Interruption};
+    const DWORD waited = WaitForMultipleObjects(Interruption != nullptr ? 2 : 1, ends, FALSE,
+                                                ArrangementEndsWithinMs);
+    result->interrupted = waited == WAIT_OBJECT_0 + 1;
+    result->ended = waited == WAIT_OBJECT_0;
+    // One out of time is ended at once; an interrupted one may end itself.
+    const DWORD endsWithinMs = result->interrupted ? DWORD(InterruptedRunEndsWithinMs) : DWORD(0);
+    if (!result->ended && WaitForSingleObject(process, endsWithinMs) != WAIT_OBJECT_0) {
+        TerminateJobObject(job, 1);
+        WaitForSingleObject(process, 5000);
+    }
+}
+
 void ReadRows(const std::string& path, std::vector<ReadRow>* rows)
 {
     std::string text;
@@ -52,13 +80,23 @@ bool RunCheckArrangement(const std::string& arguments, const std::string& folder
                                &processId, error))
             return false;
     }
-    result->ended = WaitForSingleObject(process.handle, ArrangementEndsWithinMs) == WAIT_OBJECT_0;
-    if (!result->ended) {
-        TerminateJobObject(job.handle, 1);
-        WaitForSingleObject(process.handle, 5000);
-    }
+    WaitForTheRun(job.handle, process.handle, result);
     GetExitCodeProcess(process.handle, &result->exitCode);
     ReadRows(outPath, &result->rows);
     result->lastError = LastK2vhostLine(errPath);
     return true;
+}
+
+// Without the event or the handler a Ctrl+C ends the check at once, as it
+// ends any program, and the jobs' handles closing with it end the runs.
+void CatchInterruption()
+{
+    Interruption = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+    if (Interruption != nullptr)
+        SetConsoleCtrlHandler(OnConsoleControl, TRUE);
+}
+
+bool WasInterrupted()
+{
+    return Interruption != nullptr && WaitForSingleObject(Interruption, 0) == WAIT_OBJECT_0;
 }

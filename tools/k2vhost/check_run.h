@@ -3,7 +3,7 @@
 // of its own on a short scenario, held in a job object that ends it when the
 // job's last handle closes, so that nothing of it (its window, its display
 // mode, its watcher) outlives its row, and a crash in it is that row's
-// cause alone.
+// cause alone. A Ctrl+C at the check's console ends the run as well.
 #include <windows.h>
 
 #include <string>
@@ -14,6 +14,7 @@
 struct CheckRunResult {
     std::vector<ReadRow> rows;  // as it printed them, in the scenario's order
     bool ended = true;          // false: it did not end in time and was ended
+    bool interrupted = false;   // the check was interrupted during it; it was ended
     DWORD exitCode = 0;
     std::string lastError;      // its last "k2vhost: ..." line on its standard error
 };
@@ -24,5 +25,16 @@ struct CheckRunResult {
 bool RunCheckArrangement(const std::string& arguments, const std::string& folder, CheckRunResult* result,
                          std::string* error);
 
-// How long an arrangement's run may take before it is ended.
-enum : DWORD { ArrangementEndsWithinMs = 60000 };
+// From here on a Ctrl+C or Ctrl+Break at the console interrupts the check
+// instead of ending it at once, so that it ends the arrangement's run and
+// says so before it goes.
+void CatchInterruption();
+bool WasInterrupted();
+
+enum : DWORD {
+    // How long an arrangement's run may take before it is ended.
+    ArrangementEndsWithinMs = 60000,
+    // An interrupted run's own end: on the same console it had the Ctrl+C
+    // too, and ends as a k2vhost alone would; one still running is ended.
+    InterruptedRunEndsWithinMs = 2000,
+};

@@ -268,6 +268,18 @@ bool KeptSnapshot(const std::vector<Rgb>& kept, const ScreenLog& log, size_t sna
     return true;
 }
 
+// The band is back when its rows are the bytes they were before the call.
+// An input's frames are the cable's pixels as a codec gave them back, and a
+// codec that codes one frame from another (H.264) never gives the same bytes
+// twice: there the band is back when it reads as it did before the call,
+// which is all a capture can tell.
+bool BandRestored(const ScreenLog& log, const ScreenLine& before, const ScreenLine& after)
+{
+    if (after.hash == before.hash)
+        return true;
+    return !log.input.url.empty() && SameDecoded(after.decoded, before.decoded);
+}
+
 ScreenCall JudgeScreen(const ScreenLog& log, int64_t callStartUs, int64_t settledUs)
 {
     ScreenCall call;
@@ -279,7 +291,7 @@ ScreenCall JudgeScreen(const ScreenLog& log, int64_t callStartUs, int64_t settle
     call.sampled = true;
     call.startLine = size_t(first);
     call.endLine = size_t(last);
-    call.restored = log.lines[size_t(last)].hash == log.lines[size_t(first)].hash;
+    call.restored = BandRestored(log, log.lines[size_t(first)], log.lines[size_t(last)]);
 
     for (size_t run = size_t(first); run <= size_t(last);) {
         const size_t next = std::min(EndOfRun(log, run), size_t(last) + 1);

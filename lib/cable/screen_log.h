@@ -104,7 +104,9 @@ struct ScreenCall {
     double afterMs = 0;    // from the call's start to the code's first appearance
     double onScreenMs = 0; // from its appearance to the next change of code, or to the end if it stayed
     bool stillShown = false;  // the code was still on the screen at the end
-    bool restored = false;    // the captured rows' hash at the end equals the one at the start
+    // The captured rows' hash at the end equals the one at the start; on an
+    // input's log, or the rows read at the end as they did at the start.
+    bool restored = false;
     // How far the times above may be off: one frame of the input the log was
     // read from, 0 for a screen sampled about every millisecond.
     double resolutionMs = 0;

@@ -370,6 +370,41 @@ TEST_P(JudgeScreenCall, ReadsCodeDelayTimeOnScreenAndBand)
 INSTANTIATE_TEST_SUITE_P(Cases, JudgeScreenCall, ::testing::ValuesIn(ScreenCases),
                          [](const ::testing::TestParamInfo<ScreenCase>& info) { return info.param.name; });
 
+// A capture's codec gives the band back in other bytes than before the
+// call: on an input's log the band is back when it reads as it did, on a
+// screen's only when its bytes are the same.
+TEST(JudgeScreenCall, OnAnInputsLogTheBandIsBackWhenItReadsAsBefore)
+{
+    WatchedInput input;
+    input.url = "capture.mkv";
+    input.format = "matroska,webm";
+    input.pixelFormat = "yuv420p";
+    input.width = 1280;
+    input.height = 720;
+    input.frameRate = "60";
+    input.frameUs = 16667;
+    const struct {
+        const char* after;  // the band once the screen settled
+        bool restoredOnTheScreen, restoredOnTheCable;
+    } cases[] = {
+        {"000000000000000a nothing", true, true},
+        {"000000000000000d nothing", false, true},
+        {"000000000000000b StopCode", false, false},
+        {"000000000000000d unknown red red black black black black black black black black", false, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.after);
+        const std::string lines = std::string("1766431334000000 000000000000000a nothing\n"
+                                              "1766431335010000 000000000000000b StopCode\n"
+                                              "1766431335510000 ") +
+                                  c.after + "\n";
+        const int64_t startUs = 1766431335000000LL, settledUs = 1766431337000000LL;
+        EXPECT_EQ(JudgeScreen(Read(Header + lines), startUs, settledUs).restored, c.restoredOnTheScreen);
+        EXPECT_EQ(JudgeScreen(Read(InputLogHeader("k2v_screen_watch", input, 20) + lines), startUs, settledUs).restored,
+                  c.restoredOnTheCable);
+    }
+}
+
 TEST(JudgeScreenCall, NoSampleBeforeTheCallIsNotSampled)
 {
     const ScreenLog log = Read(std::string(Header) + "1766431335000000 000000000000000b StartCode\n");

@@ -262,7 +262,7 @@ std::vector<std::string> VerdictsOf(const HostReport& report)
 void ExpectSameReport(const std::string& trace, const std::string& log, const HostReport& fromX, const char* what)
 {
     SCOPED_TRACE(what);
-    const HostReport report = ReportOnTrace(trace, log, {}, log + ".report.txt");
+    const HostReport report = ReportOnTrace(trace, log, {"--picture", log + ".report.png"}, log + ".report.txt");
     EXPECT_EQ(report.exit, fromX.exit) << report.text;
     EXPECT_EQ(VerdictsOf(report), VerdictsOf(fromX)) << report.text << "\nwhere from the X watcher's log:\n"
                                                       << fromX.text;
@@ -284,7 +284,8 @@ void ExpectOffsetFound(const std::string& trace, const std::string& file, int64_
                          "/dev/null", log + ".err"),
               0)
         << ReadText(log + ".err");
-    const HostReport report = ReportOnTrace(trace, log, {"--clock-offset", "auto"}, log + ".report.txt");
+    const HostReport report = ReportOnTrace(trace, log, {"--clock-offset", "auto", "--picture", log + ".report.png"},
+                                            log + ".report.txt");
     printf("the recording %.3f s late: k2vhost report --clock-offset auto\n%s", shiftUs / 1e6, report.text.c_str());
     std::smatch found;
     ASSERT_TRUE(std::regex_search(report.text, found, std::regex("clock offset ([-+][0-9.]+) ms found"))) << report.text;
@@ -335,7 +336,8 @@ TEST_P(CableInput, FfmpegsXInputAndRecordingsOfItReadEachCallsCodeAsTheScreenSho
     EXPECT_EQ(input.input.frameRate, FrameRate);
     EXPECT_TRUE(input.summarised) << ReadText(dir + "/input.err");
     ExpectSameCalls(host.calls, run, input, {}, "x11grab");
-    const HostReport fromX = ReportOnTrace(trace, dir + "/screen.log", {}, dir + "/screen.report.txt");
+    const HostReport fromX = ReportOnTrace(trace, dir + "/screen.log", {"--picture", dir + "/screen.report.png"},
+                                          dir + "/screen.report.txt");
     ASSERT_FALSE(fromX.rows.empty()) << fromX.text;
     printf("the X watcher: k2vhost report on the trace and its log\n%s", fromX.text.c_str());
     ExpectSameReport(trace, dir + "/input.log", fromX, "x11grab");

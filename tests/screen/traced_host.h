@@ -19,6 +19,8 @@ struct HostReport {
     std::vector<std::string> rows;  // the lines of its table, one per traced call
 };
 
-// `k2vhost report TRACE LOG [ARG...]`, its output into `outPath`.
+// `k2vhost report TRACE LOG [ARG...]`, its output into `outPath` and its
+// errors beside it; without `--picture` among the arguments k2vhost draws
+// its timeline into out/report/ of the working directory.
 HostReport ReportOnTrace(const std::string& trace, const std::string& log, const std::vector<std::string>& args,
                           const std::string& outPath);

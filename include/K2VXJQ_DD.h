@@ -53,6 +53,8 @@ enum {
     ErrFourBitDepth = 0x6001D       /* the format surface (for an interlace command: the
                                        screen) has 4 bits per pixel: nothing is painted */
 };
+/* How many result codes there are: the four above. */
+#define K2VXJQ_DD_ResultCount 4
 
 /* The device slots, numbered 0 to SlotCount - 1, that the lifecycle hooks
    keep their flags for. */

@@ -10,6 +10,11 @@ namespace {
 // numbered red << 2 | green << 1 | blue.
 enum Colour { Black, Blue, Green, Cyan, Red, Magenta, Yellow, White, NotPure };
 
+// In the order of SeenCode.
+const char* const SeenCodeNames[] = {"nothing", "StartCode", "InterlaceCode", "StopCode", "unknown", "stretched",
+                                     "unreadable"};
+static_assert(sizeof(SeenCodeNames) / sizeof(SeenCodeNames[0]) == SeenCodeCount, "a word for every SeenCode");
+
 const char* const ColourNames[] = {"black", "blue", "green", "cyan", "red", "magenta", "yellow", "white"};
 
 struct KnownCode {
@@ -546,17 +551,24 @@ Decoded DecodeBand(const Rgb* pixels, uint32_t width, uint32_t rows, BandPlace p
     return decoded;
 }
 
+bool IsModeCode(SeenCode code)
+{
+    return code == SeenStartCode || code == SeenInterlaceCode || code == SeenStopCode;
+}
+
 const char* SeenCodeName(SeenCode code)
 {
-    switch (code) {
-    case SeenStartCode: return "StartCode";
-    case SeenInterlaceCode: return "InterlaceCode";
-    case SeenStopCode: return "StopCode";
-    case SeenUnknown: return "unknown";
-    case SeenStretched: return "stretched";
-    case SeenUnreadable: return "unreadable";
-    default: return "nothing";
-    }
+    return code >= 0 && code < SeenCodeCount ? SeenCodeNames[code] : SeenCodeNames[SeenNothing];
+}
+
+bool FindSeenCode(const std::string& name, SeenCode* code)
+{
+    for (int known = 0; known < SeenCodeCount; ++known)
+        if (name == SeenCodeNames[known]) {
+            *code = static_cast<SeenCode>(known);
+            return true;
+        }
+    return false;
 }
 
 bool SameDecoded(const Decoded& a, const Decoded& b)
@@ -586,22 +598,24 @@ bool ReadDecodedText(const std::string& text, Decoded* decoded)
     const std::string name = text.substr(0, space);
     const std::string rest = space == std::string::npos ? "" : text.substr(space + 1);
     *decoded = Decoded();
-    if (name == SeenCodeName(SeenStretched))
+    SeenCode code = SeenNothing;
+    if (!FindSeenCode(name, &code))
+        return false;
+    switch (code) {
+    case SeenStretched:
         return ReadStretched(rest, decoded);
-    if (name == SeenCodeName(SeenUnreadable)) {
+    case SeenUnreadable:
         decoded->code = SeenUnreadable;
         decoded->reason = rest;
         return !rest.empty();
+    case SeenUnknown:
+        decoded->code = SeenUnknown;
+        decoded->colours = rest;
+        return true;
+    default:
+        decoded->code = code;
+        return rest.empty() || ReadScaled(rest, decoded);
     }
-    const SeenCode codes[] = {SeenNothing, SeenStartCode, SeenInterlaceCode, SeenStopCode, SeenUnknown};
-    for (SeenCode code : codes) {
-        if (name == SeenCodeName(code)) {
-            decoded->code = code;
-            decoded->colours = code == SeenUnknown ? rest : "";
-            return code == SeenUnknown || rest.empty() || ReadScaled(rest, decoded);
-        }
-    }
-    return false;
 }
 
 std::string StretchDiagnosis(const Decoded& decoded)

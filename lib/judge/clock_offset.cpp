@@ -37,13 +37,14 @@ std::vector<DueCode> CallsDueACode(const TraceLog& trace)
     return calls;
 }
 
-// Where each code came on the screen: the first line of each run of it.
+// Where each mode code came on the screen: the first line of each run of
+// it. What is no code (an unknown or unreadable band) matches no call.
 std::vector<Appearance> Appearances(const ScreenLog& log)
 {
     std::vector<Appearance> found;
     for (size_t line = 0; line < log.lines.size(); line = EndOfRun(log, line)) {
         const SeenCode code = CodeOf(log.lines[line].decoded);
-        if (code != SeenNothing && code != SeenUnknown)
+        if (IsModeCode(code))
             found.push_back({code, log.lines[line].atUs});
     }
     return found;
@@ -66,13 +67,13 @@ Window WindowOf(const ScreenLog& log)
 // pairs than 32 bits hold.
 uint64_t PairsToTry(const std::vector<DueCode>& calls, const std::vector<Appearance>& shown)
 {
-    uint64_t due[SeenStretched + 1] = {}, came[SeenStretched + 1] = {};
+    uint64_t due[SeenCodeCount] = {}, came[SeenCodeCount] = {};
     for (const DueCode& call : calls)
         ++due[call.code];
     for (const Appearance& code : shown)
         ++came[code.code];
     uint64_t pairs = 0;
-    for (int code = 0; code <= SeenStretched; ++code)
+    for (int code = 0; code < SeenCodeCount; ++code)
         pairs += due[code] * came[code];
     return pairs;
 }

@@ -16,6 +16,7 @@ const NamedResult NamedResults[] = {
     {"ErrTargetUnavailable", ErrTargetUnavailable},
     {"ErrFourBitDepth", ErrFourBitDepth},
 };
+static_assert(sizeof(NamedResults) / sizeof(NamedResults[0]) == K2VXJQ_DD_ResultCount, "a name for every result");
 
 }  // namespace
 

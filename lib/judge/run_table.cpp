@@ -57,17 +57,6 @@ bool IsSeconds(const std::string& text)
     return end != text.c_str() && end[0] == 's' && end[1] == '\0';
 }
 
-bool ReadSeenCode(const std::string& name, SeenCode* code)
-{
-    for (SeenCode known : {SeenNothing, SeenStartCode, SeenInterlaceCode, SeenStopCode, SeenUnknown, SeenStretched}) {
-        if (name == SeenCodeName(known)) {
-            *code = known;
-            return true;
-        }
-    }
-    return false;
-}
-
 }  // namespace
 
 const char NotRestoredLabel[] = "        the same band after the call: not restored";
@@ -107,7 +96,7 @@ bool ReadTableRow(const std::string& line, ReadRow* row)
     if (!(in >> time >> exportName >> row->slot >> row->result >> code) || !IsSeconds(time))
         return false;
     row->exportId = FindExport(exportName.c_str());
-    if (row->exportId < 0 || !ReadSeenCode(code, &row->code) || !ReadMilliseconds(in, &row->afterMs, nullptr) ||
+    if (row->exportId < 0 || !FindSeenCode(code, &row->code) || !ReadMilliseconds(in, &row->afterMs, nullptr) ||
         !ReadMilliseconds(in, &row->holdMs, &row->stillShown) || !(in >> restored) ||
         (restored != "yes" && restored != "NO"))
         return false;

@@ -22,6 +22,8 @@ enum { ColumnCount = 11 };
 const char* const SurfaceKindNames[] = {"", "null", "unreadable", "primary", "frontbuffer", "backbuffer",
                                         "offscreen", "other"};
 const char* const MemoryNames[] = {"unknown-memory", "sysmem", "vidmem"};  // by SurfaceMemory
+static_assert(sizeof(SurfaceKindNames) / sizeof(SurfaceKindNames[0]) == SurfaceKindCount, "a word for every kind");
+static_assert(sizeof(MemoryNames) / sizeof(MemoryNames[0]) == SurfaceMemoryCount, "a word for every memory");
 
 struct AwarenessName {
     const char* name;
@@ -32,6 +34,8 @@ const AwarenessName AwarenessNames[] = {
     {"per-monitor", PerMonitorAware}, {"per-monitor-v2", PerMonitorAwareV2},
     {"unknown", AwarenessUnknown},
 };
+// Every awareness but the one of a call that gives none has its word.
+static_assert(sizeof(AwarenessNames) / sizeof(AwarenessNames[0]) == DpiAwarenessCount - 1, "a word for each");
 
 const char WarningSeparator[] = "; ";
 
@@ -102,7 +106,7 @@ bool ValueOf(const std::string& word, const char* name, std::string* value)
 
 bool ReadSurfaceKind(const std::string& word, SurfaceKind* kind)
 {
-    for (int k = SurfacePrimary; k <= SurfaceOther; ++k)
+    for (int k = SurfacePrimary; k < SurfaceKindCount; ++k)
         if (word == SurfaceKindNames[k]) {
             *kind = SurfaceKind(k);
             return true;
@@ -112,7 +116,7 @@ bool ReadSurfaceKind(const std::string& word, SurfaceKind* kind)
 
 bool ReadMemory(const std::string& word, SurfaceMemory* memory)
 {
-    for (int m = UnknownMemory; m <= VideoMemory; ++m)
+    for (int m = UnknownMemory; m < SurfaceMemoryCount; ++m)
         if (word == MemoryNames[m]) {
             *memory = SurfaceMemory(m);
             return true;

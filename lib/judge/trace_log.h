@@ -25,8 +25,9 @@ enum SurfaceKind {
     SurfaceBackBuffer,
     SurfaceOffscreen,
     SurfaceOther,
+    SurfaceKindCount,
 };
-enum SurfaceMemory { UnknownMemory, SystemMemory, VideoMemory };
+enum SurfaceMemory { UnknownMemory, SystemMemory, VideoMemory, SurfaceMemoryCount };
 
 struct TracedSurface {
     SurfaceKind kind = SurfaceNotGiven;
@@ -38,7 +39,15 @@ struct TracedSurface {
     uint32_t error = 0;  // SurfaceUnreadable: what GetSurfaceDesc returned
 };
 
-enum DpiAwareness { AwarenessNotGiven, AwarenessUnknown, DpiUnaware, SystemAware, PerMonitorAware, PerMonitorAwareV2 };
+enum DpiAwareness {
+    AwarenessNotGiven,
+    AwarenessUnknown,
+    DpiUnaware,
+    SystemAware,
+    PerMonitorAware,
+    PerMonitorAwareV2,
+    DpiAwarenessCount,
+};
 
 // The calling thread's view of the display, for the painting hooks and the
 // interlace commands.

@@ -9,10 +9,12 @@ namespace {
 
 enum : uint32_t { UnscaledDpi = 96 };
 
-const char* const WarningKeys[TraceWarningCount] = {
+// In the order of TraceWarning.
+const char* const WarningKeys[] = {
     "off-screen target:", "4-bit format:", "unaware host on a scaled desktop:", "overlap:", "nothing due:",
     "real plug-in unavailable:",
 };
+static_assert(sizeof(WarningKeys) / sizeof(WarningKeys[0]) == TraceWarningCount, "a key for every warning");
 
 std::string Warning(TraceWarning kind, const std::string& text)
 {

@@ -682,6 +682,22 @@ TEST(DecodeScaledBand, ABlurredRowAtTheCodesOwnHeightIsNoScaledCode)
     EXPECT_EQ(DecodeBand(blurred.data(), BandWidth, BandRows, OnTheCable).code, SeenUnknown);
 }
 
+// Every member of the set has a word of its own, found again by it.
+TEST(SeenCodeName, EachMemberHasAWordOfItsOwn)
+{
+    for (int code = 0; code < SeenCodeCount; ++code) {
+        SeenCode found = SeenCodeCount;
+        ASSERT_TRUE(FindSeenCode(SeenCodeName(SeenCode(code)), &found)) << code;
+        EXPECT_EQ(found, code) << SeenCodeName(SeenCode(code));
+    }
+    SeenCode found = SeenNothing;
+    EXPECT_FALSE(FindSeenCode("Startcode", &found));
+    EXPECT_STREQ(SeenCodeName(SeenCodeCount), "nothing");
+    EXPECT_TRUE(IsModeCode(SeenStartCode) && IsModeCode(SeenInterlaceCode) && IsModeCode(SeenStopCode));
+    for (SeenCode other : {SeenNothing, SeenUnknown, SeenStretched, SeenUnreadable})
+        EXPECT_FALSE(IsModeCode(other)) << SeenCodeName(other);
+}
+
 // The same code at another scale is the same code; a stretched code by
 // another factor, another code, or another reason is not.
 TEST(DecodedText, ACodeAtAnotherScaleIsTheSameCode)

@@ -72,7 +72,9 @@ SCREENS = {
     "watch": SCREEN,
     "every-code": screen_log([(0, "nothing"), (10, "StartCode"), (20, "InterlaceCode"), (30, "StopCode"),
                               (40, "unknown red red green green yellow yellow yellow yellow blue blue"),
-                              (50, "stretched StartCode 1.5x"), (60, "stretched StopCode 2x")], end_ms=100),
+                              (50, "stretched StartCode 1.5x"), (60, "stretched StopCode 2x"),
+                              (70, "StartCode scaled 1.35x"), (80, "InterlaceCode scaled 2.25x"),
+                              (90, "unreadable the band ends at row 18")], end_ms=100),
     "killed-watch": screen_log([(0, "nothing"), (10, "StartCode")]) + "17664313",
     "windows-watch": screen_log([(0, "nothing"), (10, "StartCode")], end_ms=20).replace(
         "k2v_screen_watch display :5", "k2vhost watch display primary").replace("\n", "\r\n"),
@@ -143,6 +145,11 @@ def write_findings():
               (-1000000, 0xA, "nothing"), (200500, 0x20, "StartCode"), (1700000, 0xA, "nothing"),
               (3000200, 0x30, "StopCode"), (3500000, 0xA, "nothing"), (20000000, 0x40, "StartCode"),
               (21500000, 0xA, "nothing"), (23000000, 0x50, "StopCode"), (23500000, 0xA, "nothing")]))
+    # An unreadable band on a capture's log: counted by code past the end of the counts' array.
+    write("trace_report", "finding-unreadable-band-counted-past-the-codes",
+          TRACE + "--- screen log ---\n" + screen_log([(-500, "nothing"), (240, "StartCode"), (1740, "nothing"),
+                                                       (2230, "unreadable scaled 3.5x"), (2730, "nothing")],
+                                                      end_ms=7000))
     png = open(os.path.join(FIXTURES, "start.png"), "rb").read()
     bmp = open(os.path.join(FIXTURES, "start_16bit.bmp"), "rb").read()
     # A critical chunk of no letters: the image library's message for it was empty.

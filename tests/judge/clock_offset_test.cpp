@@ -120,6 +120,10 @@ TracedScreen CaptureOf(const std::vector<Change>& changes, int64_t offsetUs, int
             atUs = firstUs + (atUs - firstUs + frameUs - 1) / frameUs * frameUs;
         Decoded decoded;
         decoded.code = change.code;
+        if (change.code == SeenUnreadable)
+            decoded.reason = "the band ends at row 18";
+        if (change.code == SeenUnknown)
+            decoded.colours = "red red green green yellow yellow yellow yellow blue blue";
         text += ScreenLogLine(atUs, change.code == SeenNothing ? 0xA : 0xB0 + uint64_t(change.code), decoded);
     }
     ScreenLogSummary summary;
@@ -173,6 +177,27 @@ TEST(ClockOffset, FindsAKnownShiftToWithinAFrame)
         for (const ReportRow& row : report.rows)
             EXPECT_EQ(row.problems, "") << c.name << ", " << HostExports[row.call->exportId].name;
     }
+}
+
+// Bands that carry no code (an unknown, an unreadable one, as a capture's
+// log holds them) between the codes match no call: the offset is found as
+// without them. Such a band once counted past the end of the per-code counts.
+TEST(ClockOffset, BandsThatAreNoCodeMatchNoCall)
+{
+    std::vector<Change> changes = ScreenOf(Lifecycle);
+    std::vector<Change> withOthers;
+    for (const Change& change : changes) {
+        withOthers.push_back(change);
+        if (change.code == SeenNothing && change.atUs > changes.front().atUs) {
+            withOthers.push_back({change.atUs + 50000, SeenUnreadable});
+            withOthers.push_back({change.atUs + 60000, SeenUnknown});
+            withOthers.push_back({change.atUs + 70000, SeenNothing});
+        }
+    }
+    const ClockOffsetFit fit = FindClockOffset(TraceOf(Lifecycle), CaptureOf(withOthers, 3217000));
+    EXPECT_TRUE(fit.fits) << fit.problem;
+    EXPECT_LE(llabs(fit.offsetUs - 3217000), FrameUs) << fit.offsetUs;
+    EXPECT_EQ(fit.matched, 7);
 }
 
 // A code as late as allowed and another a moment after its call match at a

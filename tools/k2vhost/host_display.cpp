@@ -18,6 +18,7 @@ const struct {
     {LayoutNoWindow, "nowindow"},
     {LayoutOffscreen, "offscreen"},
 };
+static_assert(sizeof(LayoutNames) / sizeof(LayoutNames[0]) == LayoutCount, "a name for every layout");
 
 bool Fail(std::string* error, const char* what, HRESULT result)
 {

@@ -35,7 +35,7 @@ enum : uint32_t {
     BandRows = StretchedCodeRows,  // what the equipment's side captures: the code and ten rows below
 };
 
-enum HostLayout { LayoutFullscreen, LayoutFullscreenFlip, LayoutWindowed, LayoutNoWindow, LayoutOffscreen };
+enum HostLayout { LayoutFullscreen, LayoutFullscreenFlip, LayoutWindowed, LayoutNoWindow, LayoutOffscreen, LayoutCount };
 
 // The layout by the name `--target` gives it, or false; and that name.
 bool ReadHostLayout(const std::string& name, HostLayout* layout);

@@ -2,7 +2,13 @@
 
 #include <stdio.h>
 
+#include <nlohmann/json.hpp>
+
 #include "judge/host_exports.h"
+
+using nlohmann::json;
+
+const char CheckJsonFormat[] = "k2vhost check";
 
 namespace {
 
@@ -20,45 +26,30 @@ std::string CallName(const CheckRow& row)
     return row.shown.exportId >= 0 ? HostExports[row.shown.exportId].name : "-";
 }
 
-std::string JsonString(const std::string& text)
-{
-    std::string quoted = "\"";
-    for (const char c : text) {
-        if (c == '"' || c == '\\') {
-            quoted += '\\';
-            quoted += c;
-        } else if (static_cast<unsigned char>(c) < 0x20) {
-            char escaped[8];
-            snprintf(escaped, sizeof(escaped), "\\u%04x", unsigned(c));
-            quoted += escaped;
-        } else {
-            quoted += c;
-        }
-    }
-    return quoted + "\"";
-}
-
 // A time not shown is null.
-std::string JsonMilliseconds(double ms)
+json JsonMilliseconds(double ms)
 {
-    if (ms < 0)
-        return "null";
-    char text[24];
-    snprintf(text, sizeof(text), "%.0f", ms);
-    return text;
+    return ms < 0 ? json(nullptr) : json(ms);
 }
 
-std::string JsonRow(const CheckRow& row)
+json JsonRow(const CheckRow& row)
 {
-    const ReadRow& shown = row.shown;
-    return std::string("{\"arrangement\": ") + JsonString(row.arrangement) +
-           ", \"dpi_aware\": " + (row.dpiAware ? "true" : "false") + ", \"call\": " + JsonString(CallName(row)) +
-           ", \"code_due\": " + JsonString(SeenCodeName(row.due)) +
-           ", \"code_seen\": " + JsonString(SeenCodeName(shown.code)) +
-           ", \"after_ms\": " + JsonMilliseconds(shown.afterMs) + ", \"hold_ms\": " + JsonMilliseconds(shown.holdMs) +
-           ", \"still_shown\": " + (shown.stillShown ? "true" : "false") +
-           ", \"restored\": " + (shown.restored ? "true" : "false") + ", \"passed\": " +
-           (RowPassed(row) ? "true" : "false") + ", \"verdict\": " + JsonString(shown.verdict) + "}";
+    const RunRow& shown = row.shown;
+    return {
+        {"arrangement", row.arrangement},
+        {"dpi_aware", row.dpiAware},
+        {"call", CallName(row)},
+        {"code_due", SeenCodeName(row.due)},
+        {"code_seen", SeenCodeName(shown.seen.code)},
+        {"seen", DecodedText(shown.seen)},
+        {"after_ms", JsonMilliseconds(shown.afterMs)},
+        {"hold_ms", JsonMilliseconds(shown.holdMs)},
+        {"still_shown", shown.stillShown},
+        {"restored", shown.restored},
+        {"passed", RowPassed(row)},
+        {"problems", shown.problems},
+        {"verdict", Verdict(shown.problems)},
+    };
 }
 
 }  // namespace
@@ -70,7 +61,7 @@ std::string ArrangementLabel(const CheckRow& row)
 
 bool RowPassed(const CheckRow& row)
 {
-    return row.shown.verdict == "ok";
+    return row.shown.problems.empty();
 }
 
 std::string CheckHeader()
@@ -85,10 +76,10 @@ std::string CheckRowText(const CheckRow& row)
 {
     char text[192];
     snprintf(text, sizeof(text), "%-26s %-22s %-14s %-14s %8s %8s  %-8s ", ArrangementLabel(row).c_str(),
-             CallName(row).c_str(), SeenCodeName(row.due), SeenCodeName(row.shown.code),
+             CallName(row).c_str(), SeenCodeName(row.due), SeenCodeName(row.shown.seen.code),
              Milliseconds(row.shown.afterMs, false).c_str(),
              Milliseconds(row.shown.holdMs, row.shown.stillShown).c_str(), row.shown.restored ? "yes" : "NO");
-    return text + row.shown.verdict;
+    return text + Verdict(row.shown.problems);
 }
 
 std::vector<std::string> ArrangementsThatReachTheScreen(const std::vector<CheckRow>& rows)
@@ -134,13 +125,17 @@ std::string CheckText(const CheckRun& run)
 
 std::string CheckJson(const CheckRun& run)
 {
-    std::string json = "{\"dll\": " + JsonString(run.dll) + ", \"desktop_dpi\": " + std::to_string(run.desktopDpi) +
-                       ",\n \"rows\": [";
-    for (size_t i = 0; i < run.rows.size(); ++i)
-        json += std::string(i == 0 ? "\n  " : ",\n  ") + JsonRow(run.rows[i]);
-    json += "],\n \"reaches_the_screen\": [";
-    const std::vector<std::string> reach = ArrangementsThatReachTheScreen(run.rows);
-    for (size_t i = 0; i < reach.size(); ++i)
-        json += (i == 0 ? "" : ", ") + JsonString(reach[i]);
-    return json + "],\n \"passed\": " + (run.passed ? "true" : "false") + "}\n";
+    json rows = json::array();
+    for (const CheckRow& row : run.rows)
+        rows.push_back(JsonRow(row));
+    const json check = {
+        {"format", CheckJsonFormat},
+        {"version", int(CheckJsonVersion)},
+        {"dll", run.dll},
+        {"desktop_dpi", run.desktopDpi},
+        {"rows", rows},
+        {"reaches_the_screen", ArrangementsThatReachTheScreen(run.rows)},
+        {"passed", run.passed},
+    };
+    return check.dump(1, ' ', false, json::error_handler_t::replace) + "\n";
 }

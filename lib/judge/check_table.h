@@ -6,15 +6,15 @@
 #include <string>
 #include <vector>
 
-#include "judge/run_table.h"
+#include "judge/run_rows.h"
 
 struct CheckRow {
     std::string arrangement;  // "exclusive", "flip chain", "windowed", "nowindow", "offscreen", "popup"
     bool dpiAware = true;
     SeenCode due = SeenNothing;
-    // As the arrangement's run printed it; a run that ended before its row
-    // has its export, code due and cause alone ("FAIL: crashed in ...").
-    ReadRow shown;
+    // As the arrangement's run wrote it; a run that ended before its row
+    // has its export and its cause alone ("crashed in ...").
+    RunRow shown;
 };
 
 // "exclusive", or "exclusive (DPI unaware)".
@@ -35,4 +35,7 @@ struct CheckRun {
     bool passed = false;  // every arrangement a host would use got its codes to the screen
 };
 std::string CheckText(const CheckRun& run);
+// The same as data, for the programs and tests that read the check.
+extern const char CheckJsonFormat[];
+enum : int { CheckJsonVersion = 1 };
 std::string CheckJson(const CheckRun& run);

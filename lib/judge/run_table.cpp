@@ -1,9 +1,6 @@
 #include "judge/run_table.h"
 
 #include <stdio.h>
-#include <stdlib.h>
-
-#include <sstream>
 
 #include "judge/host_exports.h"
 #include "judge/result_names.h"
@@ -30,33 +27,6 @@ void FillPending(const ScreenLog& log, RunBands* bands, ReadSnapshotOf read)
     }
 }
 
-// A column of milliseconds: "-", or "N ms", or "N+ ms" for a code still up.
-bool ReadMilliseconds(std::istringstream& in, double* ms, bool* stillUp)
-{
-    std::string number, unit;
-    if (!(in >> number))
-        return false;
-    if (number == "-")
-        return true;
-    if (!(in >> unit) || unit != "ms")
-        return false;
-    if (stillUp != nullptr && number.back() == '+') {
-        *stillUp = true;
-        number.pop_back();
-    }
-    char* end = nullptr;
-    *ms = strtod(number.c_str(), &end);
-    return !number.empty() && *end == '\0' && *ms >= 0;
-}
-
-// The row's time from the run's first call: seconds, with their "s".
-bool IsSeconds(const std::string& text)
-{
-    char* end = nullptr;
-    strtod(text.c_str(), &end);
-    return end != text.c_str() && end[0] == 's' && end[1] == '\0';
-}
-
 }  // namespace
 
 const char NotRestoredLabel[] = "        the same band after the call: not restored";
@@ -69,40 +39,18 @@ std::string TableHeader()
     return text;
 }
 
-std::string TableRow(double atMs, int exportId, uint32_t slot, const Observation& observed, const std::string& verdict)
+std::string TableRow(const RunRow& row)
 {
     char hold[16] = "-", after[16] = "-";
-    if (observed.decoded.code != SeenNothing) {
-        snprintf(hold, sizeof(hold), observed.stillShown ? "%.0f+ ms" : "%.0f ms", observed.holdMs);
-        if (observed.onScreen)
-            snprintf(after, sizeof(after), "%.0f ms", observed.afterMs);
-    }
+    if (row.holdMs >= 0)
+        snprintf(hold, sizeof(hold), row.stillShown ? "%.0f+ ms" : "%.0f ms", row.holdMs);
+    if (row.afterMs >= 0)
+        snprintf(after, sizeof(after), "%.0f ms", row.afterMs);
     char text[160];
-    snprintf(text, sizeof(text), "%7.2fs  %-24s %4u  %-20s %-14s %8s %8s  %-8s ", atMs / 1000.0,
-             HostExports[exportId].name, slot, ResultName(observed.result).c_str(),
-             SeenCodeName(observed.decoded.code), after, hold, observed.restored ? "yes" : "NO");
-    return text + verdict;
-}
-
-std::string Verdict(const std::string& problems)
-{
-    return problems.empty() ? "ok" : "FAIL: " + problems;
-}
-
-bool ReadTableRow(const std::string& line, ReadRow* row)
-{
-    std::istringstream in(line);
-    std::string time, exportName, code, restored;
-    if (!(in >> time >> exportName >> row->slot >> row->result >> code) || !IsSeconds(time))
-        return false;
-    row->exportId = FindExport(exportName.c_str());
-    if (row->exportId < 0 || !FindSeenCode(code, &row->code) || !ReadMilliseconds(in, &row->afterMs, nullptr) ||
-        !ReadMilliseconds(in, &row->holdMs, &row->stillShown) || !(in >> restored) ||
-        (restored != "yes" && restored != "NO"))
-        return false;
-    row->restored = restored == "yes";
-    std::getline(in >> std::ws, row->verdict);
-    return row->verdict == "ok" || row->verdict.rfind("FAIL: ", 0) == 0;
+    snprintf(text, sizeof(text), "%7.2fs  %-24s %4u  %-20s %-14s %8s %8s  %-8s ", row.atMs / 1000.0,
+             HostExports[row.exportId].name, row.slot, ResultName(row.result).c_str(), SeenCodeName(row.seen.code),
+             after, hold, row.restored ? "yes" : "NO");
+    return text + Verdict(row.problems) + (row.note.empty() ? "" : " (" + row.note + ")");
 }
 
 void TakeScreenCall(const ScreenCall& shown, LogOf log, Observation* observed)

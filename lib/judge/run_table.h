@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "judge/expectations.h"
+#include "judge/run_rows.h"
 #include "cable/screen_log.h"
 #include "judge/timeline.h"
 
@@ -14,25 +15,7 @@
 // call, the export and the slot, the result, the code seen with its delay
 // and its time on the screen, whether the band came back, and the verdict.
 std::string TableHeader();
-std::string TableRow(double atMs, int exportId, uint32_t slot, const Observation& observed, const std::string& verdict);
-// "ok" when there are no problems, otherwise "FAIL: " and them.
-std::string Verdict(const std::string& problems);
-
-// A row as TableRow prints it, read back: k2vhost check reads the rows of
-// the runs it starts in processes of their own. The result is its name, the
-// times are whole milliseconds, a time not shown (`-`) is negative.
-struct ReadRow {
-    int exportId = -1;
-    uint32_t slot = 0;
-    std::string result;
-    SeenCode code = SeenNothing;
-    double afterMs = -1, holdMs = -1;
-    bool stillShown = false;
-    bool restored = true;
-    std::string verdict;  // "ok", or "FAIL: " and the problems
-};
-// False when the line is no row of the table.
-bool ReadTableRow(const std::string& line, ReadRow* row);
+std::string TableRow(const RunRow& row);
 
 // What a screen log showed during a call, as the call's observation: the
 // screen's (the watcher's log), or the host's own reads of its surface or

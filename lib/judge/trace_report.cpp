@@ -247,9 +247,10 @@ std::string ReportText(const TraceLog& trace, const TracedScreen& screen, const 
         return text + "The trace holds no calls: the host called no export of the copy.\n";
     text += TableHeader() + "\n";
     std::string warnings;
-    for (const ReportRow& row : report.rows) {
-        const std::string verdict = Verdict(row.problems) + (row.note.empty() ? "" : " (" + row.note + ")");
-        text += TableRow(row.atMs, row.call->exportId, row.call->slot, row.observed, verdict) + "\n";
+    const std::vector<RunRow> rows = ReportRunRows(report);
+    for (size_t i = 0; i < rows.size(); ++i) {
+        const ReportRow& row = report.rows[i];
+        text += TableRow(rows[i]) + "\n";
         for (const std::string& warning : row.call->warnings) {
             char where[64];
             snprintf(where, sizeof(where), "%7.2fs  %s, slot %u: ", row.atMs / 1000.0,
@@ -260,6 +261,17 @@ std::string ReportText(const TraceLog& trace, const TracedScreen& screen, const 
     if (!warnings.empty())
         text += "The trace's warnings:\n" + warnings;
     return text;
+}
+
+std::vector<RunRow> ReportRunRows(const TraceReport& report)
+{
+    std::vector<RunRow> rows;
+    for (const ReportRow& row : report.rows) {
+        rows.push_back(RowOfCall(row.atMs, row.call->exportId, row.call->slot, row.expected, row.observed,
+                                 row.problems));
+        rows.back().note = row.note;
+    }
+    return rows;
 }
 
 RunBands ReportBands(const TraceReport& report)

@@ -44,6 +44,10 @@ struct TraceReport {
     int failures = 0;
 };
 
+// The report's rows as k2vhost's run writes its own, as data and as the
+// table prints them.
+std::vector<RunRow> ReportRunRows(const TraceReport& report);
+
 // What each traced call was due, in start order, and the slot table as each
 // found it. The plug-in's slot table is the process's, whichever thread
 // calls: one account of it for all the calls, in the order they began.

@@ -7,6 +7,7 @@ shapes the tests read (tests/judge, tests/cable), the two joined as
 (tests/support/fixtures) for the image loader. Run it again after changing
 a format; the inputs the fuzzer found itself sit beside these."""
 import glob
+import json
 import os
 import shutil
 
@@ -99,6 +100,30 @@ SCENARIOS = {
 }
 
 
+def run_row(export, code_seen, seen, problems="", due="StartCode", after=12.5, hold=1501.0, note=""):
+    return {"at_ms": 120.5, "export": export, "slot": 0, "result": "ResultOk", "result_code": 0, "code_due": due,
+            "code_seen": code_seen, "seen": seen, "after_ms": after, "hold_ms": hold, "still_shown": False,
+            "restored": not problems, "passed": not problems, "problems": problems,
+            "verdict": "FAIL: " + problems if problems else "ok", "note": note}
+
+
+ROWS = {
+    "every-code": {"format": "k2vhost rows", "version": 1, "rows": [
+        run_row("K2V_DDPostInitialize", "nothing", "nothing", due="nothing", after=None, hold=None,
+                note="nothing due: a hook that paints nothing"),
+        run_row("K2V_DDPostStart", "StartCode", "StartCode scaled 1.35x"),
+        run_row("K2V_DDInterlaceStart", "InterlaceCode", "InterlaceCode", due="InterlaceCode"),
+        run_row("K2V_DDPrePause", "StopCode", "StopCode", "band not restored", due="StopCode"),
+        run_row("K2V_DDPostDisplay", "unknown", "unknown red red green green yellow yellow yellow yellow blue blue",
+                "showed unknown, expected StartCode"),
+        run_row("K2V_DDPostStart", "stretched", "stretched StartCode 1.5x",
+                "StartCode stretched 1.5x: the host's window is scaled for DPI"),
+        run_row("K2V_DDPreDeinitialize", "unreadable", "unreadable the band ends at row 18",
+                "showed unreadable, expected StopCode", due="StopCode")]},
+    "no-rows": {"format": "k2vhost rows", "version": 1, "rows": []},
+}
+
+
 def c_string(source):
     """The text of a C string literal's pieces, as DefaultScenario is written."""
     text = ""
@@ -168,6 +193,8 @@ def main():
         write("screen_log", name, text)
     write("screen_log", "snapshots", TINY.encode() + b"--- snapshots ---\n" + SNAPSHOT * 3)
     write("screen_log", "snapshots-cut-short", TINY.encode() + b"--- snapshots ---\n" + SNAPSHOT * 2 + SNAPSHOT[:5])
+    for name, rows in ROWS.items():
+        write("run_rows", name, json.dumps(rows, indent=1) + "\n")
     for name, text in SCENARIOS.items():
         write("scenario", name, c_string(text) if name == "default" else text)
     write("trace_report", "lifecycle", TRACE + "--- screen log ---\n" + SCREEN)

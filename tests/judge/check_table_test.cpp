@@ -3,22 +3,25 @@
 #include <string>
 #include <vector>
 
+#include <nlohmann/json.hpp>
+
 #include "judge/check_table.h"
 #include "judge/host_exports.h"
 
 namespace {
 
-CheckRow Row(const char* arrangement, bool dpiAware, const char* verdict)
+// verdict: "ok", or "FAIL: " and the problems.
+CheckRow Row(const char* arrangement, bool dpiAware, const std::string& verdict)
 {
     CheckRow row;
     row.arrangement = arrangement;
     row.dpiAware = dpiAware;
     row.due = SeenStartCode;
     row.shown.exportId = PostStart;
-    row.shown.code = SeenStartCode;
+    row.shown.seen.code = SeenStartCode;
     row.shown.afterMs = 3;
     row.shown.holdMs = 1502;
-    row.shown.verdict = verdict;
+    row.shown.problems = verdict == "ok" ? "" : verdict.substr(6);
     return row;
 }
 
@@ -56,9 +59,9 @@ TEST(CheckTable, ARowSaysTheArrangementTheCodesAndTheVerdict)
 {
     CheckRow crashed = Row("flip chain", false, "FAIL: crashed in K2V_DDPostInitialize: exception 0xC0000005");
     crashed.due = SeenNothing;
-    crashed.shown = ReadRow();
+    crashed.shown = RunRow();
     crashed.shown.exportId = PostInitialize;
-    crashed.shown.verdict = "FAIL: crashed in K2V_DDPostInitialize: exception 0xC0000005";
+    crashed.shown.problems = "crashed in K2V_DDPostInitialize: exception 0xC0000005";
     CheckRow stillUp = Row("windowed", true, "FAIL: band not restored");
     stillUp.shown.stillShown = true;
     stillUp.shown.restored = false;
@@ -73,31 +76,50 @@ TEST(CheckTable, ARowSaysTheArrangementTheCodesAndTheVerdict)
                                      "      3 ms 1502+ ms  NO       FAIL: band not restored");
 }
 
-// The JSON holds every row with its times (null where none was shown), the
-// arrangements that passed and whether the host's did, its strings escaped.
-TEST(CheckTable, TheJsonHoldsEveryRowAndEscapesItsStrings)
+// The JSON holds its format, every row with its times (null where none was
+// shown) and its verdict, the arrangements that passed and whether the
+// host's did; a text the console wrote in another code page still makes JSON.
+TEST(CheckTable, TheJsonHoldsEveryRowWithItsVerdict)
 {
     CheckRun run;
     run.dll = "C:\\k2v\\K2VXJQ_DD.dll";
     run.desktopDpi = 144;
     run.rows = {Row("exclusive", true, "ok"), Row("offscreen", true, "FAIL: \"quoted\"\tand tabbed")};
-    run.rows[1].shown.code = SeenNothing;
+    run.rows[1].shown.seen.code = SeenNothing;
     run.rows[1].shown.afterMs = run.rows[1].shown.holdMs = -1;
+    run.rows[1].shown.stillShown = true;
     run.passed = true;
-    const std::string json = CheckJson(run);
-    EXPECT_NE(json.find("\"dll\": \"C:\\\\k2v\\\\K2VXJQ_DD.dll\", \"desktop_dpi\": 144"), std::string::npos) << json;
-    EXPECT_NE(json.find("{\"arrangement\": \"exclusive\", \"dpi_aware\": true, \"call\": \"K2V_DDPostStart\", "
-                        "\"code_due\": \"StartCode\", \"code_seen\": \"StartCode\", \"after_ms\": 3, "
-                        "\"hold_ms\": 1502, \"still_shown\": false, \"restored\": true, \"passed\": true, "
-                        "\"verdict\": \"ok\"}"),
-              std::string::npos)
-        << json;
-    EXPECT_NE(json.find("\"code_seen\": \"nothing\", \"after_ms\": null, \"hold_ms\": null"), std::string::npos)
-        << json;
-    EXPECT_NE(json.find("\"passed\": false, \"verdict\": \"FAIL: \\\"quoted\\\"\\u0009and tabbed\"}"),
-              std::string::npos)
-        << json;
-    EXPECT_NE(json.find("\"reaches_the_screen\": [\"exclusive\"],\n \"passed\": true}"), std::string::npos) << json;
+    const nlohmann::json check = nlohmann::json::parse(CheckJson(run));
+    EXPECT_EQ(check["format"], "k2vhost check");
+    EXPECT_EQ(check["version"], 1);
+    EXPECT_EQ(check["dll"], "C:\\k2v\\K2VXJQ_DD.dll");
+    EXPECT_EQ(check["desktop_dpi"], 144);
+    ASSERT_EQ(check["rows"].size(), 2u);
+    const nlohmann::json& first = check["rows"][0];
+    EXPECT_EQ(first["arrangement"], "exclusive");
+    EXPECT_EQ(first["dpi_aware"], true);
+    EXPECT_EQ(first["call"], "K2V_DDPostStart");
+    EXPECT_EQ(first["code_due"], "StartCode");
+    EXPECT_EQ(first["code_seen"], "StartCode");
+    EXPECT_EQ(first["after_ms"], 3);
+    EXPECT_EQ(first["hold_ms"], 1502);
+    EXPECT_EQ(first["still_shown"], false);
+    EXPECT_EQ(first["restored"], true);
+    EXPECT_EQ(first["passed"], true);
+    EXPECT_EQ(first["verdict"], "ok");
+    const nlohmann::json& second = check["rows"][1];
+    EXPECT_TRUE(second["after_ms"].is_null());
+    EXPECT_TRUE(second["hold_ms"].is_null());
+    EXPECT_EQ(second["still_shown"], true);
+    EXPECT_EQ(second["passed"], false);
+    EXPECT_EQ(second["problems"], "\"quoted\"\tand tabbed");
+    EXPECT_EQ(second["verdict"], "FAIL: \"quoted\"\tand tabbed");
+    EXPECT_EQ(check["reaches_the_screen"], nlohmann::json::array({"exclusive"}));
+    EXPECT_EQ(check["passed"], true);
+
+    run.dll = "C:\\Programme\\Gr\xfc\xdf" "e\\K2VXJQ_DD.dll";
+    EXPECT_EQ(nlohmann::json::parse(CheckJson(run))["dll"],
+              "C:\\Programme\\Gr\xef\xbf\xbd\xef\xbf\xbd" "e\\K2VXJQ_DD.dll");
 }
 
 }  // namespace

@@ -125,7 +125,7 @@ TEST(RunTable, RowsAndLabelsSayWhatTheLogShowed)
     for (const auto& c : cases) {
         Observation observed;
         TakeScreenCall(StartCodeShown(c.seen), c.log, &observed);
-        const std::string row = TableRow(500, PostStart, 0, observed, Verdict(c.problems));
+        const std::string row = TableRow(RowOfCall(500, PostStart, 0, expected, observed, c.problems));
         EXPECT_EQ(row, "   0.50s  K2V_DDPostStart             0  ResultOk             " + std::string(c.row)) << c.name;
         EXPECT_EQ(BandLabel(500, PostStart, 0, expected, observed, c.problems),
                   "0.50 s  K2V_DDPostStart, slot 0: " + std::string(c.label))
@@ -150,67 +150,3 @@ TEST(RunTable, AnUnsampledCallHasNoBandAsItLeftIt)
 }
 
 }  // namespace
-
-// A row read back as TableRow printed it, as k2vhost check reads the rows of
-// the runs it starts: the times, a code still up, a band not put back and
-// the verdict with its spaces, each back as it was.
-TEST(RunTable, ARowIsReadBackAsItWasPrinted)
-{
-    const struct {
-        const char* name;
-        SeenCode code;
-        bool onScreen, stillShown, restored;
-        const char* verdict;
-    } cases[] = {
-        {"a code on the screen", SeenStartCode, true, false, true, "ok"},
-        {"a code still up", SeenStopCode, true, true, false, "FAIL: band not restored: the code stayed on the screen"},
-        {"a code in the host's reads", SeenInterlaceCode, false, false, true, "ok"},
-        {"nothing", SeenNothing, true, false, true, "FAIL: StartCode never reached the screen (in the host: x)"},
-        {"a stretched code", SeenStretched, true, false, true, "FAIL: StartCode stretched 1.5x: scaled"},
-    };
-    for (const auto& c : cases) {
-        Observation observed;
-        observed.result = -3;
-        observed.onScreen = c.onScreen;
-        observed.decoded.code = c.code;
-        observed.afterMs = 41;
-        observed.holdMs = 1502;
-        observed.stillShown = c.stillShown;
-        observed.restored = c.restored;
-        ReadRow row;
-        ASSERT_TRUE(ReadTableRow(TableRow(1830, InterlaceReversed, 3, observed, c.verdict), &row)) << c.name;
-        EXPECT_EQ(row.exportId, InterlaceReversed) << c.name;
-        EXPECT_EQ(row.slot, 3u) << c.name;
-        EXPECT_FALSE(row.result.empty()) << c.name;
-        EXPECT_EQ(row.code, c.code) << c.name;
-        EXPECT_EQ(row.afterMs, c.code != SeenNothing && c.onScreen ? 41 : -1) << c.name;
-        EXPECT_EQ(row.holdMs, c.code != SeenNothing ? 1502 : -1) << c.name;
-        EXPECT_EQ(row.stillShown, c.stillShown) << c.name;
-        EXPECT_EQ(row.restored, c.restored) << c.name;
-        EXPECT_EQ(row.verdict, c.verdict) << c.name;
-    }
-}
-
-// The other lines of k2vhost's output, and rows cut or changed, are no rows.
-TEST(RunTable, ALineThatIsNoRowIsNotRead)
-{
-    const std::string lines[] = {
-        "",
-        "k2vhost: target fullscreen, 800x600 at 32 bits per pixel; judged on the screen, as its own watcher logged it",
-        TableHeader(),
-        "3 of 3 calls as expected; timeline in out/demo/timeline.png",
-        "   0.17s  K2V_DDPostStart             0  ResultOk             StartCode          9 ms  1504 ms  yes",
-        "   0.17s  K2V_DDPostStart             0  ResultOk             StartCode          9 ms  1504 ms  yes      fine",
-        "   0.17s  K2V_DDPostStarts            0  ResultOk             StartCode          9 ms  1504 ms  yes      ok",
-        "   0.17s  K2V_DDPostStart             0  ResultOk             BlueCode           9 ms  1504 ms  yes      ok",
-        "   0.17s  K2V_DDPostStart             0  ResultOk             StartCode          9 s   1504 ms  yes      ok",
-        "   0.17s  K2V_DDPostStart             0  ResultOk             StartCode         -9 ms  1504 ms  yes      ok",
-        "   0.17s  K2V_DDPostStart             0  ResultOk             StartCode          9 ms  1504 ms  maybe    ok",
-        "   0.17   K2V_DDPostStart             0  ResultOk             StartCode          9 ms  1504 ms  yes      ok",
-        "   zeros  K2V_DDPostStart             0  ResultOk             StartCode          9 ms  1504 ms  yes      ok",
-    };
-    for (const std::string& line : lines) {
-        ReadRow row;
-        EXPECT_FALSE(ReadTableRow(line, &row)) << line;
-    }
-}

@@ -30,8 +30,11 @@ failed=0
 grep -q "the desktop at $dpi DPI" out.txt || { echo "FAILED: the desktop is not at $dpi DPI"; failed=1; }
 # Exit status 0 exactly when the arrangements a host would use passed, each
 # as a DPI-aware host (an unaware host's rows name it after the arrangement).
-expected_status=0
-grep -qE '^(exclusive|flip chain|windowed|popup) +K2V_DD[A-Za-z]+ .* FAIL: ' out.txt && expected_status=1
+expected_status=$(python3 -c '
+import json, sys
+rows = json.load(open(sys.argv[1]))["rows"]
+used = ("exclusive", "flip chain", "windowed", "popup")
+print(int(any(row["dpi_aware"] and row["arrangement"] in used and not row["passed"] for row in rows)))' check/check.json)
 [ "$status" -eq "$expected_status" ] || { echo "FAILED: exit status $status, expected $expected_status"; failed=1; }
 python3 "$here/platform_table.py" compare "$root/docs/platform-table.md" check/check.json "$wine_version" \
   "$renderer" || failed=1

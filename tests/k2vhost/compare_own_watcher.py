@@ -1,9 +1,10 @@
-"""Compares k2vhost's table, judged by its own watcher, with the same calls
+"""Compares k2vhost's rows, judged by its own watcher, with the same calls
 judged on the Linux screen watcher's log (k2vhost report on the tracing
-copy's trace of the run).
+copy's trace of the run), each as its rows.json gives them.
 
-  compare_own_watcher.py STATUS TABLE REPORT OWN_LOG LINUX_LOG
+  compare_own_watcher.py STATUS CONSOLE ROWS REPORT_ROWS OWN_LOG LINUX_LOG
 
+CONSOLE is what k2vhost printed.
 Every call the Linux watcher's log judges ok must be ok in k2vhost's table,
 with the same code, and the code's delay and hold may differ by no more than
 the longer of the two watchers' longest gaps between samples (and the
@@ -11,23 +12,20 @@ millisecond the tables round to). k2vhost's first lines must say how its
 watcher read the screen, and its last the sampling that the watcher's log
 says it reached, and whether that times a code to within a frame.
 """
+import os
 import re
 import sys
 
 from compare_watch_logs import FRAME_MS, read_screen_log
 
-ROW = re.compile(r" *(\d+\.\d+)s  (K2V_DD\w+) +(\d+)  (\S+) +(\S+) +(-|\d+ ms) +(-|\d+\+? ms)  (yes|NO) +(ok.*|FAIL: .*)")
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support", "scripts"))
+import run_rows  # noqa: E402
 
 
 def rows(path):
     """(export, slot, code, after_ms or None, hold_ms or None, verdict) of each row."""
-    found = []
-    for line in open(path):
-        row = ROW.fullmatch(line.rstrip("\n"))
-        if row:
-            after, hold = (None if text == "-" else float(text.rstrip("+ ms")) for text in row.group(6, 7))
-            found.append((row[2], row[3], row[5], after, hold, row[9]))
-    return found
+    return [(row["export"], row["slot"], row["code_seen"], row["after_ms"], row["hold_ms"], row["verdict"])
+            for row in run_rows.load(path)]
 
 
 def ms(value):
@@ -46,8 +44,8 @@ def sampling(path):
     return summary
 
 
-def first_and_last_lines(table, own):
-    text = open(table).read()
+def first_and_last_lines(console, own):
+    text = open(console).read()
     failed = 0
     if not re.search(r"^k2vhost: its watcher \(k2vhost watch, process \d+\) reads the primary by "
                      r"(desktop duplication|BitBlt from the screen's device context); its log own/screen\.log$",
@@ -68,13 +66,13 @@ def first_and_last_lines(table, own):
     return failed
 
 
-def compare(status, table, report, own_log, linux_log):
+def compare(status, console, own_rows, report_rows, own_log, linux_log):
     own, linux = sampling(own_log), sampling(linux_log)
     within_ms = max(float(own["worst_gap_ms"]), float(linux["worst_gap_ms"])) + 1
     print(f"own watcher: {own['per_second']}/s, longest gap {own['worst_gap_ms']} ms; Linux watcher: "
           f"{linux['per_second']}/s, longest gap {linux['worst_gap_ms']} ms; times agree within {within_ms:.1f} ms")
-    failed = first_and_last_lines(table, own)
-    hosts, screens = rows(table), rows(report)
+    failed = first_and_last_lines(console, own)
+    hosts, screens = rows(own_rows), rows(report_rows)
     if not hosts or [row[:2] for row in hosts] != [row[:2] for row in screens]:
         return fail(f"k2vhost's {len(hosts)} rows are not the report's {len(screens)} calls")
     if int(status) != (0 if all(row[5].startswith("ok") for row in hosts) else 1):

@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Runs k2vhost under Wine and checks its table, its exit status and its picture.
+# Runs k2vhost under Wine and checks its rows (rows.json, beside its picture),
+# its exit status, what it says and its picture.
 # Usage: host_end_to_end.sh WINE K2VHOST MODE DLL-OR-IMAGE WORKDIR
 #   passes        the default scenario on a good DLL, judged on the screen: every verdict ok
 #   flip          a short lifecycle with a flip chain, judged on the screen: every verdict ok
@@ -33,9 +34,9 @@ fail() { echo "FAILED: $*"; failed=1; }
 run_host() {
   "$wine" "$host" "$@" >out.txt 2>err.txt
   status=$?
-  tr -d '\r' <out.txt >table.txt
+  tr -d '\r' <out.txt >console.txt
   tr -d '\r' <err.txt >errors.txt
-  cat table.txt errors.txt
+  cat console.txt errors.txt
 }
 
 # k2vhost judged by what the screen watcher logs meanwhile.
@@ -43,29 +44,22 @@ run_host_watched() {
   "$root/script/with-screen-watch" screen.log screen.rgb "$wine" "$host" \
     --screen-log screen.log --screen-snapshots screen.rgb "$@" >out.txt 2>err.txt
   status=$?
-  tr -d '\r' <out.txt >table.txt
+  tr -d '\r' <out.txt >console.txt
   tr -d '\r' <err.txt >errors.txt
-  cat table.txt errors.txt
+  cat console.txt errors.txt
 }
 
-rows() { grep -E '^ *[0-9]+\.[0-9]+s +K2V_DD' table.txt; }
-row_of() { rows | grep -E " $1 " | sed -n "${2:-1}p"; }
-
-expect_row() {  # EXPORT OCCURRENCE TEXT...
-  local export=$1 occurrence=$2 row
-  shift 2
-  row=$(row_of "$export" "$occurrence")
-  for text in "$@"; do
-    [[ "$row" == *"$text"* ]] || fail "row $occurrence of $export lacks '$text': $row"
-  done
-}
+# The run's rows as it wrote them: run_rows count|failed|codes|timed-codes.
+run_rows() { python3 "$root/tests/support/scripts/run_rows.py" rows.json "$@"; }
+# EXPORT OCCURRENCE FIELD=VALUE|FIELD~TEXT...
+expect_row() { run_rows expect "$@" || failed=1; }
 
 expect_picture() {
   [ "$(head -c 8 timeline.png | od -An -tx1 | tr -d ' \n')" = 89504e470d0a1a0a ] || fail "no PNG written"
 }
 
-default_codes="StartCode StartCode StopCode StartCode StopCode InterlaceCode StopCode InterlaceCode "
-codes_seen() { rows | grep -oE 'StartCode|InterlaceCode|StopCode' | tr '\n' ' '; }
+default_codes="StartCode StartCode StopCode StartCode StopCode InterlaceCode StopCode InterlaceCode"
+codes_seen() { run_rows codes; }
 
 case $mode in
 passes)
@@ -73,20 +67,20 @@ passes)
   # window: Wine 10 then refuses the cursor clip over and over inside the
   # host's PeekMessage and the host never gets its messages again.
   WINEDEBUG=err+all,warn+cursor run_host_watched --dll "$input" --picture timeline.png >/dev/null
-  cat table.txt
+  cat console.txt
   [ "$status" -eq 0 ] || fail "exit status $status"
   if [ "${K2V_WINE:-8}" = 10 ] &&
      grep -qE "couldn't load libXi|XInput 2.0 not available|XInput2 not supported" errors.txt; then
     fail "Wine 10 has no XInput2: the root lacks wine32's X libraries (script/wine10-root)"
   fi
-  grep -q "target fullscreen, .* judged on the screen" table.txt || fail "not judged on the screen in full screen"
-  grep -qE "^k2vhost: DPI aware (by SetProcessDpiAwarenessContext|already); the desktop at 96 DPI$" table.txt ||
+  grep -q "target fullscreen, .* judged on the screen" console.txt || fail "not judged on the screen in full screen"
+  grep -qE "^k2vhost: DPI aware (by SetProcessDpiAwarenessContext|already); the desktop at 96 DPI$" console.txt ||
     fail "not DPI aware per monitor"
-  [ "$(rows | wc -l)" -eq 27 ] || fail "expected 27 rows"
-  [ "$(rows | grep -cv ' ok$')" -eq 0 ] || fail "a verdict is not ok"
+  [ "$(run_rows count)" -eq 27 ] || fail "expected 27 rows"
+  [ "$(run_rows failed)" -eq 0 ] || fail "a verdict is not ok"
   [ "$(codes_seen)" = "$default_codes" ] || fail "codes seen: $(codes_seen)"
   # Every code row gives the delay and the time on the screen.
-  [ "$(rows | grep -cE 'Code +[0-9]+ ms +[0-9]+ ms +yes')" -eq 8 ] || fail "a code row lacks its delay or its time"
+  [ "$(run_rows timed-codes)" -eq 8 ] || fail "a code row lacks its delay or its time"
   expect_picture
   ;;
 flip)
@@ -101,55 +95,57 @@ flip)
   fi
   run_host_watched --dll "$input" --target fullscreen-flip --scenario short.txt --picture timeline.png
   [ "$status" -eq 0 ] || fail "exit status $status"
-  grep -q "target fullscreen-flip, .* judged on the screen" table.txt || fail "not judged on the screen with a flip chain"
-  [ "$(rows | grep -cv ' ok$')" -eq 0 ] || fail "a verdict is not ok"
-  [ "$(codes_seen)" = "StartCode StopCode StopCode " ] || fail "codes seen: $(codes_seen)"
+  grep -q "target fullscreen-flip, .* judged on the screen" console.txt || fail "not judged on the screen with a flip chain"
+  [ "$(run_rows failed)" -eq 0 ] || fail "a verdict is not ok"
+  [ "$(codes_seen)" = "StartCode StopCode StopCode" ] || fail "codes seen: $(codes_seen)"
   ;;
 nowindow)
   printf 'K2V_DDPostInitialize 0\nK2V_DDPostStart 0\nK2V_DDPrePause 0\n' >short.txt
   run_host_watched --dll "$input" --target nowindow --scenario short.txt --picture timeline.png
-  grep -q "target nowindow, .* judged on the screen" table.txt || fail "not judged on the screen with no window bound"
+  grep -q "target nowindow, .* judged on the screen" console.txt || fail "not judged on the screen with no window bound"
   if [ "${K2V_WINE:-8}" = 10 ] && [[ "${WINE_D3D_CONFIG:-}" == *renderer=no3d* ]]; then
     # Wine 10 without 3D puts the screen's earlier pixels back while the
     # code is held; the row must say so, and the rest stay ok.
     echo "KNOWN LIMIT of Wine 10 without 3D: on the primary with no window bound the code is put back" \
       "during its hold"
     [ "$status" -eq 1 ] || fail "exit status $status, expected 1"
-    expect_row K2V_DDPostStart 1 StartCode 'FAIL: held the code' 'expected 1500 ms'
-    expect_row K2V_DDPostInitialize 1 ' ok'
+    expect_row K2V_DDPostStart 1 code_seen=StartCode 'verdict~FAIL: held the code' 'problems~expected 1500 ms'
+    expect_row K2V_DDPostInitialize 1 verdict=ok
   else
     [ "$status" -eq 0 ] || fail "exit status $status"
-    [ "$(rows | grep -cv ' ok$')" -eq 0 ] || fail "a verdict is not ok"
-    [ "$(codes_seen)" = "StartCode StopCode " ] || fail "codes seen: $(codes_seen)"
+    [ "$(run_rows failed)" -eq 0 ] || fail "a verdict is not ok"
+    [ "$(codes_seen)" = "StartCode StopCode" ] || fail "codes seen: $(codes_seen)"
   fi
   expect_picture
   ;;
 faulty)
   run_host_watched --dll "$input" --picture timeline.png
   [ "$status" -eq 1 ] || fail "exit status $status, expected 1"
-  expect_row K2V_DDPostInitialize 1 ' ok'
-  expect_row K2V_DDPostStart 1 'FAIL: showed StopCode, expected StartCode' 'band not restored'
-  expect_row K2V_DDPostDisplay 1 'StartCode' 'held the code' 'expected 1500 ms' 'band not restored' \
-    'before its 1500 ms hold'
-  expect_row K2V_DDPostDisplay 2 'showed StartCode, expected nothing'
-  expect_row K2V_DDPreQueue 1 'FAIL: queue value not cleared'
-  expect_row K2V_DDInterlaceStart 1 'FAIL: InterlaceCode never reached the screen'
+  expect_row K2V_DDPostInitialize 1 verdict=ok
+  expect_row K2V_DDPostStart 1 'verdict~FAIL: showed StopCode, expected StartCode' 'problems~band not restored'
+  expect_row K2V_DDPostDisplay 1 code_seen=StartCode 'problems~held the code' 'problems~expected 1500 ms' \
+    'problems~band not restored' 'problems~before its 1500 ms hold'
+  expect_row K2V_DDPostDisplay 2 'problems~showed StartCode, expected nothing'
+  expect_row K2V_DDPreQueue 1 'verdict~FAIL: queue value not cleared'
+  expect_row K2V_DDInterlaceStart 1 'verdict~FAIL: InterlaceCode never reached the screen'
   expect_picture
   ;;
 offscreen)
   printf 'K2V_DDPostInitialize 0\nK2V_DDPostStart 0\nK2V_DDPrePause 0\nK2V_DDInterlaceStart 0\n' >short.txt
   run_host_watched --dll "$input" --target offscreen --scenario short.txt --picture timeline.png
   [ "$status" -eq 1 ] || fail "exit status $status, expected 1"
-  expect_row K2V_DDPostStart 1 'FAIL: StartCode never reached the screen' 'StartCode on the offscreen surface for'
-  expect_row K2V_DDPrePause 1 'FAIL: StopCode never reached the screen' 'StopCode on the offscreen surface for'
-  expect_row K2V_DDInterlaceStart 1 InterlaceCode ' ok'
+  expect_row K2V_DDPostStart 1 'verdict~FAIL: StartCode never reached the screen' \
+    'problems~StartCode on the offscreen surface for'
+  expect_row K2V_DDPrePause 1 'verdict~FAIL: StopCode never reached the screen' \
+    'problems~StopCode on the offscreen surface for'
+  expect_row K2V_DDInterlaceStart 1 code_seen=InterlaceCode verdict=ok
   expect_picture
   ;;
 in-host)
   run_host --dll "$input" --judge host-reads --picture timeline.png
   [ "$status" -eq 0 ] || fail "exit status $status"
-  grep -q "judged on the host's own reads" table.txt || fail "not judged on the host's own reads"
-  [ "$(rows | grep -cv ' ok$')" -eq 0 ] || fail "a verdict is not ok"
+  grep -q "judged on the host's own reads" console.txt || fail "not judged on the host's own reads"
+  [ "$(run_rows failed)" -eq 0 ] || fail "a verdict is not ok"
   [ "$(codes_seen)" = "$default_codes" ] || fail "codes seen: $(codes_seen)"
   expect_picture
   ;;
@@ -157,32 +153,32 @@ scenario-file)
   printf 'K2V_DDInterlaceStart 1  # refused at once\nK2V_DDPostInitialize 4\n\nK2V_DDPostStart 0\n' >good.txt
   run_host --dll "$input" --judge host-reads --scenario good.txt --picture timeline.png
   [ "$status" -eq 0 ] || fail "exit status $status"
-  expect_row K2V_DDInterlaceStart 1 ErrTargetUnavailable nothing ' ok'
-  expect_row K2V_DDPostInitialize 1 ErrBadSlot ' ok'
-  expect_row K2V_DDPostStart 1 ResultOk nothing ' ok'
+  expect_row K2V_DDInterlaceStart 1 result=ErrTargetUnavailable code_seen=nothing verdict=ok
+  expect_row K2V_DDPostInitialize 1 result=ErrBadSlot verdict=ok
+  expect_row K2V_DDPostStart 1 result=ResultOk code_seen=nothing verdict=ok
   printf 'K2V_DDPostInitialize 0\nK2V_DDPostStart zero\n' >bad.txt
   run_host --dll "$input" --judge host-reads --scenario bad.txt
   [ "$status" -eq 2 ] || fail "exit status $status for a bad line, expected 2"
   grep -q "bad.txt: line 2: slot 'zero' is not a number" errors.txt || fail "the bad line is not named"
-  [ "$(rows | wc -l)" -eq 0 ] || fail "calls were made from a bad scenario"
+  [ ! -e out/demo/rows.json ] || fail "calls were made from a bad scenario"
   ;;
 dpi-unaware)
   printf 'K2V_DDPostInitialize 0\nK2V_DDPostStart 0\nK2V_DDInterlaceStart 0\n' >short.txt
   run_host_watched --dll "$input" --dpi-unaware --scenario short.txt --picture timeline.png
   [ "$status" -eq 0 ] || fail "exit status $status"
-  grep -q "^k2vhost: not DPI aware (--dpi-unaware)" table.txt || fail "--dpi-unaware not taken"
-  [ "$(rows | grep -cv ' ok$')" -eq 0 ] || fail "a verdict is not ok"
-  [ "$(codes_seen)" = "StartCode InterlaceCode " ] || fail "codes seen: $(codes_seen)"
+  grep -q "^k2vhost: not DPI aware (--dpi-unaware)" console.txt || fail "--dpi-unaware not taken"
+  [ "$(run_rows failed)" -eq 0 ] || fail "a verdict is not ok"
+  [ "$(codes_seen)" = "StartCode InterlaceCode" ] || fail "codes seen: $(codes_seen)"
   ;;
 decode)
   run_host decode "$input"
   [ "$status" -eq 0 ] || fail "exit status $status"
-  grep -qE ': StartCode$' table.txt || fail "the start code was not named"
+  grep -qE ': StartCode$' console.txt || fail "the start code was not named"
   ;;
 decode-stretched)
   run_host decode "$input"
   [ "$status" -eq 0 ] || fail "exit status $status"
-  grep -qE ": StartCode stretched 1.5x: the host's window is scaled for DPI$" table.txt ||
+  grep -qE ": StartCode stretched 1.5x: the host's window is scaled for DPI$" console.txt ||
     fail "the stretched start code was not named"
   ;;
 report-clock-offset)
@@ -257,7 +253,7 @@ help)
     "k2vhost decode IMAGE" "k2vhost watch \[--seconds N\] \[--log FILE\] \[--snapshots FILE\] \[--ready FILE\]" \
     "k2vhost report TRACE SCREENLOG \[--picture PNG\]" "k2vhost check \[--out DIR\] \[--dll PATH\]" \
     "k2vhost --version \[--dll PATH\]" "k2vhost --help"; do
-    grep -qE "^ *$usage" table.txt || fail "the usage lacks '$usage'"
+    grep -qE "^ *$usage" console.txt || fail "the usage lacks '$usage'"
   done
   ;;
 demo)

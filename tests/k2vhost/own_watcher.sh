@@ -36,7 +36,8 @@ agree)
   # The same calls judged on the Linux watcher's log.
   "$wine" "$host" report plugin/K2VXJQ_DD.trace.csv linux.log --picture report.png >report.out 2>&1
   tr -d '\r' <report.out >report.txt
-  python3 "$here/compare_own_watcher.py" "$status" table.txt report.txt own/screen.log linux.log || failed=1
+  python3 "$here/compare_own_watcher.py" "$status" table.txt own/rows.json rows.json own/screen.log linux.log ||
+    failed=1
   ;;
 faults)
   # Fault | k2vhost's --dll | what is done before k2vhost starts | what is

@@ -28,6 +28,8 @@
 #include <vector>
 
 #include "cable/text_file.h"
+#include "judge/host_exports.h"
+#include "judge/result_names.h"
 #include "kept_runs.h"
 #include "screen_host_run.h"
 #include "traced_host.h"
@@ -251,9 +253,13 @@ void ExpectSameCalls(const std::vector<Call>& calls, const ScreenHostRun& run, c
 std::vector<std::string> VerdictsOf(const HostReport& report)
 {
     std::vector<std::string> verdicts;
-    for (const std::string& row : report.rows)
-        verdicts.push_back(std::regex_replace(
-            std::regex_replace(row, std::regex(" scaled [0-9.]+x| +[0-9]+ ms|^ *[0-9.]+s"), ""), std::regex(" +"), " "));
+    for (const RunRow& row : report.rows) {
+        const std::string verdict =
+            std::regex_replace(Verdict(row.problems), std::regex(" scaled [0-9.]+x| [0-9]+ ms"), "");
+        verdicts.push_back(std::string(HostExports[row.exportId].name) + " " + std::to_string(row.slot) + " " +
+                           ResultName(row.result) + " " + SeenCodeName(row.seen.code) +
+                           (row.restored ? " restored " : " not restored ") + verdict);
+    }
     return verdicts;
 }
 

@@ -1,8 +1,6 @@
 #include "traced_host.h"
 
 #include <fstream>
-#include <regex>
-#include <sstream>
 
 #include "cable/text_file.h"
 #include "screen_host_run.h"
@@ -50,9 +48,15 @@ HostReport ReportOnTrace(const std::string& trace, const std::string& log, const
     HostReport report;
     report.exit = RunProgram(command, outPath, outPath + ".err");
     report.text = ReadWithoutCarriageReturns(outPath) + ReadWithoutCarriageReturns(outPath + ".err");
-    std::istringstream lines(report.text);
-    for (std::string line; std::getline(lines, line);)
-        if (std::regex_search(line, std::regex("^ *[0-9]+\\.[0-9]+s  K2V_DD[A-Za-z]+ +[0-9]+  ")))
-            report.rows.push_back(line);
+    std::string picture = "out/report/timeline.png";
+    for (size_t i = 0; i + 1 < args.size(); ++i)
+        if (args[i] == "--picture")
+            picture = args[i + 1];
+    const std::string rowsPath = picture.substr(0, picture.find_last_of('/') + 1) + RunRowsFileName;
+    std::string rows;
+    if (!ReadWholeFile(rowsPath, &rows))
+        report.rowsError = "no " + rowsPath;
+    else if (!ReadRunRowsJson(rows, &report.rows, &report.rowsError))
+        report.rowsError = rowsPath + ": " + report.rowsError;
     return report;
 }

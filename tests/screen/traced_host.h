@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "judge/run_rows.h"
+
 bool CopyFile(const std::string& from, const std::string& to);
 
 // The host's path in `dir`, or empty when the files could not be copied.
@@ -16,11 +18,13 @@ std::string TraceOfTracedHost(const std::string& dir);
 struct HostReport {
     int exit = -1;
     std::string text;               // its output and errors, without carriage returns
-    std::vector<std::string> rows;  // the lines of its table, one per traced call
+    std::vector<RunRow> rows;       // as it wrote them beside its picture, one per traced call
+    std::string rowsError;          // why they could not be read, when they could not
 };
 
 // `k2vhost report TRACE LOG [ARG...]`, its output into `outPath` and its
 // errors beside it; without `--picture` among the arguments k2vhost draws
-// its timeline into out/report/ of the working directory.
+// its timeline, and writes its rows, into out/report/ of the working
+// directory.
 HostReport ReportOnTrace(const std::string& trace, const std::string& log, const std::vector<std::string>& args,
                           const std::string& outPath);

@@ -18,7 +18,9 @@
 #include "kept_runs.h"
 #include "screen_host_run.h"
 #include "traced_host.h"
+#include "K2VXJQ_DD.h"
 #include "cable/text_file.h"
+#include "judge/host_exports.h"
 
 namespace {
 
@@ -34,7 +36,7 @@ struct TracedRun {
     std::string trace;   // the copy's log
     int reportExit = -1;
     std::string report;  // k2vhost report's output
-    std::vector<std::string> rows;
+    std::vector<RunRow> rows;
 };
 
 // The host in a folder of its own with the copy and the real plug-in, then
@@ -58,20 +60,10 @@ TracedRun RunTracedHost(const std::string& target, const std::vector<std::string
     run.reportExit = report.exit;
     run.report = report.text;
     run.rows = report.rows;
+    EXPECT_EQ(report.rowsError, "");
     CopyFile(trace, kept + ".trace.csv");
     printf("%s", run.report.c_str());
     return run;
-}
-
-// The row's after and hold, in milliseconds.
-bool TimesOf(const std::string& row, int* afterMs, int* holdMs)
-{
-    std::smatch found;
-    if (!std::regex_search(row, found, std::regex(" ([0-9]+) ms +([0-9]+) ms ")))
-        return false;
-    *afterMs = atoi(found[1].str().c_str());
-    *holdMs = atoi(found[2].str().c_str());
-    return true;
 }
 
 // The exclusive primary: every painting call's code reached the screen, and
@@ -88,21 +80,23 @@ TEST(TracedHost, OnTheExclusivePrimaryEveryRowIsOkWithTheScreensTimes)
 
     // The host initialises slot 0 first, then makes its four calls.
     ASSERT_EQ(run.rows.size(), 5u) << run.report;
-    EXPECT_NE(run.rows[0].find("K2V_DDPostInitialize"), std::string::npos);
+    EXPECT_EQ(run.rows[0].exportId, PostInitialize);
     const SeenCode codes[] = {SeenStartCode, SeenStartCode, SeenStopCode, SeenStopCode};
     ASSERT_EQ(run.watched.calls.size(), 4u) << run.watched.hostOut;
     for (size_t i = 0; i < 4; ++i) {
-        const std::string& row = run.rows[i + 1];
-        SCOPED_TRACE(row);
-        EXPECT_TRUE(std::regex_search(row, std::regex(std::string(" ResultOk +") + SeenCodeName(codes[i]) +
-                                                          " +[0-9]+ ms +[0-9]+ ms  yes +ok$")));
-        int afterMs = 0, holdMs = 0;
-        ASSERT_TRUE(TimesOf(row, &afterMs, &holdMs));
+        const RunRow& row = run.rows[i + 1];
+        SCOPED_TRACE(HostExports[row.exportId].name);
+        EXPECT_EQ(row.result, ResultOk);
+        EXPECT_EQ(row.seen.code, codes[i]);
+        EXPECT_TRUE(row.restored);
+        EXPECT_EQ(row.problems, "");
+        ASSERT_GE(row.afterMs, 0);
+        ASSERT_GE(row.holdMs, 0);
         int64_t appeared = 0, gone = 0;
         ASSERT_TRUE(FindCodeOnScreen(run.watched.screen, run.watched.calls[i].start, codes[i], &appeared, &gone));
         // The copy's clock starts its call a little after the host's.
-        EXPECT_NEAR(holdMs, (gone - appeared) / 1000.0, 1.0);
-        EXPECT_NEAR(afterMs, (appeared - run.watched.calls[i].start) / 1000.0, 5.0);
+        EXPECT_NEAR(row.holdMs, (gone - appeared) / 1000.0, 1.0);
+        EXPECT_NEAR(row.afterMs, (appeared - run.watched.calls[i].start) / 1000.0, 5.0);
     }
 }
 
@@ -115,13 +109,14 @@ TEST(TracedHost, WithAnOffscreenTargetTheReportSaysTheCodeNeverReachedTheScreen)
     EXPECT_EQ(run.reportExit, 1) << run.report;
     EXPECT_NE(run.trace.find(",off-screen target: "), std::string::npos) << run.trace;
     ASSERT_EQ(run.rows.size(), 3u) << run.report;
-    EXPECT_TRUE(std::regex_search(run.rows[0], std::regex("K2V_DDPostInitialize .* ok$"))) << run.rows[0];
-    const char* const expected[] = {"FAIL: StartCode never reached the screen (off-screen target: never on the "
+    EXPECT_EQ(run.rows[0].exportId, PostInitialize);
+    EXPECT_EQ(run.rows[0].problems, "");
+    const char* const expected[] = {"StartCode never reached the screen (off-screen target: never on the "
                                     "screen, target offscreen",
-                                    "FAIL: StopCode never reached the screen (off-screen target: never on the "
+                                    "StopCode never reached the screen (off-screen target: never on the "
                                     "screen, target offscreen"};
     for (size_t i = 0; i < 2; ++i)
-        EXPECT_NE(run.rows[i + 1].find(expected[i]), std::string::npos) << run.rows[i + 1];
+        EXPECT_EQ(run.rows[i + 1].problems.rfind(expected[i], 0), 0u) << run.rows[i + 1].problems;
     EXPECT_TRUE(std::regex_search(run.report, std::regex("The trace's warnings:\n +[0-9.]+s  K2V_DDPostStart, slot 0: "
                                                          "off-screen target: ")))
         << run.report;
@@ -146,10 +141,12 @@ TEST(TracedHost, AnUnawareHostOnAScaledDesktopIsToldItsCodeIsStretched)
                                                         "[^\n]*,ResultOk,[^\n]*unaware host on a scaled desktop: ")))
         << run.trace;
     ASSERT_EQ(run.rows.size(), 2u) << run.report;
-    const std::string& row = run.rows[1];
-    EXPECT_TRUE(std::regex_search(row, std::regex("K2V_DDPostStart +0  ResultOk +stretched .*FAIL: ")) &&
-                row.find("(unaware host on a scaled desktop: ") != std::string::npos)
-        << row;
+    const RunRow& row = run.rows[1];
+    EXPECT_EQ(row.exportId, PostStart);
+    EXPECT_EQ(row.slot, 0u);
+    EXPECT_EQ(row.result, ResultOk);
+    EXPECT_EQ(row.seen.code, SeenStretched);
+    EXPECT_NE(row.problems.find("(unaware host on a scaled desktop: "), std::string::npos) << row.problems;
 }
 
 TEST(TracedHost, AReportOnInputsItCannotReadExitsWith2)

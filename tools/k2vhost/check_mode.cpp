@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "cable/image_file.h"
+#include "cable/text_file.h"
 #include "cable/win32/dpi_awareness.h"
 #include "cable/win32/folders.h"
 #include "check_run.h"
@@ -114,6 +115,8 @@ std::string ArrangementArguments(const Arrangement& arrangement, bool dpiAware, 
 std::string EndedBefore(const CheckRunResult& result, const char* call)
 {
     char text[160];
+    if (!result.rowsError.empty())
+        return "its rows cannot be read: " + result.rowsError;
     if (!result.ended)
         snprintf(text, sizeof(text), "did not end within %u s, in %s, and was ended",
                  unsigned(ArrangementEndsWithinMs / 1000), call);
@@ -121,11 +124,11 @@ std::string EndedBefore(const CheckRunResult& result, const char* call)
         snprintf(text, sizeof(text), "crashed in %s: exception 0x%08lX", call,
                  static_cast<unsigned long>(result.exitCode));
     else if (!result.lastError.empty())
-        return "FAIL: " + result.lastError;
+        return result.lastError;
     else
         snprintf(text, sizeof(text), "ended in %s with exit code %lu", call,
                  static_cast<unsigned long>(result.exitCode));
-    return std::string("FAIL: ") + text;
+    return text;
 }
 
 // The rows of one run: each call due a code or that failed, and the call
@@ -141,23 +144,24 @@ void TakeRows(const Arrangement& arrangement, bool dpiAware, const std::vector<S
         row.due = ExpectCall(calls[i], &slots).code;
         if (i >= result.rows.size()) {
             row.shown.exportId = calls[i].exportId;
-            row.shown.verdict = EndedBefore(result, HostExports[calls[i].exportId].name);
+            row.shown.problems = EndedBefore(result, HostExports[calls[i].exportId].name);
             rows->push_back(row);
             return;
         }
         row.shown = result.rows[i];
+        // Each row names its call: one that is not the scenario's is no result of it.
+        if (row.shown.exportId != calls[i].exportId || row.shown.slot != calls[i].slot) {
+            row.shown = RunRow();
+            row.shown.exportId = calls[i].exportId;
+            row.shown.problems = std::string("its rows do not follow its scenario: row ") + std::to_string(i + 1) +
+                                 " is of " + HostExports[result.rows[i].exportId].name + ", the call " +
+                                 HostExports[calls[i].exportId].name;
+            rows->push_back(row);
+            return;
+        }
         if (row.due != SeenNothing || !RowPassed(row))
             rows->push_back(row);
     }
-}
-
-bool WriteText(const std::string& path, const std::string& text)
-{
-    FILE* file = fopen(path.c_str(), "wb");
-    if (file == nullptr)
-        return false;
-    const bool written = fwrite(text.data(), 1, text.size(), file) == text.size();
-    return fclose(file) == 0 && written;
 }
 
 // The runs' pictures one under another; a run that made none has no part.
@@ -203,8 +207,9 @@ bool PlayArrangement(const Arrangement& arrangement, bool dpiAware, const CheckO
     // A picture left there by an earlier check is not this run's.
     DeleteFileA((folder + "timeline.png").c_str());
     CheckRunResult result;
-    if (!WriteText(folder + "scenario.txt", arrangement.calls) ||
-        !RunCheckArrangement(ArrangementArguments(arrangement, dpiAware, options, folder), folder, &result, &error)) {
+    if (!WriteWholeFile(folder + "scenario.txt", arrangement.calls) ||
+        !RunCheckArrangement(ArrangementArguments(arrangement, dpiAware, options, folder), folder, RunRowsFileName,
+                             &result, &error)) {
         fprintf(stderr, "k2vhost check: %s\n", error.empty() ? ("cannot write " + folder).c_str() : error.c_str());
         return false;
     }
@@ -224,7 +229,7 @@ int WriteResults(const CheckOptions& options, const CheckRun& run, const std::ve
 {
     const std::string text = options.out + "\\check.txt", json = options.out + "\\check.json",
                       picture = options.out + "\\check.png";
-    if (!WriteText(text, CheckText(run)) || !WriteText(json, CheckJson(run))) {
+    if (!WriteWholeFile(text, CheckText(run)) || !WriteWholeFile(json, CheckJson(run))) {
         fprintf(stderr, "k2vhost check: cannot write %s\n", text.c_str());
         return 2;
     }

@@ -34,23 +34,12 @@ void WaitForTheRun(HANDLE job, HANDLE process, CheckRunResult* result)
     }
 }
 
-void ReadRows(const std::string& path, std::vector<ReadRow>* rows)
+// No file is no rows: the run ended before it wrote any.
+void ReadRows(const std::string& path, CheckRunResult* result)
 {
     std::string text;
-    ReadWholeFile(path, &text);
-    size_t at = 0;
-    while (at < text.size()) {
-        size_t end = text.find('\n', at);
-        if (end == std::string::npos)
-            end = text.size();
-        std::string line = text.substr(at, end - at);
-        if (!line.empty() && line.back() == '\r')
-            line.pop_back();
-        ReadRow row;
-        if (ReadTableRow(line, &row))
-            rows->push_back(row);
-        at = end + 1;
-    }
+    if (ReadWholeFile(path, &text) && !ReadRunRowsJson(text, &result->rows, &result->rowsError))
+        result->rowsError = path + ": " + result->rowsError;
 }
 
 std::string LastK2vhostLine(const std::string& path)
@@ -66,11 +55,13 @@ std::string LastK2vhostLine(const std::string& path)
 
 }  // namespace
 
-bool RunCheckArrangement(const std::string& arguments, const std::string& folder, CheckRunResult* result,
-                         std::string* error)
+bool RunCheckArrangement(const std::string& arguments, const std::string& folder, const char* rowsFile,
+                         CheckRunResult* result, std::string* error)
 {
-    const std::string outPath = folder + "out.txt", errPath = folder + "err.txt";
+    const std::string outPath = folder + "out.txt", errPath = folder + "err.txt", rowsPath = folder + rowsFile;
     MakeFoldersFor(outPath);
+    // Rows left by an earlier check are not this run's.
+    DeleteFileA(rowsPath.c_str());
     ScopedHandle job, process;
     DWORD processId = 0;
     {
@@ -82,7 +73,7 @@ bool RunCheckArrangement(const std::string& arguments, const std::string& folder
     }
     WaitForTheRun(job.handle, process.handle, result);
     GetExitCodeProcess(process.handle, &result->exitCode);
-    ReadRows(outPath, &result->rows);
+    ReadRows(rowsPath, result);
     result->lastError = LastK2vhostLine(errPath);
     return true;
 }

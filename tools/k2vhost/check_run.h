@@ -9,10 +9,11 @@
 #include <string>
 #include <vector>
 
-#include "judge/run_table.h"
+#include "judge/run_rows.h"
 
 struct CheckRunResult {
-    std::vector<ReadRow> rows;  // as it printed them, in the scenario's order
+    std::vector<RunRow> rows;   // as it wrote them (rows.json), in the scenario's order
+    std::string rowsError;      // why its rows could not be read, when they could not
     bool ended = true;          // false: it did not end in time and was ended
     bool interrupted = false;   // the check was interrupted during it; it was ended
     DWORD exitCode = 0;
@@ -20,10 +21,11 @@ struct CheckRunResult {
 };
 
 // Runs `k2vhost.exe ARGUMENTS`, its standard output and error written into
-// `folder` (out.txt, err.txt), and reads its rows back. False, with the
+// `folder` (out.txt, err.txt), and reads the rows it wrote there as data
+// (`rowsFile`, beside its picture). False, with the
 // reason, when it cannot be started at all.
-bool RunCheckArrangement(const std::string& arguments, const std::string& folder, CheckRunResult* result,
-                         std::string* error);
+bool RunCheckArrangement(const std::string& arguments, const std::string& folder, const char* rowsFile,
+                         CheckRunResult* result, std::string* error);
 
 // From here on a Ctrl+C or Ctrl+Break at the console interrupts the check
 // instead of ending it at once, so that it ends the arrangement's run and

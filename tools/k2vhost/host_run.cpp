@@ -12,6 +12,8 @@
 #include "judge/run_table.h"
 #include "cable/screen_log.h"
 #include "cable/clock.h"
+#include "cable/text_file.h"
+#include "cable/win32/folders.h"
 #include "cable/watch_record.h"
 
 namespace {
@@ -185,16 +187,29 @@ void LetTheDisplaySettle(HostDisplay* display)
 struct PlayedRun {
     Screen screen;
     RunBands bands;
+    std::string rowsPath;
+    std::vector<RunRow> rows;
     int failures = 0;
 };
 
-// Every call in turn, its row printed as soon as it is judged.
+// The rows so far, as data: a run ended in a call has those before it.
+bool WriteRows(const PlayedRun& run, std::string* error)
+{
+    if (WriteWholeFile(run.rowsPath, RunRowsJson(run.rows)))
+        return true;
+    *error = "cannot write " + run.rowsPath;
+    return false;
+}
+
+// Every call in turn, its row printed and written as soon as it is judged.
 bool PlayCalls(const HostPlugin& plugin, const std::vector<ScenarioCall>& calls, Judging judging,
                HostDisplay* display, PlayedRun* run, std::string* error)
 {
     SlotModel slots;
     LARGE_INTEGER origin, now;
     QueryPerformanceCounter(&origin);
+    if (!WriteRows(*run, error))
+        return false;
     printf("%s\n", TableHeader().c_str());
     for (const ScenarioCall& call : calls) {
         const Expectation expected = ExpectCall(call, &slots);
@@ -207,8 +222,11 @@ bool PlayCalls(const HostPlugin& plugin, const std::vector<ScenarioCall>& calls,
         }
         const std::string problems = Judge(expected, record.observed);
         run->failures += problems.empty() ? 0 : 1;
-        printf("%s\n", TableRow(atMs, call.exportId, call.slot, record.observed, Verdict(problems)).c_str());
+        run->rows.push_back(RowOfCall(atMs, call.exportId, call.slot, expected, record.observed, problems));
+        printf("%s\n", TableRow(run->rows.back()).c_str());
         fflush(stdout);
+        if (!WriteRows(*run, error))
+            return false;
         AddBands(atMs, call, expected, judging, record, problems, &run->bands);
     }
     return true;
@@ -218,13 +236,6 @@ bool RunCannotGoOn(const std::string& error)
 {
     fprintf(stderr, "k2vhost: %s\n", error.c_str());
     return false;
-}
-
-// The folder of a file's path, with its slash; "" for the current one.
-std::string FolderOf(const std::string& path)
-{
-    const size_t slash = path.find_last_of("/\\");
-    return slash == std::string::npos ? "" : path.substr(0, slash + 1);
 }
 
 // The screen's log the run is judged on: the one it was handed or, with
@@ -296,6 +307,8 @@ bool PlayOnTheDisplay(const HostPlugin& plugin, const std::vector<ScenarioCall>&
 int RunScenario(const HostPlugin& plugin, const std::vector<ScenarioCall>& calls, const RunOptions& options)
 {
     PlayedRun run;
+    run.rowsPath = FolderOf(options.picturePath) + RunRowsFileName;
+    MakeFoldersFor(run.rowsPath);
     if (!PlayOnTheDisplay(plugin, calls, options, &run))
         return 2;
     RunEnding ending;

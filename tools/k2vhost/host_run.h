@@ -1,6 +1,7 @@
 #pragma once
 // Plays a scenario on the host's display, prints one table row per call with
-// its verdict, and writes the timeline picture.
+// its verdict, writes the rows as data beside the picture (rows.json, as
+// each call is judged) and then the timeline picture.
 #include <string>
 #include <vector>
 

@@ -7,6 +7,8 @@
 
 #include <string>
 
+#include "cable/text_file.h"
+#include "cable/win32/folders.h"
 #include "judge/clock_offset.h"
 #include "judge/run_table.h"
 #include "judge/trace_log.h"
@@ -110,6 +112,12 @@ int RunReport(int argc, char** argv)
         return 2;
     const TraceReport report = ReportOnTrace(trace, screen);
     fputs(ReportText(trace, screen, report).c_str(), stdout);
+    const std::string rowsPath = FolderOf(options.picture) + RunRowsFileName;
+    MakeFoldersFor(rowsPath);
+    if (!WriteWholeFile(rowsPath, RunRowsJson(ReportRunRows(report)))) {
+        fprintf(stderr, "k2vhost report: cannot write %s\n", rowsPath.c_str());
+        return 2;
+    }
 
     RunBands bands = ReportBands(report);
     RunEnding ending;

@@ -5,3 +5,5 @@
 #include <string>
 
 void MakeFoldersFor(const std::string& path);
+// The folder of a file's path, with its slash; "" for the current one.
+std::string FolderOf(const std::string& path);

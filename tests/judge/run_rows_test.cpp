@@ -1,0 +1,168 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "judge/host_exports.h"
+#include "judge/run_rows.h"
+
+namespace {
+
+Decoded Seen(SeenCode code, SeenCode stretched = SeenNothing, uint32_t percent = 0, const char* detail = "")
+{
+    Decoded seen;
+    seen.code = code;
+    seen.stretchedCode = stretched;
+    seen.scalePercent = percent;
+    if (code == SeenUnknown)
+        seen.colours = detail;
+    if (code == SeenUnreadable)
+        seen.reason = detail;
+    return seen;
+}
+
+RunRow Row(const Decoded& seen, const char* problems, const char* note = "")
+{
+    RunRow row;
+    row.atMs = 1830.25;
+    row.exportId = InterlaceReversed;
+    row.slot = 3;
+    row.result = -3;
+    row.due = SeenStartCode;
+    row.seen = seen;
+    row.afterMs = seen.code == SeenNothing ? -1 : 41.5;
+    row.holdMs = seen.code == SeenNothing ? -1 : 1502;
+    row.problems = problems;
+    row.note = note;
+    return row;
+}
+
+void ExpectSameRow(const RunRow& read, const RunRow& written, const std::string& name)
+{
+    EXPECT_EQ(read.atMs, written.atMs) << name;
+    EXPECT_EQ(read.exportId, written.exportId) << name;
+    EXPECT_EQ(read.slot, written.slot) << name;
+    EXPECT_EQ(read.result, written.result) << name;
+    EXPECT_EQ(read.due, written.due) << name;
+    EXPECT_EQ(DecodedText(read.seen), DecodedText(written.seen)) << name;
+    EXPECT_EQ(read.seen.code, written.seen.code) << name;
+    EXPECT_EQ(read.seen.scalePercent, written.seen.scalePercent) << name;
+    EXPECT_EQ(read.afterMs, written.afterMs) << name;
+    EXPECT_EQ(read.holdMs, written.holdMs) << name;
+    EXPECT_EQ(read.stillShown, written.stillShown) << name;
+    EXPECT_EQ(read.restored, written.restored) << name;
+    EXPECT_EQ(read.problems, written.problems) << name;
+    EXPECT_EQ(read.note, written.note) << name;
+}
+
+// A row of every code seen, each with what it carries, and each kind of
+// cause a verdict gives, reads back as it was written, in its place: k2vhost
+// check pairs each row with its call.
+TEST(RunRows, ARowOfEveryCodeAndCauseReadsBackAsWritten)
+{
+    std::vector<RunRow> rows = {
+        Row(Seen(SeenNothing), "StartCode never reached the screen (in the host: band back in the surface's memory)"),
+        Row(Seen(SeenStartCode), ""),
+        Row(Seen(SeenInterlaceCode, SeenNothing, 135), ""),
+        Row(Seen(SeenStopCode), "band not restored: the code stayed on the screen; returned after 3 ms, before "
+                                "its 500 ms hold"),
+        Row(Seen(SeenUnknown, SeenNothing, 0, "red red green green yellow yellow yellow yellow blue blue"),
+            "showed unknown red red green green yellow yellow yellow yellow blue blue, expected StartCode"),
+        Row(Seen(SeenStretched, SeenStartCode, 150), "StartCode stretched 1.5x: the host's window is scaled for DPI "
+                                                      "(unaware host on a scaled desktop: \"144 DPI\")"),
+        Row(Seen(SeenUnreadable, SeenNothing, 0, "scaled 3.5x, past the 3x it reads"),
+            "showed unreadable scaled 3.5x, past the 3x it reads, expected StartCode"),
+        Row(Seen(SeenNothing), "", "nothing due: slot 3 is not initialised"),
+    };
+    ASSERT_EQ(rows.size(), size_t(SeenCodeCount) + 1) << "a row of every code";
+    rows[3].stillShown = true;
+    rows[3].restored = false;
+    rows[1].result = 0x60005;
+    rows[1].slot = 0xFFFFFFFF;
+    rows[2].afterMs = -1;  // a code in the host's own reads: no delay
+
+    std::vector<RunRow> read;
+    std::string error;
+    ASSERT_TRUE(ReadRunRowsJson(RunRowsJson(rows), &read, &error)) << error;
+    ASSERT_EQ(read.size(), rows.size());
+    for (size_t i = 0; i < rows.size(); ++i)
+        ExpectSameRow(read[i], rows[i], DecodedText(rows[i].seen));
+
+    ASSERT_TRUE(ReadRunRowsJson(RunRowsJson({}), &read, &error)) << error;
+    EXPECT_TRUE(read.empty()) << "a run ended before its first row";
+}
+
+// The row the run writes of a judged call shows the times the table shows:
+// a delay only from the screen's log, neither for no code.
+TEST(RunRows, ACallsRowShowsTheTimesTheLogCanTell)
+{
+    const struct {
+        const char* name;
+        SeenCode seen;
+        bool onScreen;
+        double afterMs, holdMs;
+    } cases[] = {
+        {"a code on the screen", SeenStartCode, true, 20, 1580},
+        {"a code in the host's reads", SeenStartCode, false, -1, 1580},
+        {"nothing on the screen", SeenNothing, true, -1, -1},
+    };
+    Expectation expected;
+    expected.code = SeenStartCode;
+    for (const auto& c : cases) {
+        Observation observed;
+        observed.result = 7;
+        observed.onScreen = c.onScreen;
+        observed.decoded.code = c.seen;
+        observed.afterMs = 20;
+        observed.holdMs = 1580;
+        const RunRow row = RowOfCall(500, PostStart, 2, expected, observed, "band not restored");
+        EXPECT_EQ(row.afterMs, c.afterMs) << c.name;
+        EXPECT_EQ(row.holdMs, c.holdMs) << c.name;
+        EXPECT_EQ(row.due, SeenStartCode) << c.name;
+        EXPECT_EQ(row.result, 7) << c.name;
+        EXPECT_EQ(row.slot, 2u) << c.name;
+        EXPECT_EQ(row.problems, "band not restored") << c.name;
+    }
+}
+
+// A file that is not a rows file of this version, or a row that is not as
+// the writer writes one, is refused with what is wrong, and no rows.
+TEST(RunRows, AFileThatIsNotRowsIsRefusedWithTheReason)
+{
+    const std::string good = RunRowsJson({Row(Seen(SeenStartCode), "")});
+    const auto with = [&](const std::string& from, const std::string& to) {
+        const size_t at = good.find(from);
+        EXPECT_NE(at, std::string::npos) << from;
+        return good.substr(0, at) + to + good.substr(at + from.size());
+    };
+    const struct {
+        const char* name;
+        std::string text;
+        const char* error;
+    } cases[] = {
+        {"not JSON", good.substr(0, good.size() / 2), "not JSON"},
+        {"a list", "[1, 2]", "not JSON"},
+        {"another format", with("\"k2vhost rows\"", "\"k2vhost check\""), "not a k2vhost rows file of version 1"},
+        {"another version", with("\"version\": 1", "\"version\": 2"), "not a k2vhost rows file of version 1"},
+        {"no rows", "{\"format\": \"k2vhost rows\", \"version\": 1}", "no list of rows"},
+        {"an export unknown", with("K2V_DDInterlaceReversed", "K2V_DDInterlaceSideways"), "row 1: no export"},
+        {"a code unknown", with("\"code_due\": \"StartCode\"", "\"code_due\": \"BlueCode\""), "row 1: no code"},
+        {"a code seen unlike its text", with("\"code_seen\": \"StartCode\"", "\"code_seen\": \"StopCode\""),
+         "row 1: the code seen"},
+        {"a negative time", with("\"hold_ms\": 1502", "\"hold_ms\": -4"), "row 1: a negative time"},
+        {"a slot below zero", with("\"slot\": 3", "\"slot\": -1"), "row 1: -1 is not a whole number"},
+        {"a slot past 32 bits", with("\"slot\": 3", "\"slot\": 4294967296"), "row 1: 4294967296 is not a whole"},
+        {"a slot as text", with("\"slot\": 3", "\"slot\": \"3\""), "row 1: \"3\" is not a whole number"},
+        {"passed with no verdict", with("\"passed\": true", "\"passed\": false"), "row 1: its verdict"},
+        {"a field missing", with("\"restored\": true,", ""), "row 1: "},
+    };
+    for (const auto& c : cases) {
+        std::vector<RunRow> rows = {RunRow()};
+        std::string error;
+        EXPECT_FALSE(ReadRunRowsJson(c.text, &rows, &error)) << c.name;
+        EXPECT_EQ(error.rfind(c.error, 0), 0u) << c.name << ": " << error;
+        EXPECT_TRUE(rows.empty()) << c.name;
+    }
+}
+
+}  // namespace

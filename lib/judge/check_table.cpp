@@ -4,6 +4,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "judge/expectations.h"
 #include "judge/host_exports.h"
 
 using nlohmann::json;
@@ -53,6 +54,37 @@ json JsonRow(const CheckRow& row)
 }
 
 }  // namespace
+
+void TakeArrangementRows(const std::string& arrangement, bool dpiAware, const std::vector<ScenarioCall>& calls,
+                         const std::vector<RunRow>& written, const std::function<std::string(const char*)>& endedBefore,
+                         std::vector<CheckRow>* rows)
+{
+    SlotModel slots;
+    for (size_t i = 0; i < calls.size(); ++i) {
+        CheckRow row;
+        row.arrangement = arrangement;
+        row.dpiAware = dpiAware;
+        row.due = ExpectCall(calls[i], &slots).code;
+        const char* call = HostExports[calls[i].exportId].name;
+        if (i < written.size() && (written[i].exportId != calls[i].exportId || written[i].slot != calls[i].slot)) {
+            row.shown.exportId = calls[i].exportId;
+            row.shown.problems = "its rows do not follow its scenario: row " + std::to_string(i + 1) + " is of " +
+                                 HostExports[written[i].exportId].name + " " + std::to_string(written[i].slot) +
+                                 ", the call " + call + " " + std::to_string(calls[i].slot);
+            rows->push_back(row);
+            return;
+        }
+        if (i >= written.size()) {
+            row.shown.exportId = calls[i].exportId;
+            row.shown.problems = endedBefore(call);
+            rows->push_back(row);
+            return;
+        }
+        row.shown = written[i];
+        if (row.due != SeenNothing || !RowPassed(row))
+            rows->push_back(row);
+    }
+}
 
 std::string ArrangementLabel(const CheckRow& row)
 {

@@ -3,10 +3,12 @@
 // each call of each arrangement of a host that was due a code or failed,
 // then a line naming the arrangements that got every code to the screen;
 // and the same as JSON, for a test to read.
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "judge/run_rows.h"
+#include "judge/scenario.h"
 
 struct CheckRow {
     std::string arrangement;  // "exclusive", "flip chain", "windowed", "nowindow", "offscreen", "popup"
@@ -16,6 +18,14 @@ struct CheckRow {
     // has its export and its cause alone ("crashed in ...").
     RunRow shown;
 };
+
+// The rows of one arrangement's run, each on its call of the scenario: the
+// calls due a code or that failed, then the call the run ended in before its
+// row, its cause `endedBefore(export's name)`. A row that names another call
+// than the scenario's at its place is no result of it, and ends the rows.
+void TakeArrangementRows(const std::string& arrangement, bool dpiAware, const std::vector<ScenarioCall>& calls,
+                         const std::vector<RunRow>& written, const std::function<std::string(const char*)>& endedBefore,
+                         std::vector<CheckRow>* rows);
 
 // "exclusive", or "exclusive (DPI unaware)".
 std::string ArrangementLabel(const CheckRow& row);

@@ -122,4 +122,62 @@ TEST(CheckTable, TheJsonHoldsEveryRowWithItsVerdict)
               "C:\\Programme\\Gr\xef\xbf\xbd\xef\xbf\xbd" "e\\K2VXJQ_DD.dll");
 }
 
+// An arrangement's run as it wrote its rows, read back as the check reads
+// them: each row taken on its own call of the scenario, every code seen
+// with what it carries; a run that ended gives the next call its cause and
+// no more; a row out of its place is no result of the call there.
+TEST(CheckTable, EachRowOfARunIsTakenOnItsOwnCall)
+{
+    std::vector<ScenarioCall> calls;
+    std::string error;
+    ASSERT_TRUE(ReadScenario("K2V_DDPostInitialize 0\nK2V_DDPostStart 0\nK2V_DDPrePause 0\nK2V_DDPostStart 0\n"
+                             "K2V_DDPostDisplay 0\nK2V_DDPreDeinitialize 0\nK2V_DDInterlaceStart 0\n"
+                             "K2V_DDInterlaceStop 0\n",
+                             &calls, &error))
+        << error;
+    const char* const seen[] = {"nothing", "StartCode scaled 1.35x", "unreadable the band ends at row 18",
+                                "stretched StartCode 1.5x", "unknown red red green green yellow yellow yellow "
+                                "yellow blue blue", "StopCode", "InterlaceCode", "StopCode"};
+    std::vector<RunRow> written;
+    for (size_t i = 0; i < calls.size(); ++i) {
+        RunRow row;
+        row.exportId = calls[i].exportId;
+        ASSERT_TRUE(ReadDecodedText(seen[i], &row.seen)) << seen[i];
+        row.problems = i == 2 || i == 3 || i == 4 ? "failed" : "";
+        written.push_back(row);
+    }
+    ASSERT_TRUE(ReadRunRowsJson(RunRowsJson(written), &written, &error)) << error;
+    const auto ended = [](const char* call) { return std::string("crashed in ") + call; };
+
+    std::vector<CheckRow> rows;
+    TakeArrangementRows("exclusive", true, calls, written, ended, &rows);
+    // Every call but the first is due a code, or failed.
+    ASSERT_EQ(rows.size(), calls.size() - 1);
+    for (size_t i = 0; i < rows.size(); ++i) {
+        EXPECT_EQ(rows[i].shown.exportId, calls[i + 1].exportId) << i;
+        EXPECT_EQ(DecodedText(rows[i].shown.seen), seen[i + 1]) << i;
+        EXPECT_EQ(rows[i].arrangement, "exclusive");
+    }
+    EXPECT_EQ(rows[0].due, SeenStartCode);
+    EXPECT_EQ(rows[4].due, SeenStopCode);
+    EXPECT_EQ(rows[6].due, SeenStopCode);
+
+    rows.clear();
+    TakeArrangementRows("popup", false, calls, std::vector<RunRow>(written.begin(), written.begin() + 3), ended,
+                        &rows);
+    ASSERT_EQ(rows.size(), 3u);
+    EXPECT_EQ(rows[2].shown.exportId, calls[3].exportId);
+    EXPECT_EQ(rows[2].shown.problems, "crashed in K2V_DDPostStart");
+    EXPECT_EQ(rows[2].due, SeenStartCode) << "due again after the pause";
+    EXPECT_FALSE(rows[2].dpiAware);
+
+    rows.clear();
+    std::swap(written[2], written[3]);
+    TakeArrangementRows("windowed", true, calls, written, ended, &rows);
+    ASSERT_EQ(rows.size(), 2u);
+    EXPECT_EQ(rows[1].shown.exportId, calls[2].exportId);
+    EXPECT_EQ(rows[1].shown.problems, "its rows do not follow its scenario: row 3 is of K2V_DDPostStart 0, the call "
+                                      "K2V_DDPrePause 0");
+}
+
 }  // namespace

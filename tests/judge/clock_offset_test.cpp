@@ -82,6 +82,7 @@ TraceLog TraceOf(const std::vector<Call>& calls)
 struct Change {
     int64_t atUs;
     SeenCode code;
+    uint32_t scalePercent = 0;  // a code the path scaled; a stretched code's factor
 };
 
 std::vector<Change> ScreenOf(const std::vector<Call>& calls)
@@ -120,6 +121,9 @@ TracedScreen CaptureOf(const std::vector<Change>& changes, int64_t offsetUs, int
             atUs = firstUs + (atUs - firstUs + frameUs - 1) / frameUs * frameUs;
         Decoded decoded;
         decoded.code = change.code;
+        decoded.scalePercent = change.scalePercent;
+        if (change.code == SeenStretched)
+            decoded.stretchedCode = SeenStartCode;
         if (change.code == SeenUnreadable)
             decoded.reason = "the band ends at row 18";
         if (change.code == SeenUnknown)
@@ -179,14 +183,24 @@ TEST(ClockOffset, FindsAKnownShiftToWithinAFrame)
     }
 }
 
-// Bands that carry no code (an unknown, an unreadable one, as a capture's
-// log holds them) between the codes match no call: the offset is found as
-// without them. Such a band once counted past the end of the per-code counts.
-TEST(ClockOffset, BandsThatAreNoCodeMatchNoCall)
+// A capture's log with every kind of band: the codes, one scaled by the
+// path and one stretched for DPI, and between them bands that carry no code
+// (an unknown, an unreadable one). Those match no call: the offset is found
+// as without them (such a band once counted past the end of the per-code
+// counts), and the report on the log moved by it has every row on its own
+// call, the stretched code's failed with its diagnosis, the rest ok.
+TEST(ClockOffset, ALogOfEveryKindOfBandPutsEachRowOnItsCall)
 {
-    std::vector<Change> changes = ScreenOf(Lifecycle);
+    const std::vector<Change> changes = ScreenOf(Lifecycle);
     std::vector<Change> withOthers;
-    for (const Change& change : changes) {
+    int codes = 0;
+    for (Change change : changes) {
+        if (change.code == SeenStartCode && ++codes == 1)
+            change.scalePercent = 135;
+        if (change.code == SeenStartCode && codes == 2) {
+            change.code = SeenStretched;
+            change.scalePercent = 150;
+        }
         withOthers.push_back(change);
         if (change.code == SeenNothing && change.atUs > changes.front().atUs) {
             withOthers.push_back({change.atUs + 50000, SeenUnreadable});
@@ -194,10 +208,26 @@ TEST(ClockOffset, BandsThatAreNoCodeMatchNoCall)
             withOthers.push_back({change.atUs + 70000, SeenNothing});
         }
     }
-    const ClockOffsetFit fit = FindClockOffset(TraceOf(Lifecycle), CaptureOf(withOthers, 3217000));
+    const TraceLog trace = TraceOf(Lifecycle);
+    TracedScreen screen = CaptureOf(withOthers, 3217000);
+    const ClockOffsetFit fit = FindClockOffset(trace, screen);
     EXPECT_TRUE(fit.fits) << fit.problem;
     EXPECT_LE(llabs(fit.offsetUs - 3217000), FrameUs) << fit.offsetUs;
     EXPECT_EQ(fit.matched, 7);
+
+    MoveOntoTracesClock(fit.offsetUs, &screen);
+    const TraceReport report = ReportOnTrace(trace, screen);
+    ASSERT_EQ(report.rows.size(), trace.calls.size());
+    EXPECT_EQ(report.failures, 1);
+    for (size_t i = 0; i < report.rows.size(); ++i) {
+        const ReportRow& row = report.rows[i];
+        EXPECT_EQ(row.call, &trace.calls[i]);
+        const bool stretched = row.observed.decoded.code == SeenStretched;
+        EXPECT_EQ(row.problems.rfind("StartCode stretched 1.5x", 0), stretched ? 0u : std::string::npos)
+            << HostExports[row.call->exportId].name << ": " << row.problems;
+        if (row.expected.code != SeenNothing && !stretched)
+            EXPECT_EQ(row.observed.decoded.code, row.expected.code) << HostExports[row.call->exportId].name;
+    }
 }
 
 // A code as late as allowed and another a moment after its call match at a

@@ -131,39 +131,6 @@ std::string EndedBefore(const CheckRunResult& result, const char* call)
     return text;
 }
 
-// The rows of one run: each call due a code or that failed, and the call
-// the run ended in before its row, with the reason.
-void TakeRows(const Arrangement& arrangement, bool dpiAware, const std::vector<ScenarioCall>& calls,
-              const CheckRunResult& result, std::vector<CheckRow>* rows)
-{
-    SlotModel slots;
-    for (size_t i = 0; i < calls.size(); ++i) {
-        CheckRow row;
-        row.arrangement = arrangement.name;
-        row.dpiAware = dpiAware;
-        row.due = ExpectCall(calls[i], &slots).code;
-        if (i >= result.rows.size()) {
-            row.shown.exportId = calls[i].exportId;
-            row.shown.problems = EndedBefore(result, HostExports[calls[i].exportId].name);
-            rows->push_back(row);
-            return;
-        }
-        row.shown = result.rows[i];
-        // Each row names its call: one that is not the scenario's is no result of it.
-        if (row.shown.exportId != calls[i].exportId || row.shown.slot != calls[i].slot) {
-            row.shown = RunRow();
-            row.shown.exportId = calls[i].exportId;
-            row.shown.problems = std::string("its rows do not follow its scenario: row ") + std::to_string(i + 1) +
-                                 " is of " + HostExports[result.rows[i].exportId].name + ", the call " +
-                                 HostExports[calls[i].exportId].name;
-            rows->push_back(row);
-            return;
-        }
-        if (row.due != SeenNothing || !RowPassed(row))
-            rows->push_back(row);
-    }
-}
-
 // The runs' pictures one under another; a run that made none has no part.
 bool WriteCheckPicture(const std::string& path, const std::vector<std::string>& pictures)
 {
@@ -217,7 +184,8 @@ bool PlayArrangement(const Arrangement& arrangement, bool dpiAware, const CheckO
     if (result.interrupted)
         return true;
     const size_t first = run->rows.size();
-    TakeRows(arrangement, dpiAware, calls, result, &run->rows);
+    TakeArrangementRows(arrangement.name, dpiAware, calls, result.rows,
+                        [&](const char* call) { return EndedBefore(result, call); }, &run->rows);
     for (size_t i = first; i < run->rows.size(); ++i)
         printf("%s\n", CheckRowText(run->rows[i]).c_str());
     fflush(stdout);

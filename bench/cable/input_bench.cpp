@@ -37,7 +37,7 @@ extern "C" {
 #include "cable/ffmpeg/av_holders.h"
 #include "cable/ffmpeg/input_screen.h"
 #include "cable/screen_sampling.h"
-#include "cable/text_file.h"
+#include "support/text_file.h"
 #include "screen_host_run.h"
 
 namespace {

@@ -19,7 +19,7 @@
 #include <string>
 #include <vector>
 
-#include "cable/clock.h"
+#include "support/clock.h"
 #include "screen_host_run.h"
 #include "screen_lock.h"
 

@@ -10,11 +10,6 @@ namespace {
 // numbered red << 2 | green << 1 | blue.
 enum Colour { Black, Blue, Green, Cyan, Red, Magenta, Yellow, White, NotPure };
 
-// In the order of SeenCode.
-const char* const SeenCodeNames[] = {"nothing", "StartCode", "InterlaceCode", "StopCode", "unknown", "stretched",
-                                     "unreadable"};
-static_assert(sizeof(SeenCodeNames) / sizeof(SeenCodeNames[0]) == SeenCodeCount, "a word for every SeenCode");
-
 const char* const ColourNames[] = {"black", "blue", "green", "cyan", "red", "magenta", "yellow", "white"};
 
 struct KnownCode {
@@ -549,26 +544,6 @@ Decoded DecodeBand(const Rgb* pixels, uint32_t width, uint32_t rows, BandPlace p
     for (uint32_t y = 0; y < EquipmentCodeRows; ++y)
         decoded.colours += (y ? " " : "") + NameOf(first[y]);
     return decoded;
-}
-
-bool IsModeCode(SeenCode code)
-{
-    return code == SeenStartCode || code == SeenInterlaceCode || code == SeenStopCode;
-}
-
-const char* SeenCodeName(SeenCode code)
-{
-    return code >= 0 && code < SeenCodeCount ? SeenCodeNames[code] : SeenCodeNames[SeenNothing];
-}
-
-bool FindSeenCode(const std::string& name, SeenCode* code)
-{
-    for (int known = 0; known < SeenCodeCount; ++known)
-        if (name == SeenCodeNames[known]) {
-            *code = static_cast<SeenCode>(known);
-            return true;
-        }
-    return false;
 }
 
 bool SameDecoded(const Decoded& a, const Decoded& b)

@@ -6,25 +6,7 @@
 
 #include <string>
 
-// SeenStretched: a code drawn taller than its ten rows, as the system draws
-// the window of a host that is not DPI aware on a scaled desktop. The
-// equipment cannot read it, so it is never the code.
-// SeenUnreadable: rows on the cable that begin as a scaled code does but that
-// the decoder cannot read safely; never the code, and never another.
-enum SeenCode {
-    SeenNothing,
-    SeenStartCode,
-    SeenInterlaceCode,
-    SeenStopCode,
-    SeenUnknown,
-    SeenStretched,
-    SeenUnreadable,
-    SeenCodeCount,  // every table of the set is sized by this
-};
-
-// The three codes the equipment acts on; every other member of the set is no
-// code (nothing, unknown colours, a stretched or an unreadable band).
-bool IsModeCode(SeenCode code);
+#include "model/seen_code.h"
 
 struct Rgb {
     uint8_t red, green, blue;
@@ -84,11 +66,6 @@ enum BandPlace { OnTheScreen, OnTheCable };
 // they do on the screen.
 Decoded DecodeBand(const Rgb* pixels, uint32_t width, uint32_t rows, BandPlace place = OnTheScreen);
 
-// Each member's word in the logs and tables; "nothing" for a value outside
-// the set.
-const char* SeenCodeName(SeenCode code);
-// The member with this word, or false.
-bool FindSeenCode(const std::string& name, SeenCode* code);
 // A code read at another scale is the same code: the factor is the path's,
 // and a lossy path's frames may give one hold factors a hundredth apart. A
 // stretched code by another factor is another.

@@ -15,7 +15,7 @@
 #include <stdio.h>
 #include <string.h>
 
-#include "cable/text_file.h"
+#include "support/text_file.h"
 
 static_assert(sizeof(Rgb) == 3, "Rgb rows are packed as the image library packs them");
 

@@ -13,8 +13,8 @@
 //     # samples 5123 seconds 5.00 rate 1024.6/s worst_gap_ms 8.7
 //
 // (Unix microseconds of the first sample that showed the new state, the hash
-// of the captured rows, the code that they decode to), and the verdict
-// on one call drawn from those lines alone.
+// of the captured rows, the code that they decode to). The verdict on a call
+// drawn from those lines is lib/judge's (screen_call.h).
 //
 // A watch of an FFmpeg input names the input in place of the display, with
 // its format, its frames' pixel format, size and rate, and after the clock
@@ -96,37 +96,8 @@ bool ReadSnapshot(const std::string& path, const ScreenLog& log, size_t snapshot
 // The same of snapshots kept in memory, as the sampling loop keeps them.
 bool KeptSnapshot(const std::vector<Rgb>& kept, const ScreenLog& log, size_t snapshot, std::vector<Rgb>* pixels);
 
-// The screen during one call, from its start until the screen had settled
-// after it.
-struct ScreenCall {
-    bool sampled = false;  // a line at or before the call's start says what the screen showed then
-    Decoded seen;          // the code that stayed on the screen longest in that time; SeenNothing if none
-    double afterMs = 0;    // from the call's start to the code's first appearance
-    double onScreenMs = 0; // from its appearance to the next change of code, or to the end if it stayed
-    bool stillShown = false;  // the code was still on the screen at the end
-    // The captured rows' hash at the end equals the one at the start; on an
-    // input's log, or the rows read at the end as they did at the start.
-    bool restored = false;
-    // How far the times above may be off: one frame of the input the log was
-    // read from, 0 for a screen sampled about every millisecond.
-    double resolutionMs = 0;
-    // Indices in the log's lines, when sampled: of the line in force at the
-    // call's start, of the code's appearance (when one was seen), and of the
-    // line in force at the end.
-    size_t startLine = 0, codeLine = 0, endLine = 0;
-};
-
-// The one judge of a call on the screen: the code that stayed longest from
-// the call's start until the screen settled.
-ScreenCall JudgeScreen(const ScreenLog& log, int64_t callStartUs, int64_t settledUs);
-
 // The walk both judgements make: the line after the run that `line` begins,
 // that is the first later line whose band decodes otherwise (a change
 // elsewhere in the captured rows does not end a code's time on the screen),
 // or the number of lines when the run lasts to the end of the log.
 size_t EndOfRun(const ScreenLog& log, size_t line);
-
-// The first time `code` appeared at or after `fromUs`, and when the screen
-// next showed another band; false if it never reached the screen or never
-// left it.
-bool FindCodeOnScreen(const ScreenLog& log, int64_t fromUs, SeenCode code, int64_t* appearedUs, int64_t* goneUs);

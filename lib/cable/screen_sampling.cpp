@@ -2,7 +2,7 @@
 
 #include <vector>
 
-#include "cable/clock.h"
+#include "support/clock.h"
 
 namespace {
 

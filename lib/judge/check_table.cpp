@@ -5,7 +5,7 @@
 #include <nlohmann/json.hpp>
 
 #include "judge/expectations.h"
-#include "judge/host_exports.h"
+#include "model/host_exports.h"
 
 using nlohmann::json;
 

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "judge/run_rows.h"
-#include "judge/scenario.h"
+#include "model/scenario.h"
 
 struct CheckRow {
     std::string arrangement;  // "exclusive", "flip chain", "windowed", "nowindow", "offscreen", "popup"

@@ -59,7 +59,7 @@ struct Window {
 
 Window WindowOf(const ScreenLog& log)
 {
-    const int64_t frameUs = log.input.frameUs;
+    const int64_t frameUs = TimeResolutionUs(log);
     return {int64_t(AppearsWithin) * 1000 + frameUs, std::max<int64_t>(frameUs, 1000)};
 }
 

@@ -10,7 +10,7 @@
 
 #include <string>
 
-#include "judge/trace_log.h"
+#include "model/trace_log.h"
 #include "judge/trace_report.h"
 
 // Moves every time of the log onto the trace's clock, and keeps the offset

@@ -1,32 +1,11 @@
 #pragma once
-// What a host may expect of each call, from its own account of the plug-in's
-// slot table, and the verdict on what it saw.
+// The verdict on what a call showed, against what it was due (slot_model.h).
 #include <stdint.h>
 
 #include <string>
 
 #include "cable/code_decoder.h"
-#include "judge/scenario.h"
-
-enum Place { OnSurface, InWindow };
-
-struct Expectation {
-    SeenCode code = SeenNothing;  // SeenNothing: the call paints nothing
-    uint32_t holdMs = 0;
-    int32_t result = 0;
-    int32_t alsoAccepted = 0;  // a second result that fits (a slot outside the table), or the same
-    Place place = OnSurface;
-    bool clearsQueueValue = false;
-};
-
-// The two flags of each of the four slots, as the host tracks them.
-struct SlotModel {
-    bool initialized[4] = {};
-    bool codeShown[4] = {};
-};
-
-// What the call should do, given the slots as they are; updates them.
-Expectation ExpectCall(const ScenarioCall& call, SlotModel* slots);
+#include "model/slot_model.h"
 
 struct Observation {
     int32_t result = 0;

@@ -5,8 +5,8 @@
 
 #include <nlohmann/json.hpp>
 
-#include "judge/host_exports.h"
-#include "judge/result_names.h"
+#include "model/host_exports.h"
+#include "model/result_names.h"
 
 using nlohmann::json;
 

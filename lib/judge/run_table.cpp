@@ -2,8 +2,8 @@
 
 #include <stdio.h>
 
-#include "judge/host_exports.h"
-#include "judge/result_names.h"
+#include "model/host_exports.h"
+#include "model/result_names.h"
 
 namespace {
 

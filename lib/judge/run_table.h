@@ -8,7 +8,7 @@
 
 #include "judge/expectations.h"
 #include "judge/run_rows.h"
-#include "cable/screen_log.h"
+#include "judge/screen_call.h"
 #include "judge/timeline.h"
 
 // The columns' titles; then a call's row: its time from the run's first

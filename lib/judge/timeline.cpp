@@ -3,8 +3,8 @@
 #include <windows.h>
 
 #include "cable/image_file.h"
-#include "cable/win32/folders.h"
-#include "cable/win32/scoped_objects.h"
+#include "support/win32/folders.h"
+#include "support/win32/scoped_objects.h"
 #include "cable/win32/top_down_dib.h"
 
 namespace {

@@ -6,9 +6,9 @@
 #include <algorithm>
 
 #include "K2VXJQ_DD.h"
-#include "judge/host_exports.h"
-#include "judge/trace_warnings.h"
-#include "cable/text_file.h"
+#include "model/host_exports.h"
+#include "model/trace_warnings.h"
+#include "support/text_file.h"
 
 namespace {
 
@@ -36,7 +36,7 @@ int64_t SettledUs(const std::vector<TracedCall>& calls, const std::vector<Expect
     const int64_t endUs = calls[i].startUs + calls[i].durationUs;
     if (expected[i].code == SeenNothing)
         return endUs;
-    int64_t settledUs = endUs + ScreenSettlesUs + screen.log.input.frameUs;
+    int64_t settledUs = endUs + ScreenSettlesUs + TimeResolutionUs(screen.log);
     for (size_t next = i + 1; next < calls.size(); ++next)
         if (expected[next].code != SeenNothing) {
             settledUs = std::min(settledUs, std::max(endUs, calls[next].startUs));
@@ -132,8 +132,9 @@ std::string TimedText(const TracedScreen& screen)
     const WatchedInput& input = screen.log.input;
     std::string text;
     char line[160];
-    if (!input.url.empty() && input.frameUs > 0) {
-        snprintf(line, sizeof(line), ", its times to within a frame (%.1f ms)", double(input.frameUs) / 1000.0);
+    const int64_t resolutionUs = TimeResolutionUs(screen.log);
+    if (!input.url.empty() && resolutionUs > 0) {
+        snprintf(line, sizeof(line), ", its times to within a frame (%.1f ms)", double(resolutionUs) / 1000.0);
         text = ", read from the input " + input.url + line;
     } else if (!input.url.empty()) {
         text = ", read from the input " + input.url + " at no known frame rate, its times taken as to the millisecond";

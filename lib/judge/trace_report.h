@@ -9,8 +9,8 @@
 
 #include "judge/expectations.h"
 #include "judge/run_table.h"
-#include "cable/screen_log.h"
-#include "judge/trace_log.h"
+#include "judge/screen_call.h"
+#include "model/trace_log.h"
 
 // How long after a call's end the screen is given to settle, as k2vhost's
 // own run gives it: what the call painted and put back has reached the

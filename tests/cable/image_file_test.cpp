@@ -3,7 +3,7 @@
 #include <string>
 
 #include "cable/image_file.h"
-#include "cable/text_file.h"
+#include "support/text_file.h"
 
 namespace {
 

@@ -12,7 +12,7 @@
 #include "cable/image_file.h"
 #include "cable/screen_log.h"
 #include "cable/screen_sampling.h"
-#include "cable/text_file.h"
+#include "support/text_file.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 // in a call or a changed program may leave in any state. It reads every row
 // or refuses the file with the reason; what it reads writes back to a file
 // that reads as the same rows.
-#include "judge/host_exports.h"
+#include "model/host_exports.h"
 #include "judge/run_rows.h"
 #include "reader_fuzz.h"
 

@@ -1,8 +1,8 @@
 // The scenario reader (lib/judge/scenario.h) on any text: a scenario file
 // k2vhost is handed. It reads the calls, each with the line it came from, or
 // names the line it cannot read and why.
-#include "judge/host_exports.h"
-#include "judge/scenario.h"
+#include "model/host_exports.h"
+#include "model/scenario.h"
 #include "reader_fuzz.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)

@@ -2,8 +2,8 @@
 // from another machine, cut short by a killed host, or edited by hand. It
 // reads the calls or names the line it cannot read and why; and each call it
 // reads, written again by the trace's own writer, reads back the same.
-#include "judge/host_exports.h"
-#include "judge/trace_log.h"
+#include "model/host_exports.h"
+#include "model/trace_log.h"
 #include "reader_fuzz.h"
 
 namespace {

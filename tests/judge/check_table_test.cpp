@@ -6,7 +6,7 @@
 #include <nlohmann/json.hpp>
 
 #include "judge/check_table.h"
-#include "judge/host_exports.h"
+#include "model/host_exports.h"
 
 namespace {
 

@@ -7,8 +7,8 @@
 
 #include "K2VXJQ_DD.h"
 #include "judge/clock_offset.h"
-#include "judge/host_exports.h"
-#include "judge/trace_log.h"
+#include "model/host_exports.h"
+#include "model/trace_log.h"
 #include "judge/trace_report.h"
 
 namespace {

@@ -5,8 +5,8 @@
 
 #include "K2VXJQ_DD.h"
 #include "judge/expectations.h"
-#include "judge/host_exports.h"
-#include "judge/scenario.h"
+#include "model/host_exports.h"
+#include "model/scenario.h"
 
 namespace {
 

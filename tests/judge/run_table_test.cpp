@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "judge/host_exports.h"
+#include "model/host_exports.h"
 #include "judge/run_table.h"
 
 namespace {

@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "K2VXJQ_DD.h"
-#include "judge/host_exports.h"
-#include "cable/clock.h"
+#include "model/host_exports.h"
+#include "support/clock.h"
 #include "judge/trace_report.h"
 
 namespace {

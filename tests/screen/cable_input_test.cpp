@@ -27,9 +27,9 @@
 #include <string>
 #include <vector>
 
-#include "cable/text_file.h"
-#include "judge/host_exports.h"
-#include "judge/result_names.h"
+#include "support/text_file.h"
+#include "model/host_exports.h"
+#include "model/result_names.h"
 #include "kept_runs.h"
 #include "screen_host_run.h"
 #include "traced_host.h"

@@ -1,6 +1,6 @@
 #include "host_picture.h"
 
-#include "cable/win32/scoped_objects.h"
+#include "support/win32/scoped_objects.h"
 
 namespace {
 

@@ -2,8 +2,8 @@
 
 #include <stdio.h>
 
-#include "cable/clock.h"
-#include "cable/win32/scoped_objects.h"
+#include "support/clock.h"
+#include "support/win32/scoped_objects.h"
 #include "host_window.h"
 
 namespace {

@@ -2,7 +2,7 @@
 
 #include <stdio.h>
 
-#include "cable/clock.h"
+#include "support/clock.h"
 #include "host_pauses.h"
 #include "host_window.h"
 #include "mode_changer_process.h"

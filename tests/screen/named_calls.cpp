@@ -4,7 +4,7 @@
 #include <stdlib.h>
 #include <string.h>
 
-#include "cable/clock.h"
+#include "support/clock.h"
 #include "host_pauses.h"
 #include "host_window.h"
 #include "inline_call.h"

@@ -2,7 +2,7 @@
 
 #include <fstream>
 
-#include "cable/text_file.h"
+#include "support/text_file.h"
 #include "screen_host_run.h"
 
 namespace {

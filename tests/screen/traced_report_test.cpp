@@ -19,8 +19,8 @@
 #include "screen_host_run.h"
 #include "traced_host.h"
 #include "K2VXJQ_DD.h"
-#include "cable/text_file.h"
-#include "judge/host_exports.h"
+#include "support/text_file.h"
+#include "model/host_exports.h"
 
 namespace {
 

@@ -17,7 +17,7 @@
 
 #include "cable/code_decoder.h"
 #include "cable/screen_log.h"
-#include "cable/text_file.h"
+#include "support/text_file.h"
 #include "screen_host_run.h"
 
 namespace {

@@ -16,7 +16,7 @@
 #include "plugin_library.h"
 #include "stack_probe.h"
 #include "stopwatch.h"
-#include "judge/trace_warnings.h"
+#include "model/trace_warnings.h"
 #include "trace_log_file.h"
 #include "wrapped_surface.h"
 

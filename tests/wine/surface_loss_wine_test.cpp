@@ -29,7 +29,7 @@
 #include <string>
 #include <vector>
 
-#include "cable/win32/scoped_objects.h"
+#include "support/win32/scoped_objects.h"
 #include "counted_imports.h"
 #include "ddraw_surfaces.h"
 #include "host_window.h"

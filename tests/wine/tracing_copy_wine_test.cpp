@@ -15,7 +15,7 @@
 
 #include "ddraw_surfaces.h"
 #include "plugin_library.h"
-#include "judge/trace_warnings.h"
+#include "model/trace_warnings.h"
 #include "trace_log_file.h"
 #include "wrapped_surface.h"
 

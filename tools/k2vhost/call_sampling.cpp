@@ -1,6 +1,6 @@
 #include "call_sampling.h"
 
-#include "cable/clock.h"
+#include "support/clock.h"
 #include "cable/screen_sampling.h"
 #include "host_reads.h"
 

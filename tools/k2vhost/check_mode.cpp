@@ -9,11 +9,11 @@
 #include <vector>
 
 #include "cable/image_file.h"
-#include "cable/text_file.h"
-#include "cable/win32/dpi_awareness.h"
-#include "cable/win32/folders.h"
+#include "support/text_file.h"
+#include "support/win32/dpi_awareness.h"
+#include "support/win32/folders.h"
 #include "check_run.h"
-#include "child_process.h"
+#include "support/win32/child_process.h"
 #include "host_plugin.h"
 #include "judge/check_table.h"
 #include "judge/expectations.h"

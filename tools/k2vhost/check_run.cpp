@@ -1,8 +1,8 @@
 #include "check_run.h"
 
-#include "cable/text_file.h"
-#include "cable/win32/folders.h"
-#include "child_process.h"
+#include "support/text_file.h"
+#include "support/win32/folders.h"
+#include "support/win32/child_process.h"
 
 namespace {
 
@@ -67,8 +67,8 @@ bool RunCheckArrangement(const std::string& arguments, const std::string& folder
     {
         ScopedHandle output, errors;
         if (!OpenInheritedFile(outPath, &output, error) || !OpenInheritedFile(errPath, &errors, error) ||
-            !StartK2vhostAgain(arguments, output.handle, errors.handle, "an arrangement's run", &job, &process,
-                               &processId, error))
+            !StartInJob(ThisProgram(), arguments, output.handle, errors.handle, "an arrangement's run", &job,
+                        &process, &processId, error))
             return false;
     }
     WaitForTheRun(job.handle, process.handle, result);

@@ -27,7 +27,7 @@
 #include <string>
 
 #include "cable/code_decoder.h"
-#include "cable/win32/scoped_objects.h"
+#include "support/win32/scoped_objects.h"
 
 enum : uint32_t {
     VideoWidth = 640,  // the off-screen target and the window that shows it

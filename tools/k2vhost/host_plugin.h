@@ -7,8 +7,8 @@
 
 #include <string>
 
-#include "judge/host_exports.h"
-#include "judge/scenario.h"
+#include "model/host_exports.h"
+#include "model/scenario.h"
 
 struct HostPlugin {
     HMODULE module = nullptr;

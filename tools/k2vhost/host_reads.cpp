@@ -2,7 +2,7 @@
 
 #include "band_reads.h"
 
-#include "cable/win32/scoped_objects.h"
+#include "support/win32/scoped_objects.h"
 #include "cable/win32/top_down_dib.h"
 #include "signal/interlace_class.h"
 

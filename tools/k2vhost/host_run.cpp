@@ -11,9 +11,9 @@
 #include "judge/expectations.h"
 #include "judge/run_table.h"
 #include "cable/screen_log.h"
-#include "cable/clock.h"
-#include "cable/text_file.h"
-#include "cable/win32/folders.h"
+#include "support/clock.h"
+#include "support/text_file.h"
+#include "support/win32/folders.h"
 #include "cable/watch_record.h"
 
 namespace {

@@ -7,7 +7,7 @@
 
 #include "host_display.h"
 #include "host_plugin.h"
-#include "judge/scenario.h"
+#include "model/scenario.h"
 
 // How a run judges its calls: on the screen, as a watcher logs it, or, only
 // when asked, on the host's own reads of its surface and the popup.

@@ -20,13 +20,13 @@
 
 #include "cable/code_decoder.h"
 #include "check_mode.h"
-#include "cable/win32/dpi_awareness.h"
+#include "support/win32/dpi_awareness.h"
 #include "host_plugin.h"
 #include "host_run.h"
 #include "cable/image_file.h"
-#include "cable/text_file.h"
+#include "support/text_file.h"
 #include "report_mode.h"
-#include "judge/scenario.h"
+#include "model/scenario.h"
 #include "watch_mode.h"
 
 namespace {

@@ -2,9 +2,9 @@
 
 #include <stdio.h>
 
-#include "cable/text_file.h"
-#include "cable/win32/folders.h"
-#include "child_process.h"
+#include "support/text_file.h"
+#include "support/win32/folders.h"
+#include "support/win32/child_process.h"
 
 namespace {
 
@@ -61,9 +61,8 @@ bool Launch(const std::string& stopEventName, OwnWatcher* watcher, std::string* 
 {
     ScopedHandle console;
     return OpenInheritedFile(watcher->consolePath, &console, error) &&
-           StartK2vhostAgain(WatchArguments(*watcher, stopEventName), console.handle, console.handle,
-                             "its watcher, k2vhost watch", &watcher->job, &watcher->process, &watcher->processId,
-                             error);
+           StartInJob(ThisProgram(), WatchArguments(*watcher, stopEventName), console.handle, console.handle,
+                      "its watcher, k2vhost watch", &watcher->job, &watcher->process, &watcher->processId, error);
 }
 
 bool WaitForFirstSample(OwnWatcher* watcher, std::string* error)

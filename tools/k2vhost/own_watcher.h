@@ -11,7 +11,7 @@
 
 #include <string>
 
-#include "cable/win32/scoped_objects.h"
+#include "support/win32/scoped_objects.h"
 
 struct OwnWatcher {
     std::string logPath, snapshotsPath, readyPath, consolePath;

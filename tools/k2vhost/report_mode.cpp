@@ -7,11 +7,11 @@
 
 #include <string>
 
-#include "cable/text_file.h"
-#include "cable/win32/folders.h"
+#include "support/text_file.h"
+#include "support/win32/folders.h"
 #include "judge/clock_offset.h"
 #include "judge/run_table.h"
-#include "judge/trace_log.h"
+#include "model/trace_log.h"
 #include "judge/trace_report.h"
 #include "run_ending.h"
 

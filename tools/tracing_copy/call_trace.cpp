@@ -8,9 +8,9 @@
 #include <vector>
 
 #include "K2VXJQ_DD.h"
-#include "cable/clock.h"
-#include "judge/expectations.h"
-#include "judge/trace_warnings.h"
+#include "support/clock.h"
+#include "model/slot_model.h"
+#include "model/trace_warnings.h"
 #include "tracing_copy.h"
 
 namespace {

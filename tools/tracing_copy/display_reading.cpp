@@ -4,12 +4,11 @@
 // IsProcessDPIAware with Vista): they are looked up at run time, so that the
 // copy loads on any Windows. The system's DPI and the mode are read in a
 // per-monitor aware context, entered as the plug-in enters it for its
-// popup, by the plug-in's own platform layer.
-#include "platform/platform.h"
+// popup.
 #include "tracing_copy.h"
 
-#include "cable/win32/dpi_awareness.h"
-#include "cable/win32/optional_export.h"
+#include "support/win32/dpi_awareness.h"
+#include "support/win32/optional_export.h"
 
 namespace {
 
@@ -82,15 +81,16 @@ DisplayReading ReadDisplay(DpiAwareness awareness)
     display.awareness = awareness;
     display.logicalWidth = uint32_t(GetSystemMetrics(SM_CXSCREEN));
     display.logicalHeight = uint32_t(GetSystemMetrics(SM_CYSCREEN));
-    const DpiContext previous = PlatformEnterPerMonitorDpiContext();
-    display.dpi = dpi.systemDpi != nullptr ? dpi.systemDpi() : DesktopDpi();
-    DEVMODEW mode = {};
-    mode.dmSize = sizeof(mode);
-    if (EnumDisplaySettingsW(nullptr, ENUM_CURRENT_SETTINGS, &mode)) {
-        display.physicalWidth = mode.dmPelsWidth;
-        display.physicalHeight = mode.dmPelsHeight;
+    {
+        const PerMonitorDpiContext aware;
+        display.dpi = dpi.systemDpi != nullptr ? dpi.systemDpi() : DesktopDpi();
+        DEVMODEW mode = {};
+        mode.dmSize = sizeof(mode);
+        if (EnumDisplaySettingsW(nullptr, ENUM_CURRENT_SETTINGS, &mode)) {
+            display.physicalWidth = mode.dmPelsWidth;
+            display.physicalHeight = mode.dmPelsHeight;
+        }
     }
-    PlatformRestoreDpiContext(previous);
     reading.takenMs = GetTickCount64();
     return reading;
 }

@@ -8,8 +8,8 @@
 
 #include <string>
 
-#include "judge/host_exports.h"
-#include "judge/trace_log.h"
+#include "model/host_exports.h"
+#include "model/trace_log.h"
 
 // The real plug-in, decided once, at the first call.
 // Plain memory only: nothing of the copy's runs when it is loaded.

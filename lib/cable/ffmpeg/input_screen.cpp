@@ -10,7 +10,7 @@ extern "C" {
 #include <libavutil/pixdesc.h>
 }
 
-#include "cable/clock.h"
+#include "support/clock.h"
 #include "cable/ffmpeg/av_holders.h"
 #include "cable/ffmpeg/band_converter.h"
 #include "cable/ffmpeg/frame_clock.h"

@@ -2,7 +2,7 @@
 
 #include <chrono>
 
-#include "cable/clock.h"
+#include "support/clock.h"
 
 StallWatchdog::StallWatchdog(int64_t firstUs, void (*onStall)(int64_t, void*), void* context)
     : firstUs_(firstUs), onStall_(onStall), context_(context), lastFedUs_(MonotonicMicroseconds()), stallUs_(firstUs),

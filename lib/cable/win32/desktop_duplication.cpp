@@ -4,8 +4,8 @@
 #include <d3d11.h>
 #include <dxgi1_2.h>
 
-#include "cable/win32/optional_export.h"
-#include "cable/win32/scoped_objects.h"
+#include "support/win32/optional_export.h"
+#include "support/win32/scoped_objects.h"
 
 // Released in the reverse of this order: the texture and the duplication
 // before the device that made them, the libraries last.

@@ -8,8 +8,8 @@
 #include <memory>
 
 #include "cable/win32/desktop_duplication.h"
-#include "cable/win32/dpi_awareness.h"
-#include "cable/win32/scoped_objects.h"
+#include "support/win32/dpi_awareness.h"
+#include "support/win32/scoped_objects.h"
 #include "cable/win32/top_down_dib.h"
 
 enum CaptureMethod { CaptureByDuplication, CaptureByBitBlt };

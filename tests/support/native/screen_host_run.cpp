@@ -11,7 +11,7 @@
 
 #include <string>
 
-#include "cable/text_file.h"
+#include "support/text_file.h"
 
 extern char** environ;
 

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "cable/screen_log.h"
+#include "judge/screen_call.h"
 
 struct HostCall {
     int64_t start = 0, end = 0;  // Unix microseconds, as the host saw them

@@ -2,7 +2,7 @@
 
 #include <string.h>
 
-#include "cable/win32/scoped_objects.h"
+#include "support/win32/scoped_objects.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 
 #include <ctype.h>
 
-#include "judge/host_exports.h"
+#include "model/host_exports.h"
 
 namespace {
 

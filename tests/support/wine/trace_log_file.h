@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "judge/trace_log.h"
+#include "model/trace_log.h"
 
 // A log place in %TEMP% of this program's own, the old file removed, and
 // named to the copy by K2V_TRACE_LOG.

@@ -21,7 +21,7 @@
 #include <stdio.h>
 #include <string.h>
 
-#include "cable/win32/scoped_objects.h"
+#include "support/win32/scoped_objects.h"
 #include "host_window.h"
 
 namespace {

@@ -1,19 +1,28 @@
-#include "cable/win32/dpi_awareness.h"
+#include "support/win32/dpi_awareness.h"
 
-#include "cable/win32/optional_export.h"
-#include "cable/win32/scoped_objects.h"
+#include <initializer_list>
+
+#include "support/win32/optional_export.h"
+#include "support/win32/scoped_objects.h"
 
 namespace {
 
 typedef BOOL(WINAPI* SetContextFunction)(HANDLE);
 typedef HRESULT(WINAPI* SetAwarenessFunction)(int);
 typedef BOOL(WINAPI* SetAwareFunction)();
+typedef HANDLE(WINAPI* SetThreadContextFunction)(HANDLE);
 
 // The values of DPI_AWARENESS_CONTEXT_PER_MONITOR_AWARE_V2 and _PER_MONITOR_AWARE,
 // and of PROCESS_PER_MONITOR_DPI_AWARE, which the headers give only to
 // programs built for later systems than k2vhost runs on.
 const HANDLE PerMonitorAwareV2 = reinterpret_cast<HANDLE>(-4);
 const HANDLE PerMonitorAware = reinterpret_cast<HANDLE>(-3);
+const HANDLE SystemAware = reinterpret_cast<HANDLE>(-2);
+
+SetThreadContextFunction SetThreadContext()
+{
+    return OptionalExport<SetThreadContextFunction>("user32.dll", "SetThreadDpiAwarenessContext");
+}
 enum : int { ProcessPerMonitorDpiAware = 2 };
 
 }  // namespace
@@ -44,6 +53,22 @@ const char* DeclareDpiAware()
     if (setAware != nullptr && setAware())
         return "by SetProcessDPIAware, for the whole system";
     return nullptr;
+}
+
+PerMonitorDpiContext::PerMonitorDpiContext()
+{
+    const SetThreadContextFunction setContext = SetThreadContext();
+    // Newest first: Windows 10 before 1703 refuses v2, which came with it,
+    // and so does Wine 8.
+    for (HANDLE context : {PerMonitorAwareV2, PerMonitorAware, SystemAware})
+        if (setContext != nullptr && (previous = setContext(context)) != nullptr)
+            return;
+}
+
+PerMonitorDpiContext::~PerMonitorDpiContext()
+{
+    if (previous != nullptr)
+        SetThreadContext()(previous);
 }
 
 UINT DesktopDpi()

@@ -1,4 +1,4 @@
-#include "cable/text_file.h"
+#include "support/text_file.h"
 
 #include <stdio.h>
 

@@ -1,4 +1,4 @@
-#include "cable/clock.h"
+#include "support/clock.h"
 
 namespace {
 

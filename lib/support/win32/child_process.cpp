@@ -1,4 +1,4 @@
-#include "child_process.h"
+#include "support/win32/child_process.h"
 
 #include <vector>
 
@@ -47,14 +47,20 @@ bool OpenInheritedFile(const std::string& path, ScopedHandle* file, std::string*
     return false;
 }
 
+std::string ThisProgram()
+{
+    char program[MAX_PATH] = {};
+    GetModuleFileNameA(nullptr, program, MAX_PATH);
+    return program;
+}
+
 // Started suspended, so that it is in the job before it runs.
-bool StartK2vhostAgain(const std::string& arguments, HANDLE output, HANDLE errors, const std::string& what,
-                       ScopedHandle* job, ScopedHandle* process, DWORD* processId, std::string* error)
+bool StartInJob(const std::string& program, const std::string& arguments, HANDLE output, HANDLE errors,
+                const std::string& what, ScopedHandle* job, ScopedHandle* process, DWORD* processId,
+                std::string* error)
 {
     if (!MakeKillingJob(what, job, error))
         return false;
-    char program[MAX_PATH] = {};
-    GetModuleFileNameA(nullptr, program, MAX_PATH);
     const std::string command = Quoted(program) + " " + arguments;
     std::vector<char> commandLine(command.begin(), command.end());
     commandLine.push_back('\0');
@@ -64,7 +70,7 @@ bool StartK2vhostAgain(const std::string& arguments, HANDLE output, HANDLE error
     startup.hStdOutput = output;
     startup.hStdError = errors;
     PROCESS_INFORMATION started = {};
-    if (!CreateProcessA(program, commandLine.data(), nullptr, nullptr, TRUE, CREATE_SUSPENDED, nullptr, nullptr,
+    if (!CreateProcessA(program.c_str(), commandLine.data(), nullptr, nullptr, TRUE, CREATE_SUSPENDED, nullptr, nullptr,
                         &startup, &started)) {
         const DWORD code = GetLastError();
         *error = ErrorText("cannot start " + what, code);

@@ -1,4 +1,4 @@
-#include "judge/result_names.h"
+#include "model/result_names.h"
 
 #include <stdio.h>
 

@@ -6,10 +6,10 @@
 #include <vector>
 
 #include "K2VXJQ_DD.h"
-#include "cable/clock.h"
-#include "judge/host_exports.h"
-#include "judge/trace_log.h"
-#include "judge/trace_warnings.h"
+#include "support/clock.h"
+#include "model/host_exports.h"
+#include "model/trace_log.h"
+#include "model/trace_warnings.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "judge/trace_log.h"
+#include "model/trace_log.h"
 
 enum TraceWarning {
     OffScreenTarget,

@@ -1,4 +1,4 @@
-#include "judge/host_exports.h"
+#include "model/host_exports.h"
 
 #include <string.h>
 

@@ -1,9 +1,9 @@
-#include "judge/trace_warnings.h"
+#include "model/trace_warnings.h"
 
 #include <string.h>
 
 #include "K2VXJQ_DD.h"
-#include "judge/host_exports.h"
+#include "model/host_exports.h"
 
 namespace {
 

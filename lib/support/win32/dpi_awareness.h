@@ -15,6 +15,19 @@
 // no call took it.
 const char* DeclareDpiAware();
 
+// The calling thread in a per-monitor aware context (the newest the system
+// takes: v2, then v1, then system aware) for as long as this lives, and in
+// its own again after, on every path. On a system without a context per
+// thread (before Windows 10 1607) the thread stays as the process is.
+struct PerMonitorDpiContext {
+    HANDLE previous = nullptr;  // the thread's own; null when none was entered
+
+    PerMonitorDpiContext();
+    ~PerMonitorDpiContext();
+    PerMonitorDpiContext(const PerMonitorDpiContext&) = delete;
+    PerMonitorDpiContext& operator=(const PerMonitorDpiContext&) = delete;
+};
+
 // The desktop's DPI as the calling thread sees it: the real one once it is
 // aware, 96 when the system scales it for it, and 96 too when the screen
 // cannot be asked.

@@ -3,8 +3,8 @@
 #include <string>
 #include <vector>
 
-#include "judge/host_exports.h"
-#include "judge/scenario.h"
+#include "model/host_exports.h"
+#include "model/scenario.h"
 
 namespace {
 

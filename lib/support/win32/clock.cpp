@@ -1,6 +1,6 @@
-#include "cable/clock.h"
+#include "support/clock.h"
 
-#include "cable/win32/optional_export.h"
+#include "support/win32/optional_export.h"
 
 namespace {
 

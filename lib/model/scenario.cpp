@@ -1,4 +1,4 @@
-#include "judge/scenario.h"
+#include "model/scenario.h"
 
 #include <ctype.h>
 #include <errno.h>
@@ -6,7 +6,7 @@
 
 #include <sstream>
 
-#include "judge/host_exports.h"
+#include "model/host_exports.h"
 
 const char DefaultScenario[] =
     "# slot 0 from initialisation to deinitialisation\n"

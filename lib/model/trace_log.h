@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "judge/scenario.h"
+#include "model/scenario.h"
 
 enum SurfaceKind {
     SurfaceNotGiven,    // an empty column: the export takes no surfaces

@@ -1,4 +1,4 @@
-#include "judge/trace_log.h"
+#include "model/trace_log.h"
 
 #include <stdio.h>
 #include <stdlib.h>
@@ -7,10 +7,10 @@
 #include <algorithm>
 
 #include "K2VXJQ_DD.h"
-#include "judge/host_exports.h"
-#include "judge/result_names.h"
-#include "cable/clock.h"
-#include "cable/text_file.h"
+#include "model/host_exports.h"
+#include "model/result_names.h"
+#include "support/clock.h"
+#include "support/text_file.h"
 
 namespace {
 

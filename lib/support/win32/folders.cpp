@@ -1,4 +1,4 @@
-#include "cable/win32/folders.h"
+#include "support/win32/folders.h"
 
 #include <windows.h>
 

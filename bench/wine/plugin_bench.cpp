@@ -63,7 +63,7 @@ const int HookCallsPerSample = 200000;
 // fifteenth of the 1 % the rows allow.
 const int HoldSamples = 10;
 
-void CompareHooks(const PluginLibrary& plugin, LifecycleHook empty, QueueHook emptyQueue, void* surface)
+void CompareHooks(const PluginLibrary& plugin, K2V_LifecycleHookProc empty, K2V_QueueHookProc emptyQueue, void* surface)
 {
     FrameRow rows[FrameRowCount];
     FrameRows(plugin, surface, rows);
@@ -104,12 +104,12 @@ int main(int argc, char** argv)
         return 1;
     }
     HMODULE baseline = LoadLibraryA("k2v_bench_baseline.dll");
-    LifecycleHook empty = nullptr;
-    QueueHook emptyQueue = nullptr;
+    K2V_LifecycleHookProc empty = nullptr;
+    K2V_QueueHookProc emptyQueue = nullptr;
     if (baseline != nullptr) {
-        empty = reinterpret_cast<LifecycleHook>(reinterpret_cast<void*>(GetProcAddress(baseline, "EmptyHook")));
+        empty = reinterpret_cast<K2V_LifecycleHookProc>(reinterpret_cast<void*>(GetProcAddress(baseline, "EmptyHook")));
         emptyQueue =
-            reinterpret_cast<QueueHook>(reinterpret_cast<void*>(GetProcAddress(baseline, "EmptyQueueHook")));
+            reinterpret_cast<K2V_QueueHookProc>(reinterpret_cast<void*>(GetProcAddress(baseline, "EmptyQueueHook")));
     }
     TestSurface small, fullHd;
     if (empty == nullptr || emptyQueue == nullptr || !CreateTestSurface(640, 480, 32, &small) ||

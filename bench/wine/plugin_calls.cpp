@@ -41,7 +41,7 @@ void FrameRows(const PluginLibrary& plugin, void* surface, FrameRow rows[FrameRo
         rows[i] = all[i];
 }
 
-FrameCall EmptyFrameCall(const FrameRow& row, LifecycleHook empty, QueueHook emptyQueue)
+FrameCall EmptyFrameCall(const FrameRow& row, K2V_LifecycleHookProc empty, K2V_QueueHookProc emptyQueue)
 {
     FrameCall call = row.call;
     if (call.queueHook != nullptr)

@@ -10,8 +10,8 @@
 // One per-frame hook with its arguments: a lifecycle hook on two surfaces,
 // or, when queueHook is set, K2V_DDPreQueue with its eighth argument.
 struct FrameCall {
-    LifecycleHook hook;
-    QueueHook queueHook;
+    K2V_LifecycleHookProc hook;
+    K2V_QueueHookProc queueHook;
     uint32_t* eighth;
     void* surface;
 };
@@ -25,7 +25,7 @@ struct FrameRow {
 const int FrameRowCount = 6;
 void FrameRows(const PluginLibrary& plugin, void* surface, FrameRow rows[FrameRowCount]);
 // The same rows' calls to the empty hooks of the baseline DLL.
-FrameCall EmptyFrameCall(const FrameRow& row, LifecycleHook empty, QueueHook emptyQueue);
+FrameCall EmptyFrameCall(const FrameRow& row, K2V_LifecycleHookProc empty, K2V_QueueHookProc emptyQueue);
 
 void CallFrameHook(const FrameCall& call, int calls);
 // The painting exports on slot 0: the start code on a surface, the

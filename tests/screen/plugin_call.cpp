@@ -1,22 +1,12 @@
 #include "plugin_call.h"
 
-#include <string.h>
-
 int32_t CallPlugin(const PluginLibrary& plugin, const char* name, IDirectDrawSurface* primary,
                    IDirectDrawSurface* target)
 {
-    if (strcmp(name, "K2V_DDInterlaceStart") == 0)
-        return plugin.interlaceStart(0, 0);
-    if (strcmp(name, "K2V_DDInterlaceStop") == 0)
-        return plugin.interlaceStop(0, 0);
-    if (strcmp(name, "K2V_DDInterlaceReversed") == 0)
-        return plugin.interlaceReversed(0, 0, 1);
-    LifecycleHook hook = strcmp(name, "K2V_DDPostStart") == 0      ? plugin.postStart
-                         : strcmp(name, "K2V_DDPostDisplay") == 0  ? plugin.postDisplay
-                         : strcmp(name, "K2V_DDPrePause") == 0     ? plugin.prePause
-                         : strcmp(name, "K2V_DDPreDeinitialize") == 0 ? plugin.preDeinitialize
-                                                                   : nullptr;
-    if (hook == nullptr)
+    const int id = FindExport(name);
+    if (id < 0 || (!IsPaintingHook(id) && !IsInterlaceCommand(id)))
         return -1;
-    return hook(0, 0, 0, primary, target);
+    // K2V_DDInterlaceReversed in its reversed direction.
+    const ScenarioCall call = {id, 0, 1, 0};
+    return CallPlugin(plugin.host, call, primary, target, nullptr);
 }

@@ -126,11 +126,11 @@ protected:
 
 TEST_F(PluginExports, EveryExportAnswersToItsNameAndOrdinal)
 {
-    for (int i = 0; i < ExportCount; ++i) {
-        FARPROC byName = GetProcAddress(plugin.module, ExportList[i].name);
-        FARPROC byOrdinal = GetProcAddress(plugin.module, MAKEINTRESOURCEA(ExportList[i].ordinal));
-        EXPECT_NE(byName, nullptr) << ExportList[i].name;
-        EXPECT_EQ(byName, byOrdinal) << ExportList[i].name;
+    for (const HostExport& known : HostExports) {
+        FARPROC byName = GetProcAddress(plugin.module, known.name);
+        FARPROC byOrdinal = GetProcAddress(plugin.module, MAKEINTRESOURCEA(known.ordinal));
+        EXPECT_NE(byName, nullptr) << known.name;
+        EXPECT_EQ(byName, byOrdinal) << known.name;
     }
 }
 
@@ -198,7 +198,7 @@ TEST_F(PluginExports, ExtraArgumentsLeaveTheStackBalanced)
 TEST_F(PluginExports, SlotLifecycleShowsEachCodeForItsHold)
 {
     struct Step {
-        LifecycleHook hook;
+        K2V_LifecycleHookProc hook;
         const std::vector<COLORREF>* shows;  // nullptr: nothing
         double holdMs;
     } steps[] = {
@@ -361,7 +361,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, PluginFaults, ::testing::ValuesIn(FaultCases),
 
 TEST_F(PluginExports, PaintingHooksRefuseSlotsOutsideTheTableAtOnce)
 {
-    for (LifecycleHook hook : {plugin.postStart, plugin.postDisplay, plugin.prePause, plugin.preDeinitialize})
+    for (K2V_LifecycleHookProc hook : {plugin.postStart, plugin.postDisplay, plugin.prePause, plugin.preDeinitialize})
         for (uint32_t slot : {4u, 0xFFFFFFFFu}) {
             Stopwatch stopwatch;
             EXPECT_EQ(hook(0, slot, 0, format, target), ErrBadSlot);

@@ -181,7 +181,7 @@ std::string CallsAndResults(const WrappedSurface& surface)
 
 // One call of a hook on the host's drawing thread, the surface as format and target.
 struct DrawingCall {
-    LifecycleHook hook;
+    K2V_LifecycleHookProc hook;
     IDirectDrawSurface* surface;
     const Stopwatch* clock;
     int32_t result;
@@ -282,7 +282,7 @@ protected:
 
     // The hook on the drawing thread while this thread handles the window's
     // messages and watches for the moment the surfaces are lost.
-    DrawingCall Call(LifecycleHook hook, IDirectDrawSurface* surface)
+    DrawingCall Call(K2V_LifecycleHookProc hook, IDirectDrawSurface* surface)
     {
         DrawingCall call = {hook, surface, &clock, -1, 0, 0};
         lostAtMs = -1;

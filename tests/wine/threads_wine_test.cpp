@@ -31,7 +31,7 @@ namespace {
 const int Threads = 4;
 
 struct Step {
-    LifecycleHook PluginLibrary::*hook;
+    K2V_LifecycleHookProc PluginLibrary::*hook;
     const char* name;
     double holdMs;  // 0: nothing to paint
 };

@@ -14,7 +14,7 @@
 #include "support/win32/folders.h"
 #include "check_run.h"
 #include "support/win32/child_process.h"
-#include "host_plugin.h"
+#include "host/host_plugin.h"
 #include "judge/check_table.h"
 #include "judge/expectations.h"
 

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "host_display.h"
-#include "host_plugin.h"
+#include "host/host_plugin.h"
 #include "model/scenario.h"
 
 // How a run judges its calls: on the screen, as a watcher logs it, or, only

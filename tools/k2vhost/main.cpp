@@ -21,7 +21,7 @@
 #include "cable/code_decoder.h"
 #include "check_mode.h"
 #include "support/win32/dpi_awareness.h"
-#include "host_plugin.h"
+#include "host/host_plugin.h"
 #include "host_run.h"
 #include "cable/image_file.h"
 #include "support/text_file.h"

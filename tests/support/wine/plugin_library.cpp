@@ -1,47 +1,37 @@
 #include "plugin_library.h"
 
-#define NAMED(name) {name##Name, name##Ordinal}
-const ExportName ExportList[] = {
-    NAMED(K2V_DDPostInitialize), NAMED(K2V_DDPreDeinitialize), NAMED(K2V_DDPreStart),
-    NAMED(K2V_DDPostStart), NAMED(K2V_DDPreQueue), NAMED(K2V_DDPostQueue),
-    NAMED(K2V_DDPreDisplay), NAMED(K2V_DDPostDisplay), NAMED(K2V_DDPrePause),
-    NAMED(K2V_DDPostPause), NAMED(K2V_DDConfigure), NAMED(K2V_DDInterlaceStart),
-    NAMED(K2V_DDInterlaceStop), NAMED(K2V_DDInterlaceReversed), NAMED(K2V_DDPreDisplayRect),
-    NAMED(K2V_DDPostInitializeEx),
-};
-#undef NAMED
-const int ExportCount = sizeof(ExportList) / sizeof(ExportList[0]);
-
 namespace {
 
 template <typename Function>
-bool Resolve(HMODULE module, const char* name, Function* function)
+void Take(const HostPlugin& host, int id, Function* function)
 {
-    *function = reinterpret_cast<Function>(reinterpret_cast<void*>(GetProcAddress(module, name)));
-    return *function != nullptr;
+    *function = reinterpret_cast<Function>(reinterpret_cast<void*>(host.exports[id]));
 }
 
-bool ResolveAll(PluginLibrary* plugin)
+bool ResolveAll(HMODULE module, PluginLibrary* plugin)
 {
-    HMODULE m = plugin->module;
-    if (m == nullptr)
+    std::string error;
+    if (!ResolveHostPlugin(module, K2VXJQ_DD_FileName, &plugin->host, &error))
         return false;
-    return Resolve(m, K2V_DDPostInitializeName, &plugin->postInitialize) &&
-           Resolve(m, K2V_DDPostInitializeExName, &plugin->postInitializeEx) &&
-           Resolve(m, K2V_DDPreDeinitializeName, &plugin->preDeinitialize) &&
-           Resolve(m, K2V_DDPreStartName, &plugin->preStart) &&
-           Resolve(m, K2V_DDPostStartName, &plugin->postStart) &&
-           Resolve(m, K2V_DDPreQueueName, &plugin->preQueue) &&
-           Resolve(m, K2V_DDPostQueueName, &plugin->postQueue) &&
-           Resolve(m, K2V_DDPreDisplayName, &plugin->preDisplay) &&
-           Resolve(m, K2V_DDPostDisplayName, &plugin->postDisplay) &&
-           Resolve(m, K2V_DDPrePauseName, &plugin->prePause) &&
-           Resolve(m, K2V_DDPostPauseName, &plugin->postPause) &&
-           Resolve(m, K2V_DDConfigureName, &plugin->configure) &&
-           Resolve(m, K2V_DDPreDisplayRectName, &plugin->preDisplayRect) &&
-           Resolve(m, K2V_DDInterlaceStartName, &plugin->interlaceStart) &&
-           Resolve(m, K2V_DDInterlaceStopName, &plugin->interlaceStop) &&
-           Resolve(m, K2V_DDInterlaceReversedName, &plugin->interlaceReversed);
+    plugin->module = module;
+    const HostPlugin& host = plugin->host;
+    Take(host, PostInitialize, &plugin->postInitialize);
+    Take(host, PostInitializeEx, &plugin->postInitializeEx);
+    Take(host, PreDeinitialize, &plugin->preDeinitialize);
+    Take(host, PreStart, &plugin->preStart);
+    Take(host, PostStart, &plugin->postStart);
+    Take(host, PreQueue, &plugin->preQueue);
+    Take(host, PostQueue, &plugin->postQueue);
+    Take(host, PreDisplay, &plugin->preDisplay);
+    Take(host, PostDisplay, &plugin->postDisplay);
+    Take(host, PrePause, &plugin->prePause);
+    Take(host, PostPause, &plugin->postPause);
+    Take(host, Configure, &plugin->configure);
+    Take(host, PreDisplayRect, &plugin->preDisplayRect);
+    Take(host, InterlaceStart, &plugin->interlaceStart);
+    Take(host, InterlaceStop, &plugin->interlaceStop);
+    Take(host, InterlaceReversed, &plugin->interlaceReversed);
+    return true;
 }
 
 bool IsFull(const std::wstring& path)
@@ -53,15 +43,13 @@ bool IsFull(const std::wstring& path)
 
 bool LoadPlugin(PluginLibrary* plugin)
 {
-    plugin->module = LoadLibraryA(K2VXJQ_DD_FileName);
-    return ResolveAll(plugin);
+    return ResolveAll(LoadLibraryA(K2VXJQ_DD_FileName), plugin);
 }
 
 bool LoadPluginFrom(PluginLibrary* plugin, const std::wstring& path)
 {
     const std::wstring full = IsFull(path) ? path : ProgramFolder() + path;
-    plugin->module = LoadLibraryExW(full.c_str(), nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);
-    return ResolveAll(plugin);
+    return ResolveAll(LoadLibraryExW(full.c_str(), nullptr, LOAD_WITH_ALTERED_SEARCH_PATH), plugin);
 }
 
 std::wstring ProgramFolder()
@@ -74,7 +62,6 @@ std::wstring ProgramFolder()
 
 void UnloadPlugin(PluginLibrary* plugin)
 {
-    if (plugin->module != nullptr)
-        FreeLibrary(plugin->module);
+    UnloadHostPlugin(&plugin->host);
     *plugin = PluginLibrary();
 }

@@ -1,6 +1,7 @@
 #pragma once
-// The built K2VXJQ_DD.dll, loaded as a host loads it, with its exports
-// resolved by name.
+// The built K2VXJQ_DD.dll, loaded as every host here loads it
+// (host/host_plugin.h), with its exports as typed pointers for the tests
+// that call them one by one.
 #include <windows.h>
 
 #include <stdint.h>
@@ -9,6 +10,7 @@
 #include <vector>
 
 #include "K2VXJQ_DD.h"  // the exports' result codes, names, ordinals and pointer types
+#include "host/host_plugin.h"
 
 // The ten rows of each code, top row first, as the display equipment sees them.
 inline const COLORREF Black = RGB(0, 0, 0), Red = RGB(255, 0, 0), Green = RGB(0, 255, 0),
@@ -17,26 +19,14 @@ inline const std::vector<COLORREF> StartRows = {Red, Red, Green, Green, Yellow, 
 inline const std::vector<COLORREF> InterlaceRows = {Red, Red, Green, Green, Yellow, Yellow, Yellow, Yellow, Red, Red};
 inline const std::vector<COLORREF> StopRows = {Red, Red, Green, Green, Yellow, Yellow, Yellow, Yellow, Black, Black};
 
-typedef K2V_LifecycleHookProc LifecycleHook;
-typedef K2V_InterlaceCommandProc InterlaceCommand;
-typedef K2V_ReversedCommandProc ReversedCommand;
-typedef K2V_QueueHookProc QueueHook;
-
-struct ExportName {
-    const char* name;
-    WORD ordinal;
-};
-
-extern const ExportName ExportList[];
-extern const int ExportCount;
-
 struct PluginLibrary {
+    HostPlugin host;
     HMODULE module = nullptr;
-    LifecycleHook postInitialize, postInitializeEx, preDeinitialize, preStart, postStart, postQueue, preDisplay,
+    K2V_LifecycleHookProc postInitialize, postInitializeEx, preDeinitialize, preStart, postStart, postQueue, preDisplay,
         postDisplay, prePause, postPause, configure, preDisplayRect;
-    QueueHook preQueue;
-    InterlaceCommand interlaceStart, interlaceStop;
-    ReversedCommand interlaceReversed;
+    K2V_QueueHookProc preQueue;
+    K2V_InterlaceCommandProc interlaceStart, interlaceStop;
+    K2V_ReversedCommandProc interlaceReversed;
 };
 
 // Loads the DLL from the test program's own folder; false if it or an

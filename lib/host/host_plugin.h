@@ -1,6 +1,8 @@
 #pragma once
-// The plug-in DLL as the host loads it: LoadLibrary, then each of the sixteen
-// exports by name.
+// The plug-in DLL as every host of this project loads and calls it (k2vhost,
+// the screen tests' host, the benchmarks' and the Wine tests' hosts):
+// LoadLibrary, then each of the sixteen exports by its name in HostExports,
+// called with its export's argument layout.
 #include <windows.h>
 
 #include <stdint.h>
@@ -17,6 +19,8 @@ struct HostPlugin {
 
 // False, with the reason, when the DLL does not load or lacks an export.
 bool LoadHostPlugin(const std::string& path, HostPlugin* plugin, std::string* error);
+// The same for a module loaded otherwise; on failure it is freed.
+bool ResolveHostPlugin(HMODULE module, const std::string& path, HostPlugin* plugin, std::string* error);
 void UnloadHostPlugin(HostPlugin* plugin);
 
 // Makes one call with the argument layout of its export: the host's format

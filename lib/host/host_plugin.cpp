@@ -1,4 +1,4 @@
-#include "host_plugin.h"
+#include "host/host_plugin.h"
 
 #include "K2VXJQ_DD.h"
 
@@ -14,7 +14,12 @@ Function As(FARPROC address)
 
 bool LoadHostPlugin(const std::string& path, HostPlugin* plugin, std::string* error)
 {
-    plugin->module = LoadLibraryA(path.c_str());
+    return ResolveHostPlugin(LoadLibraryA(path.c_str()), path, plugin, error);
+}
+
+bool ResolveHostPlugin(HMODULE module, const std::string& path, HostPlugin* plugin, std::string* error)
+{
+    plugin->module = module;
     if (plugin->module == nullptr) {
         *error = "cannot load " + path + " (error " + std::to_string(GetLastError()) + ")";
         return false;

@@ -1,7 +1,8 @@
 # A header-only library from Debian's /usr/include, as an interface target
-# that both trees link. The Windows tree must never see /usr/include itself
-# (the host's C library would shadow mingw-w64's), so each such library gets
-# a folder of the build tree that holds its own folder alone, linked to the
+# that both trees link: `folder` is its folder of headers, or its single
+# header. The Windows tree must never see /usr/include itself (the host's C
+# library would shadow mingw-w64's), so each such library gets a folder of
+# the build tree that holds that folder or header alone, linked to the
 # package's.
 function(k2v_header_only_library name folder)
   if(NOT EXISTS /usr/include/${folder})

@@ -9,10 +9,15 @@
 #include <fstream>
 #include <sstream>
 
+#include "cable/screen_source.h"
 #include "support/clock.h"
 #include "support/text_file.h"
 
 namespace {
+
+// What a log that names no hash was hashed with: every watch before the
+// header named one.
+const char HashOfUnnamedLogs[] = "fnv1a";
 
 // Digits alone, of a value from 0 to `most`.
 bool ReadDecimal(const std::string& text, uint64_t most, uint64_t* value)
@@ -46,8 +51,10 @@ bool ReadInput(const std::string& text, WatchedInput* input)
     return true;
 }
 
-// "# PROGRAM display NAME width W rows R clock realtime", NAME may be empty;
-// or "# PROGRAM input ... width W rows R clock realtime[ resolution_us U]".
+// "# PROGRAM display NAME width W rows R clock realtime[ hash H]", NAME may
+// be empty; or "# PROGRAM input ... width W rows R clock realtime[
+// resolution_us U][ hash H]". A log of a watch from before the hash was
+// named has no hash field: its hash is FNV-1a.
 bool ReadHeader(const std::string& line, ScreenLog* log)
 {
     // After the program's name, which may hold a space ("k2vhost watch"):
@@ -60,7 +67,7 @@ bool ReadHeader(const std::string& line, ScreenLog* log)
     if (ofInput && (input > at || !ReadInput(line.substr(input + 7, at - input - 7), &log->input)))
         return false;
     std::istringstream words(line.substr(at));
-    std::string width, widthName, rows, rowsName, clock, realtime, resolutionName, resolution, extra;
+    std::string width, widthName, rows, rowsName, clock, realtime, nextName, resolution, hash, extra;
     uint64_t columns = 0, captured = 0, resolutionUs = 0;
     words >> widthName >> width >> rowsName >> rows >> clock >> realtime;
     if (widthName != "width" || rowsName != "rows" || clock != "clock" || realtime != "realtime" ||
@@ -68,12 +75,18 @@ bool ReadHeader(const std::string& line, ScreenLog* log)
         captured == 0)
         return false;
     // An input's watch says its lines' time resolution where it knows it.
-    if (ofInput && words >> resolutionName &&
-        (resolutionName != "resolution_us" || !(words >> resolution) ||
-         !ReadDecimal(resolution, LatestLoggedUs, &resolutionUs) || resolutionUs == 0))
+    words >> nextName;
+    if (ofInput && nextName == "resolution_us") {
+        if (!(words >> resolution) || !ReadDecimal(resolution, LatestLoggedUs, &resolutionUs) || resolutionUs == 0)
+            return false;
+        nextName.clear();
+        words >> nextName;
+    }
+    if (!nextName.empty() && (nextName != "hash" || !(words >> hash)))
         return false;
     if (words >> extra)
         return false;
+    log->hash = hash.empty() ? HashOfUnnamedLogs : hash;
     log->width = uint32_t(columns);
     log->rows = uint32_t(captured);
     log->input.frameUs = int64_t(resolutionUs);
@@ -174,7 +187,7 @@ size_t SnapshotPixels(const ScreenLog& log)
 std::string ScreenLogHeader(const std::string& program, const std::string& display, uint32_t width, uint32_t rows)
 {
     return "# " + program + " display " + display + " width " + std::to_string(width) + " rows " +
-           std::to_string(rows) + " clock realtime\n";
+           std::to_string(rows) + " clock realtime hash " + RowsHashName + "\n";
 }
 
 std::string InputLogHeader(const std::string& program, const WatchedInput& input, uint32_t rows)
@@ -185,7 +198,7 @@ std::string InputLogHeader(const std::string& program, const WatchedInput& input
                          std::to_string(input.width) + " rows " + std::to_string(rows) + " clock realtime";
     if (input.frameUs > 0)
         header += " resolution_us " + std::to_string(input.frameUs);
-    return header + "\n";
+    return header + " hash " + RowsHashName + "\n";
 }
 
 std::string ScreenLogLine(int64_t atUs, uint64_t hash, const Decoded& decoded)

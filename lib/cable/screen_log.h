@@ -5,7 +5,7 @@
 // width and the rows captured, then a line per change of the captured rows,
 // and at the end a summary of the sampling:
 //
-//     # k2v_screen_watch display :1 width 1024 rows 20 clock realtime
+//     # k2v_screen_watch display :1 width 1024 rows 20 clock realtime hash xxh3
 //     1766431334123456 3f2a9c01d4e5b677 nothing
 //     1766431334200012 91ab00ff00000000 StartCode
 //     1766431336000000 0011223344556677 unknown red red green ...
@@ -22,10 +22,12 @@
 // names no frame rate, and then left out):
 //
 //     # k2v_screen_watch input /dev/video0 input_format video4linux2,v4l2 pixel_format yuvj422p
-//       size 1920x1080 frame_rate 60 width 1920 rows 20 clock realtime resolution_us 16667
+//       size 1920x1080 frame_rate 60 width 1920 rows 20 clock realtime resolution_us 16667 hash xxh3
 //
 // (one line). A watch of a screen times each line to within its samples'
-// gaps, and its header says no resolution.
+// gaps, and its header says no resolution. The header's last field names
+// the hash of the captured rows (screen_source.h); a log written before it
+// was named has none, and was hashed with FNV-1a.
 #include <stdint.h>
 
 #include <string>
@@ -63,6 +65,7 @@ struct ScreenLog {
     // display's name; for k2vhost watch the screen and how it reads it;
     // empty for an input's watch).
     std::string program, display;
+    std::string hash;  // what the bands were hashed with (screen_source.h): "xxh3", or "fnv1a" in an older log
     std::vector<ScreenLine> lines;
     bool summarised = false;  // the summary line has been read: the watch ended cleanly
     ScreenLogSummary summary;

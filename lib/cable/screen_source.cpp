@@ -1,10 +1,12 @@
 #include "cable/screen_source.h"
 
+#include <xxhash.h>
+
+const char RowsHashName[] = "xxh3";
+
 uint64_t AddToRowsHash(uint64_t hash, const uint8_t* bytes, size_t count)
 {
-    for (size_t i = 0; i < count; ++i)
-        hash = (hash ^ bytes[i]) * 1099511628211ull;
-    return hash;
+    return XXH3_64bits_withSeed(bytes, count, hash);
 }
 
 uint64_t RgbRowsHash(const std::vector<Rgb>& pixels)

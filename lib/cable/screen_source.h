@@ -44,8 +44,11 @@ struct ScreenSource {
 // Windows desktop. Null, with the reason, when it cannot.
 std::unique_ptr<ScreenSource> OpenScreenSource(const std::string& display, uint32_t rows, std::string* error);
 
-// FNV-1a: the hash every source gives.
-enum : uint64_t { RowsHashStart = 14695981039346656037ull };
+// The hash every source gives: XXH3, at the speed of memory, each piece
+// hashed with the hash so far as its seed. A log names it in its header
+// (screen_log.h), as RowsHashName.
+enum : uint64_t { RowsHashStart = 0 };
+extern const char RowsHashName[];
 uint64_t AddToRowsHash(uint64_t hash, const uint8_t* bytes, size_t count);
 // The hash of rows held as colours.
 uint64_t RgbRowsHash(const std::vector<Rgb>& pixels);

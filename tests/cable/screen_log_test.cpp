@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "cable/screen_log.h"
+#include "cable/screen_source.h"
 #include "support/clock.h"
 
 namespace {
@@ -387,6 +388,11 @@ TEST(ScreenLogHeader, AnInputsHeaderReadsBackAndTheScreensStillRead)
         "20 clock realtime resolution_us 0\n",
         "# k2v_screen_watch display :1 width 800 rows 20 clock realtime resolution_us 16667\n",
         "# k2v_screen_watch width 800 rows 20 clock realtime\n",
+        "# k2v_screen_watch display :1 width 800 rows 20 clock realtime hash\n",
+        "# k2v_screen_watch display :1 width 800 rows 20 clock realtime hash xxh3 more\n",
+        "# k2v_screen_watch display :1 width 800 rows 20 clock realtime crc xxh3\n",
+        "# k2v_screen_watch input :1 input_format x11grab pixel_format bgr0 size 800x600 frame_rate 60 width 800 rows "
+        "20 clock realtime hash xxh3 resolution_us 16667\n",  // the hash comes last
     };
     for (const char* header : bad) {
         ScreenLog log;
@@ -394,6 +400,59 @@ TEST(ScreenLogHeader, AnInputsHeaderReadsBackAndTheScreensStillRead)
         EXPECT_FALSE(AddScreenLogText(&log, header, &error)) << header;
         EXPECT_NE(error.find("cannot read the header"), std::string::npos) << error;
     }
+}
+
+// A header names the hash its watch gave the captured rows; a log from
+// before it was named reads as hashed with FNV-1a. What the writers write
+// names the hash the sources give, XXH3, and reads back so.
+TEST(ScreenLogHeader, NamesTheHashOfTheRows)
+{
+    const struct {
+        const char* header;
+        const char* hash;
+    } cases[] = {
+        {"# k2v_screen_watch display :5 width 1280 rows 20 clock realtime\n", "fnv1a"},
+        {"# k2v_screen_watch display :5 width 1280 rows 20 clock realtime hash xxh3\n", "xxh3"},
+        {"# k2v_screen_watch input :1 input_format x11grab pixel_format bgr0 size 800x600 frame_rate 60 width 800 "
+         "rows 32 clock realtime resolution_us 16667 hash xxh3\n",
+         "xxh3"},
+        {"# k2v_screen_watch input :1 input_format x11grab pixel_format bgr0 size 800x600 frame_rate unknown "
+         "width 800 rows 32 clock realtime hash xxh3\n",
+         "xxh3"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(Read(c.header).hash, c.hash) << c.header;
+    WatchedInput input;
+    input.url = "cable.mkv";
+    input.format = "matroska,webm";
+    input.pixelFormat = "yuvj422p";
+    input.width = 800;
+    input.height = 600;
+    input.frameRate = "60";
+    input.frameUs = 16667;
+    for (const std::string& written : {ScreenLogHeader("k2v_screen_watch", ":5", 800, 20),
+                                       InputLogHeader("k2v_screen_watch", input, 32)}) {
+        EXPECT_NE(written.find(std::string(" hash ") + RowsHashName + "\n"), std::string::npos) << written;
+        EXPECT_EQ(Read(written).hash, RowsHashName) << written;
+    }
+    EXPECT_EQ(Read(InputLogHeader("k2v_screen_watch", input, 32)).input.frameUs, 16667);
+}
+
+// The rows' hash is XXH3, each piece seeded with the hash so far: the empty
+// input's hash is XXH3's own, equal rows hash alike and one byte changes it.
+TEST(RowsHash, IsXxh3OverEachPiece)
+{
+    EXPECT_STREQ(RowsHashName, "xxh3");
+    EXPECT_EQ(AddToRowsHash(RowsHashStart, nullptr, 0), 0x2D06800538D394C2ull);
+    std::vector<Rgb> band(1920 * 32, Rgb{255, 0, 0}), same = band;
+    EXPECT_EQ(RgbRowsHash(band), RgbRowsHash(same));
+    same[1920 * 31 + 1919].blue = 1;
+    EXPECT_NE(RgbRowsHash(band), RgbRowsHash(same));
+    const uint8_t bytes[] = {1, 2, 3, 4};
+    EXPECT_EQ(AddToRowsHash(AddToRowsHash(RowsHashStart, bytes, 2), bytes + 2, 2),
+              AddToRowsHash(AddToRowsHash(RowsHashStart, bytes, 2), bytes + 2, 2));
+    EXPECT_NE(AddToRowsHash(AddToRowsHash(RowsHashStart, bytes, 2), bytes + 2, 2),
+              AddToRowsHash(AddToRowsHash(RowsHashStart, bytes + 2, 2), bytes, 2));
 }
 
 }  // namespace

@@ -132,7 +132,9 @@ TEST(ScreenSampling, LogsEachChangeOfTheRowsAndReportsEachChangeOfTheCode)
     ScreenLog log;
     std::string error;
     ASSERT_TRUE(AddScreenLogText(&log, ReadText(logPath), &error)) << error;
-    EXPECT_EQ(ReadText(logPath).rfind("# k2vhost watch display primary width 48 rows 24 clock realtime\n", 0), 0u);
+    EXPECT_EQ(ReadText(logPath).rfind("# k2vhost watch display primary width 48 rows 24 clock realtime hash xxh3\n", 0),
+              0u);
+    EXPECT_EQ(log.hash, "xxh3");
     EXPECT_EQ(log.width, source.width);
     ASSERT_EQ(log.lines.size(), 4u);  // picture, moved picture, start, picture
     EXPECT_EQ(log.lines[0].decoded.code, SeenNothing);

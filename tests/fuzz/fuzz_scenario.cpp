@@ -1,4 +1,4 @@
-// The scenario reader (lib/judge/scenario.h) on any text: a scenario file
+// The scenario reader (lib/model/scenario.h) on any text: a scenario file
 // k2vhost is handed. It reads the calls, each with the line it came from, or
 // names the line it cannot read and why.
 #include "model/host_exports.h"

@@ -1,4 +1,4 @@
-// The tracing copy's log reader (lib/judge/trace_log.h) on any text: a trace
+// The tracing copy's log reader (lib/model/trace_log.h) on any text: a trace
 // from another machine, cut short by a killed host, or edited by hand. It
 // reads the calls or names the line it cannot read and why; and each call it
 // reads, written again by the trace's own writer, reads back the same.

@@ -80,6 +80,8 @@ SCREENS = {
     "windows-watch": screen_log([(0, "nothing"), (10, "StartCode")], end_ms=20).replace(
         "k2v_screen_watch display :5", "k2vhost watch display primary").replace("\n", "\r\n"),
     "bad-hash": screen_log([(0, "nothing")]) + f"{T0} 3f2a9c01 nothing\n",
+    "named-hash": screen_log([(0, "nothing"), (10, "StartCode")], end_ms=20).replace(
+        "clock realtime\n", "clock realtime hash xxh3\n"),
 }
 
 # Four pixels a row, two rows, as the snapshots file holds them: red, green, blue bytes.
@@ -87,7 +89,7 @@ TINY = screen_log([(0, "nothing"), (10, "StartCode"), (20, "nothing")], end_ms=3
 SNAPSHOT = bytes([255, 0, 0] * 8 + [0, 255, 0] * 8 + [0, 0, 0] * 8)
 
 SCENARIOS = {
-    "default": open(os.path.join(HERE, "..", "..", "lib", "judge", "scenario.cpp")).read()
+    "default": open(os.path.join(HERE, "..", "..", "lib", "model", "scenario.cpp")).read()
     .split("DefaultScenario[] =\n")[1].split(";\n")[0],
     "hex-and-comments": "# slots by hex, comments after a call\r\nK2V_DDPostInitialize 0x1  # slot 1\n"
                         "\tK2V_DDPostStart 01\nK2V_DDInterlaceReversed 0 0xFFFFFFFF\n\nK2V_DDConfigure 4294967295\n",

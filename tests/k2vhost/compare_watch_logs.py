@@ -14,7 +14,7 @@ import sys
 FRAME_MS = 1000 / 60
 
 
-HEADER = re.compile(r"# \S.* display .* width [1-9]\d* rows [1-9]\d* clock realtime")
+HEADER = re.compile(r"# \S.* display .* width [1-9]\d* rows [1-9]\d* clock realtime( hash \S+)?")
 DATA = re.compile(r"(\d+) [0-9a-f]{16} (\S.*)")
 SUMMARY = re.compile(r"# samples (\d+) seconds ([\d.]+) rate ([\d.]+)/s worst_gap_ms ([\d.]+)")
 

@@ -28,7 +28,7 @@ extern "C" {
 #include "command_line/command_line.h"
 #include "exit_status.h"
 
-static_assert(ExitUsage == CommandLineRefused, "a refused command line is a usage error");
+static_assert(int(ExitUsage) == int(CommandLineRefused), "a refused command line is a usage error");
 
 namespace {
 

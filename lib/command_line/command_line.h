@@ -48,6 +48,8 @@ inline void PrepareTable(CLI::App& app, const std::string& synopsis, const std::
     app.formatter(std::make_shared<UsageFormatter>(synopsis));
     app.description(description);
     app.allow_extras();
+    // A path is a path: CLI11 would read /x on Windows as an option.
+    app.allow_windows_style_options(false);
     // An option given twice is taken as given last, as before the table.
     app.option_defaults()->multi_option_policy(CLI::MultiOptionPolicy::TakeLast);
     app.get_formatter()->column_width(30);
@@ -165,13 +167,17 @@ struct ExitStatusLine {
     const char* meaning;
 };
 
+inline std::string ExitStatusRow(int status, const char* meaning)
+{
+    char number[16];
+    snprintf(number, sizeof(number), "  %3d  ", status);
+    return number + std::string(meaning) + "\n";
+}
+
 inline std::string ExitStatusText(std::initializer_list<ExitStatusLine> lines)
 {
     std::string text = "\nExit status:\n";
-    for (const ExitStatusLine& line : lines) {
-        char row[16];
-        snprintf(row, sizeof(row), "  %3d  ", line.status);
-        text += row + std::string(line.meaning) + "\n";
-    }
+    for (const ExitStatusLine& line : lines)
+        text += ExitStatusRow(line.status, line.meaning);
     return text;
 }

@@ -255,13 +255,15 @@ report-clock-offset)
 help)
   run_host --help
   [ "$status" -eq 0 ] || fail "exit status $status"
-  for usage in "usage: k2vhost \[--dll PATH\]" "\[--screen-log FILE \[--screen-snapshots FILE\] \| --judge screen\|host-reads\]" \
+  for usage in "usage: k2vhost \[--dll PATH\]" \
+    "\[--screen-log FILE \[--screen-snapshots FILE\] \| --judge screen\|host-reads\]" \
     "k2vhost decode IMAGE" "k2vhost watch \[--seconds N\] \[--log FILE\] \[--snapshots FILE\] \[--ready FILE\]" \
     "k2vhost report TRACE SCREENLOG \[--picture PNG\]" "k2vhost check \[--out DIR\] \[--dll PATH\]" \
     "k2vhost --version \[--dll PATH\]" "k2vhost --help"; do
     grep -qE "^ *$usage" table.txt || fail "the usage lacks '$usage'"
   done
-  for status in "0  every call as expected" "1  a call was not as expected" "2  it cannot run" "130  check interrupted"; do
+  for status in "0  every call as expected" "1  a call was not as expected" "2  it cannot run" \
+    "130  check interrupted"; do
     grep -qE "^ +$status" table.txt || fail "the usage lacks the exit status '$status'"
   done
   # Each mode's --help, its options.

@@ -69,8 +69,7 @@ std::string ExitStatuses()
     });
     text += "For an input:\n";
     for (const InputExit& exit : InputExits)
-        text += "  " + std::string(exit.status < 10 ? "  " : " ") + std::to_string(exit.status) + "  " +
-                exit.meaning + "\n";
+        text += ExitStatusRow(exit.status, exit.meaning);
     return text;
 }
 

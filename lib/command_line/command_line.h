@@ -65,13 +65,17 @@ inline void RefuseCommandLine(const CLI::App& app, const std::string& what)
 // CommandLineHelped after --help, CommandLineRefused after the message.
 inline bool ReadCommandLine(CLI::App& app, std::vector<std::string> arguments, int* status)
 {
+    // --help anywhere is answered, whatever else is wrong: CLI11 checks
+    // the values before it looks for it.
+    if (std::find(arguments.begin(), arguments.end(), "--help") != arguments.end()) {
+        fputs(app.help().c_str(), stdout);
+        fflush(stdout);
+        *status = CommandLineHelped;
+        return false;
+    }
     std::reverse(arguments.begin(), arguments.end());  // CLI11 takes them last first
     try {
         app.parse(arguments);
-    } catch (const CLI::CallForHelp&) {
-        fputs(app.help().c_str(), stdout);
-        *status = CommandLineHelped;
-        return false;
     } catch (const CLI::ParseError& error) {
         RefuseCommandLine(app, error.what());
         *status = CommandLineRefused;

@@ -3,6 +3,7 @@
 // the option; --help prints every option and exits with 0.
 #include <gtest/gtest.h>
 
+#include <stdio.h>
 #include <stdlib.h>
 #include <unistd.h>
 
@@ -19,18 +20,21 @@ struct WatchRun {
     std::string out, errors;
 };
 
+// Its output in a folder of its own, gone with the run.
 WatchRun Watch(const std::vector<std::string>& args)
 {
-    static const std::string dir = [] {
-        char path[] = "/tmp/k2v-watch-options-XXXXXX";
-        return std::string(mkdtemp(path) ? path : "/tmp");
-    }();
+    char dir[] = "/tmp/k2v-watch-options-XXXXXX";
+    EXPECT_NE(mkdtemp(dir), nullptr);
+    const std::string out = std::string(dir) + "/out.txt", errors = std::string(dir) + "/err.txt";
     std::vector<std::string> command = {K2V_SCREEN_WATCH_BIN};
     command.insert(command.end(), args.begin(), args.end());
     WatchRun run;
-    run.status = RunProgram(command, dir + "/out.txt", dir + "/err.txt");
-    ReadWholeFile(dir + "/out.txt", &run.out);
-    ReadWholeFile(dir + "/err.txt", &run.errors);
+    run.status = RunProgram(command, out, errors);
+    ReadWholeFile(out, &run.out);
+    ReadWholeFile(errors, &run.errors);
+    remove(out.c_str());
+    remove(errors.c_str());
+    rmdir(dir);
     return run;
 }
 

@@ -35,6 +35,7 @@ extern "C" {
 }
 
 #include "cable/ffmpeg/av_holders.h"
+#include "support/command_line.h"
 #include "cable/ffmpeg/input_screen.h"
 #include "cable/screen_sampling.h"
 #include "support/text_file.h"
@@ -289,18 +290,27 @@ void RegisterRows()
             ->Unit(benchmark::kMillisecond);
 }
 
-// --scratch DIR, taken out of the arguments before Google Benchmark reads them.
-bool TakeScratch(int* argc, char** argv, std::string* parent)
+// --scratch DIR from the table; Google Benchmark's own options (each
+// --benchmark_NAME=VALUE) kept in argv for it to read.
+bool TakeScratch(int* argc, char** argv, std::string* parent, int* status)
 {
+    CLI::App app("", "k2v_cable_input_bench");
+    PrepareTable(app, "usage: k2v_cable_input_bench --scratch DIR [--benchmark_NAME=VALUE...]\n",
+                 "The screen watcher reading 1080p60 recordings made in DIR, against FFmpeg decoding them\n"
+                 "alone; Google Benchmark's own options go to it.\n");
+    app.add_option("--scratch", *parent, "where the recordings are made, in a folder of their own")
+        ->type_name("DIR")
+        ->required();
+    std::vector<std::string> ours;
     int kept = 1;
     for (int i = 1; i < *argc; ++i) {
-        if (strcmp(argv[i], "--scratch") == 0 && i + 1 < *argc)
-            *parent = argv[++i];
-        else
+        if (strncmp(argv[i], "--benchmark_", 12) == 0)
             argv[kept++] = argv[i];
+        else
+            ours.push_back(argv[i]);
     }
     *argc = kept;
-    return !parent->empty();
+    return ReadCommandLine(app, ours, status);
 }
 
 bool MakeScratch(const std::string& parent)
@@ -319,10 +329,9 @@ bool MakeScratch(const std::string& parent)
 int main(int argc, char** argv)
 {
     std::string parent;
-    if (!TakeScratch(&argc, argv, &parent)) {
-        fprintf(stderr, "usage: k2v_cable_input_bench --scratch DIR [Google Benchmark's options]\n");
-        return 2;
-    }
+    int status = 0;
+    if (!TakeScratch(&argc, argv, &parent, &status))
+        return status;
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv) || !MakeScratch(parent))
         return 2;

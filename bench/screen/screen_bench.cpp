@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "support/clock.h"
+#include "support/command_line.h"
 #include "screen_host_run.h"
 #include "screen_lock.h"
 
@@ -228,25 +229,31 @@ bool MeasureSignaller(const Signaller& signaller, const std::string& group, int 
 struct Options {
     bool smoke = false;
     int blocks = DefaultBlocks;
-    const char* signaller = nullptr;  // every one
+    std::string signaller;  // empty: every one
 };
 
-bool ReadOptions(int argc, char** argv, Options* options)
+bool ReadOptions(int argc, char** argv, Options* options, int* status)
 {
-    for (int i = 1; i < argc; ++i) {
-        const bool hasValue = i + 1 < argc;
-        if (strcmp(argv[i], "--smoke") == 0)
-            options->smoke = true;
-        else if (strcmp(argv[i], "--blocks") == 0 && hasValue)
-            options->blocks = atoi(argv[++i]);
-        else if (strcmp(argv[i], "--signaller") == 0 && hasValue)
-            options->signaller = argv[++i];
-        else
-            return false;
-    }
+    CLI::App app("", "k2v_screen_bench");
+    PrepareTable(app, "usage: k2v_screen_bench [--smoke | --blocks N] [--signaller surface|window]\n",
+                 "Times each signaller's codes on the X screen, as the screen watcher logs them.\n");
+    CLI::Option* smoke = app.add_flag("--smoke", options->smoke, "one block, nothing measured");
+    app.add_option("--blocks", options->blocks, "blocks of runs a side")
+        ->type_name("N")
+        ->check(WholeNumber())
+        ->check(NumberFrom(1))
+        ->excludes(smoke);
+    std::vector<std::string> names;
+    for (const Signaller& signaller : Signallers)
+        names.push_back(signaller.option);
+    app.add_option("--signaller", options->signaller, "one signaller alone")
+        ->type_name("surface|window")
+        ->check(OneOf(names));
+    if (!ReadCommandLine(app, argc, argv, status))
+        return false;
     if (options->smoke)
         options->blocks = 1;
-    return options->blocks >= 1;
+    return true;
 }
 
 }  // namespace
@@ -254,10 +261,9 @@ bool ReadOptions(int argc, char** argv, Options* options)
 int main(int argc, char** argv)
 {
     Options options;
-    if (!ReadOptions(argc, argv, &options)) {
-        fprintf(stderr, "usage: k2v_screen_bench [--smoke | --blocks N] [--signaller surface|window]\n");
-        return 2;
-    }
+    int status = 0;
+    if (!ReadOptions(argc, argv, &options, &status))
+        return status;
     // The time waited for another screen run is no time of this one's.
     const int64_t askedUs = MonotonicMicroseconds();
     TakeTheScreenLock("screen bench");
@@ -269,14 +275,9 @@ int main(int argc, char** argv)
     std::string size = EnvOr("K2V_SCREEN_SIZE", "800x600x24");
     size = size.substr(0, size.rfind('x'));
     const std::string group = "on the screen, " + EnvOr("K2V_RENDERER", "no3d") + ", " + size;
-    bool ok = true, measured = false;
-    for (const Signaller& signaller : Signallers) {
-        if (options.signaller != nullptr && strcmp(options.signaller, signaller.option) != 0)
-            continue;
-        measured = true;
-        ok = MeasureSignaller(signaller, group, options.blocks, options.smoke) && ok;
-    }
-    if (!measured)
-        fprintf(stderr, "k2v_screen_bench: no signaller '%s' (surface or window)\n", options.signaller);
-    return ok && measured ? 0 : 1;
+    bool ok = true;
+    for (const Signaller& signaller : Signallers)
+        if (options.signaller.empty() || options.signaller == signaller.option)
+            ok = MeasureSignaller(signaller, group, options.blocks, options.smoke) && ok;
+    return ok ? 0 : 1;
 }

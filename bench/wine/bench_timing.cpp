@@ -8,6 +8,8 @@
 #include <algorithm>
 #include <vector>
 
+#include "support/command_line.h"
+
 namespace {
 
 bool Smoke = false;
@@ -65,11 +67,13 @@ void PrintRow(const Comparison& c, const std::vector<double>& plugin, const std:
 
 }  // namespace
 
-void ParseBenchArguments(int argc, char** argv)
+bool ReadBenchArguments(const char* program, int argc, char** argv, int* status)
 {
-    for (int i = 1; i < argc; ++i)
-        if (strcmp(argv[i], "--smoke") == 0)
-            Smoke = true;
+    CLI::App app("", program);
+    PrepareTable(app, std::string("usage: ") + program + " [--smoke]\n",
+                 "Times the plug-in's side against the baseline's, call by call, and prints the rows as JSON.\n");
+    app.add_flag("--smoke", Smoke, "every workload once, one call per side, nothing measured");
+    return ReadCommandLine(app, argc, argv, status);
 }
 
 void Compare(const Comparison& c)

@@ -31,8 +31,9 @@ struct Comparison {
 };
 
 // --smoke: every workload runs once, one call per side, and nothing is
-// printed as a measurement; script/test runs the programs so.
-void ParseBenchArguments(int argc, char** argv);
+// printed as a measurement; script/test runs the programs so. False when
+// the program is to exit with *status (after --help, or a bad command line).
+bool ReadBenchArguments(const char* program, int argc, char** argv, int* status);
 
 void Compare(const Comparison& comparison);
 

@@ -97,7 +97,9 @@ void CompareHolds(const PluginLibrary& plugin, IDirectDrawSurface* fullHdSurface
 
 int main(int argc, char** argv)
 {
-    ParseBenchArguments(argc, argv);
+    int status = 0;
+    if (!ReadBenchArguments("k2v_plugin_bench", argc, argv, &status))
+        return status;
     PluginLibrary plugin;
     if (!LoadPlugin(&plugin)) {
         fprintf(stderr, "K2VXJQ_DD.dll or one of its exports is missing\n");

@@ -99,7 +99,9 @@ void CompareWindowSignals()
 
 int main(int argc, char** argv)
 {
-    ParseBenchArguments(argc, argv);
+    int status = 0;
+    if (!ReadBenchArguments("k2v_signal_bench", argc, argv, &status))
+        return status;
     ColorsOf(StartCode, StartColors);
     ColorsOf(InterlaceCode, InterlaceColors);
     if (TestDirectDraw() == nullptr) {

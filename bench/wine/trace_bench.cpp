@@ -120,7 +120,9 @@ void CheckLog(const std::wstring& path)
 
 int main(int argc, char** argv)
 {
-    ParseBenchArguments(argc, argv);
+    int status = 0;
+    if (!ReadBenchArguments("k2v_trace_bench", argc, argv, &status))
+        return status;
     const std::wstring log = UseFreshTraceLog("bench");
     // Both by full path: two modules, each with its own slot table.
     PluginLibrary alone, traced;

@@ -16,7 +16,8 @@
 #                 96 DPI nothing is scaled, every verdict ok
 #   decode        k2vhost decode IMAGE names the start code
 #   decode-stretched  k2vhost decode IMAGE names the start code stretched 1.5 times
-#   help          k2vhost --help lists every mode
+#   help          k2vhost --help lists every mode and the exit statuses, each mode's --help its options
+#   refusals      a table of bad command lines, each refused with exit status 2 and a line naming the option
 #   report-clock-offset  k2vhost report on a trace and a 60 fps capture's log kept on a clock
 #                 3.217 s ahead: judged by the offset given and by the one --clock-offset auto
 #                 finds; a log of another run refused with exit status 2
@@ -244,17 +245,59 @@ report-clock-offset)
   grep -q "$refused" refused.txt || fail "another run's log: no refusal said"
   report bad cable.log --clock-offset 3.2e3
   [ "$status" -eq 2 ] || fail "--clock-offset 3.2e3: exit status $status, expected 2"
-  grep -q "^usage: k2vhost report .*\[--clock-offset auto|MS\]" bad.txt || fail "--clock-offset 3.2e3: no usage"
+  grep -qx "k2vhost report: --clock-offset: '3.2e3' is not auto or milliseconds" bad.txt ||
+    fail "--clock-offset 3.2e3: not refused by name"
   ;;
 help)
   run_host --help
   [ "$status" -eq 0 ] || fail "exit status $status"
-  for usage in "usage: k2vhost \[--dll PATH\]" "\[--screen-log FILE \[--screen-snapshots FILE\] \| --judge host-reads\]" \
+  for usage in "usage: k2vhost \[--dll PATH\]" \
+    "\[--screen-log FILE \[--screen-snapshots FILE\] \| --judge screen\|host-reads\]" \
     "k2vhost decode IMAGE" "k2vhost watch \[--seconds N\] \[--log FILE\] \[--snapshots FILE\] \[--ready FILE\]" \
     "k2vhost report TRACE SCREENLOG \[--picture PNG\]" "k2vhost check \[--out DIR\] \[--dll PATH\]" \
     "k2vhost --version \[--dll PATH\]" "k2vhost --help"; do
     grep -qE "^ *$usage" console.txt || fail "the usage lacks '$usage'"
   done
+  for status in "0  every call as expected" "1  a call was not as expected" "2  it cannot run" \
+    "130  check interrupted"; do
+    grep -qE "^ +$status" table.txt || fail "the usage lacks the exit status '$status'"
+  done
+  # Each mode's --help, its options.
+  for mode in "watch --seconds N" "report --clock-offset auto\|MS" "check --out DIR" "decode IMAGE"; do
+    run_host ${mode%% *} --help
+    [ "$status" -eq 0 ] || fail "${mode%% *} --help: exit status $status"
+    grep -qE "^usage: k2vhost ${mode%% *} " table.txt || fail "${mode%% *} --help: no usage"
+    grep -qE "^  ${mode#* }" table.txt || fail "${mode%% *} --help lacks ${mode#* }"
+  done
+  ;;
+refusals)
+  # Each mode refuses a bad command line alike: exit status 2 and one line
+  # that names the program, the mode and the option, before it does anything.
+  while IFS='|' read -r args says; do
+    read -ra words <<<"$args"
+    run_host "${words[@]}"
+    [ "$status" -eq 2 ] || fail "$args: exit status $status, expected 2"
+    [ "$(cat errors.txt)" = "$says" ] || fail "$args: said '$(cat errors.txt)', expected '$says'"
+    [ ! -s table.txt ] || fail "$args: printed more than the refusal"
+  done <<'CASES'
+--target sideways|k2vhost: --target: 'sideways' is not one of fullscreen, fullscreen-flip, windowed, nowindow, offscreen
+--judge eyes|k2vhost: --judge: 'eyes' is not one of screen, host-reads
+--judge host-reads --screen-log screen.log|k2vhost: --screen-log: a screen's log, not with --judge host-reads
+--dll|k2vhost: --dll: 1 required PATH missing
+--dpi-aware|k2vhost: --dpi-aware: not an option
+--version --target windowed|k2vhost: --target: not with --version, which takes --dll alone
+watch --seconds abc|k2vhost watch: --seconds: 'abc' is not a number
+watch --seconds 0|k2vhost watch: --seconds: '0' is not more than 0
+watch --log|k2vhost watch: --log: 1 required FILE missing
+watch --seconds 1 --target windowed|k2vhost watch: --target: not an option
+report trace.csv|k2vhost report: SCREENLOG is required
+report trace.csv screen.log --clock-offset soon|k2vhost report: --clock-offset: 'soon' is not auto or milliseconds
+report trace.csv screen.log extra.log|k2vhost report: extra.log: an argument it does not take
+check --screen-snapshots screen.rgb|k2vhost check: --screen-snapshots requires --screen-log
+check --out|k2vhost check: --out: 1 required DIR missing
+decode|k2vhost decode: IMAGE is required
+decode a.png b.png|k2vhost decode: b.png: an argument it does not take
+CASES
   ;;
 demo)
   # script/demo builds what is missing and runs k2vhost in a Wine session

@@ -24,6 +24,7 @@
 #include <stdlib.h>
 #include <string.h>
 
+#include "support/command_line.h"
 #include "host_display.h"
 #include "host_pauses.h"
 #include "host_window.h"
@@ -44,12 +45,22 @@ struct HostOptions {
     bool dpiAware;
 };
 
-bool ReadOptions(int argc, char** argv, HostOptions* options)
+// TARGET and the calls stay argv's own: the runs take them as C strings.
+bool ReadOptions(int argc, char** argv, HostOptions* options, int* status)
 {
-    if (argc < 3) {
-        fprintf(stderr, "usage: k2v_screen_host TARGET CALL [CALL...]\n");
+    CLI::App app("", "k2v_screen_host");
+    PrepareTable(app, "usage: k2v_screen_host TARGET CALL [CALL...]\n",
+                 "Sets up one kind of display, makes each call with no messages handled during it, and\n"
+                 "prints the times on the Unix clock.\n");
+    std::string target;
+    std::vector<std::string> calls;
+    app.add_option("TARGET", target, "fullscreen, fullscreen-flip, nowindow, window, offscreen or fullscreen-lost")
+        ->required();
+    app.add_option("CALL", calls, "a painting hook or an interlace command, inline:NAME, slowed:US:NAME, "
+                                  "or paint-known-rows")
+        ->required();
+    if (!ReadCommandLine(app, argc, argv, status))
         return false;
-    }
     const char* aware = getenv("K2V_HOST_DPI_AWARE");
     *options = {argv[1], argc - 2, argv + 2, aware != nullptr && strcmp(aware, "1") == 0};
     return true;
@@ -101,8 +112,9 @@ int Perform(Run run, const HostOptions& options, const PluginLibrary& plugin, Di
 int main(int argc, char** argv)
 {
     HostOptions options;
-    if (!ReadOptions(argc, argv, &options))
-        return 2;
+    int status = 0;
+    if (!ReadOptions(argc, argv, &options, &status))
+        return status;
     if (options.dpiAware)
         SetProcessDPIAware();
     PluginLibrary plugin;

@@ -13,16 +13,13 @@
 #include "support/win32/dpi_awareness.h"
 #include "support/win32/folders.h"
 #include "check_run.h"
-#include "support/win32/child_process.h"
+#include "exit_status.h"
 #include "host/host_plugin.h"
+#include "support/win32/child_process.h"
 #include "judge/check_table.h"
 #include "judge/expectations.h"
 
 namespace {
-
-// A shell's status for a program a Ctrl+C ended (128 + SIGINT): neither a
-// check that ran (0, 1) nor one that could not (2).
-enum : int { InterruptedStatus = 130 };
 
 // A start code and a stop code on the host's surface; the interlace code in
 // its popup, over the exclusive primary, as the default scenario shows it.
@@ -48,23 +45,31 @@ struct CheckOptions {
     std::string out, dll, screenLog, screenSnapshots;
 };
 
-bool ReadCheckOptions(int argc, char** argv, CheckOptions* options)
+const char Synopsis[] = "usage: k2vhost check [--out DIR] [--dll PATH] [--screen-log FILE [--screen-snapshots FILE]]\n";
+
+const char Description[] =
+    "Plays a start, a stop and an interlace code in every arrangement of a host (exclusive, flip\n"
+    "chain, windowed, nowindow, offscreen, the popup), each in a k2vhost of its own, DPI aware and, on\n"
+    "a scaled desktop, unaware too; prints a row per call and the arrangements that got their codes\n"
+    "to the screen, and keeps check.txt, check.json and check.png.\n";
+
+bool ReadCheckOptions(int argc, char** argv, CheckOptions* options, int* status)
 {
-    for (int i = 0; i < argc; ++i) {
-        const bool hasValue = i + 1 < argc;
-        if (strcmp(argv[i], "--out") == 0 && hasValue)
-            options->out = argv[++i];
-        else if (strcmp(argv[i], "--dll") == 0 && hasValue)
-            options->dll = argv[++i];
-        else if (strcmp(argv[i], "--screen-log") == 0 && hasValue)
-            options->screenLog = argv[++i];
-        else if (strcmp(argv[i], "--screen-snapshots") == 0 && hasValue)
-            options->screenSnapshots = argv[++i];
-        else
-            return false;
-    }
+    CLI::App app("", "k2vhost check");
+    PrepareTable(app, Synopsis, Description);
+    app.footer(ExitStatusUsage());
+    app.add_option("--out", options->out, "the results' folder (default k2vhost-check-DATE-TIME here)")
+        ->type_name("DIR");
+    app.add_option("--dll", options->dll, "the DLL (default: the one beside k2vhost.exe)")->type_name("PATH");
+    CLI::Option* screenLog = app.add_option("--screen-log", options->screenLog,
+                                            "the log of a screen watcher run beside it, judged on in place of "
+                                            "each arrangement's own watcher's")
+                                 ->type_name("FILE");
     // Snapshots are another watcher's, beside its log.
-    return !options->screenLog.empty() || options->screenSnapshots.empty();
+    app.add_option("--screen-snapshots", options->screenSnapshots, "that watcher's rows of each change")
+        ->type_name("FILE")
+        ->needs(screenLog);
+    return ReadCommandLine(app, std::vector<std::string>(argv, argv + argc), status);
 }
 
 // A folder of its own for each check, named for when it began.
@@ -199,13 +204,13 @@ int WriteResults(const CheckOptions& options, const CheckRun& run, const std::ve
                       picture = options.out + "\\check.png";
     if (!WriteWholeFile(text, CheckText(run)) || !WriteWholeFile(json, CheckJson(run))) {
         fprintf(stderr, "k2vhost check: cannot write %s\n", text.c_str());
-        return 2;
+        return ExitCannotRun;
     }
     if (WriteCheckPicture(picture, pictures))
         printf("k2vhost check: %s, %s and %s\n", text.c_str(), json.c_str(), picture.c_str());
     else
         printf("k2vhost check: %s and %s; no run made a picture\n", text.c_str(), json.c_str());
-    return run.passed ? 0 : 1;
+    return run.passed ? ExitAsExpected : ExitCallFailed;
 }
 
 }  // namespace
@@ -213,16 +218,14 @@ int WriteResults(const CheckOptions& options, const CheckRun& run, const std::ve
 int RunCheck(int argc, char** argv, const char* defaultDll)
 {
     CheckOptions options;
-    if (!ReadCheckOptions(argc, argv, &options)) {
-        fputs("usage: k2vhost check [--out DIR] [--dll PATH] [--screen-log FILE [--screen-snapshots FILE]]\n",
-              stderr);
-        return 2;
-    }
+    int status = ExitAsExpected;
+    if (!ReadCheckOptions(argc, argv, &options, &status))
+        return status;
     options.dll = FullPath(options.dll.empty() ? defaultDll : options.dll);
     std::string error;
     if (!IsThePlugin(options.dll, &error)) {
         fprintf(stderr, "k2vhost check: %s\n", error.c_str());
-        return 2;
+        return ExitCannotRun;
     }
     options.out = FullPath(options.out.empty() ? FolderNamedForNow() : options.out);
     if (!options.screenLog.empty())
@@ -244,11 +247,11 @@ int RunCheck(int argc, char** argv, const char* defaultDll)
             break;
         for (const Arrangement& arrangement : Arrangements) {
             if (!PlayArrangement(arrangement, dpiAware, options, &run, &pictures))
-                return 2;
+                return ExitCannotRun;
             if (WasInterrupted()) {
                 fprintf(stderr, "k2vhost check: interrupted; the arrangements' runs so far in %s\n",
                         options.out.c_str());
-                return InterruptedStatus;
+                return ExitInterrupted;
             }
         }
     }

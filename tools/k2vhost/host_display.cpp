@@ -195,6 +195,14 @@ const char* HostLayoutName(HostLayout layout)
     return "?";
 }
 
+std::vector<std::string> HostLayoutNames()
+{
+    std::vector<std::string> names;
+    for (const auto& known : LayoutNames)
+        names.push_back(known.name);
+    return names;
+}
+
 bool OpenDisplay(HostLayout layout, HostDisplay* display, std::string* error)
 {
     display->layout = layout;

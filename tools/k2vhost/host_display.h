@@ -25,6 +25,7 @@
 #include <stdint.h>
 
 #include <string>
+#include <vector>
 
 #include "cable/code_decoder.h"
 #include "support/win32/scoped_objects.h"
@@ -40,6 +41,8 @@ enum HostLayout { LayoutFullscreen, LayoutFullscreenFlip, LayoutWindowed, Layout
 // The layout by the name `--target` gives it, or false; and that name.
 bool ReadHostLayout(const std::string& name, HostLayout* layout);
 const char* HostLayoutName(HostLayout layout);
+// Every layout's name, for the usage.
+std::vector<std::string> HostLayoutNames();
 
 // Puts the display's mode back and leaves exclusive mode when it goes, once
 // the surfaces have gone and before the DirectDraw object does.

@@ -4,6 +4,7 @@
 
 #include "band_reads.h"
 #include "call_sampling.h"
+#include "exit_status.h"
 #include "host_frames.h"
 #include "host_reads.h"
 #include "own_watcher.h"
@@ -310,7 +311,7 @@ int RunScenario(const HostPlugin& plugin, const std::vector<ScenarioCall>& calls
     run.rowsPath = FolderOf(options.picturePath) + RunRowsFileName;
     MakeFoldersFor(run.rowsPath);
     if (!PlayOnTheDisplay(plugin, calls, options, &run))
-        return 2;
+        return ExitCannotRun;
     RunEnding ending;
     ending.program = "k2vhost";
     ending.snapshotsPath = run.screen.snapshotsPath;

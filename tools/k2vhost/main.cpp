@@ -2,7 +2,7 @@
 // display equipment, reading back which code each call put on the screen.
 //
 //   k2vhost [--dll PATH] [--scenario FILE] [--picture PATH] [--target KIND]
-//           [--screen-log FILE [--screen-snapshots FILE] | --judge host-reads]
+//           [--screen-log FILE [--screen-snapshots FILE] | --judge screen|host-reads]
 //           [--dpi-unaware]
 //   k2vhost decode IMAGE
 //   k2vhost watch [--seconds N] [--log FILE] [--snapshots FILE] [--ready FILE] [--stop-event NAME]
@@ -24,6 +24,8 @@
 #include "host/host_plugin.h"
 #include "host_run.h"
 #include "cable/image_file.h"
+#include "exit_status.h"
+#include "host_display.h"
 #include "support/text_file.h"
 #include "report_mode.h"
 #include "model/scenario.h"
@@ -31,46 +33,42 @@
 
 namespace {
 
-const char Usage[] =
+const char Synopsis[] =
     "usage: k2vhost [--dll PATH] [--scenario FILE] [--picture PATH] [--target KIND]\n"
-    "               [--screen-log FILE [--screen-snapshots FILE] | --judge host-reads]\n"
+    "               [--screen-log FILE [--screen-snapshots FILE] | --judge screen|host-reads]\n"
     "               [--dpi-unaware]\n"
     "       k2vhost decode IMAGE\n"
     "       k2vhost watch [--seconds N] [--log FILE] [--snapshots FILE] [--ready FILE] [--stop-event NAME]\n"
     "       k2vhost report TRACE SCREENLOG [--picture PNG] [--screen-snapshots FILE] [--clock-offset auto|MS]\n"
     "       k2vhost check [--out DIR] [--dll PATH] [--screen-log FILE [--screen-snapshots FILE]]\n"
     "       k2vhost --version [--dll PATH]\n"
-    "       k2vhost --help\n"
+    "       k2vhost --help\n";
+
+const char Description[] =
     "Plays a scenario of calls on K2VXJQ_DD.dll (by default the one beside k2vhost.exe,\n"
     "and the whole lifecycle of slot 0 followed by the three interlace commands), judges\n"
     "each call on what reached the screen, prints a table with a verdict per call and writes\n"
-    "the bands the screen showed to a picture (by default out/demo/timeline.png). The screen\n"
-    "is read by its own watcher, k2vhost watch in a process of its own, which keeps its log\n"
-    "beside the picture (screen.log).\n"
-    "--target: fullscreen (the default: exclusive mode, the primary surface as the target),\n"
-    "fullscreen-flip (the same with a back buffer), windowed (the primary with a clipper),\n"
-    "nowindow (the primary with no window bound) or offscreen (a video surface the screen\n"
-    "never shows during a call).\n"
+    "the bands the screen showed to a picture. The screen is read by its own watcher,\n"
+    "k2vhost watch in a process of its own, which keeps its log beside the picture (screen.log).\n"
+    "--target: fullscreen (exclusive mode, the primary surface as the target), fullscreen-flip\n"
+    "(the same with a back buffer), windowed (the primary with a clipper), nowindow (the primary\n"
+    "with no window bound) or offscreen (a video surface the screen never shows during a call).\n"
     "--screen-log: the log of a screen watcher run beside it instead (the Linux screen\n"
     "watcher's), and the picture drawn from the watcher's --screen-snapshots file.\n"
     "--judge host-reads: no watcher; each call judged on the host's own reads of its surface\n"
     "and of the popup, which tell what was drawn, not what reached the screen.\n"
-    "--dpi-unaware: runs as a legacy host, not DPI aware: on a desktop scaled above 100 %\n"
-    "the system stretches its window, and the codes painted on its surfaces with it.\n"
+    "--dpi-unaware: on a desktop scaled above 100 % the system stretches its window, and the\n"
+    "codes painted on its surfaces with it.\n"
     "decode: prints which code the top rows of a PNG or BMP screenshot carry.\n"
     "watch: watches the top rows of the primary screen, with no DLL loaded, and times every\n"
-    "code that comes there; --log FILE keeps every change as a screen log, --snapshots FILE\n"
-    "its rows, --ready FILE is made at the first sample, --stop-event NAME ends it when set.\n"
+    "code that comes there.\n"
     "report: the table of a traced run of a host, each call judged on the screen log of the\n"
-    "same run, and the bands as the screen showed them (from the watcher's --screen-snapshots\n"
-    "file) in a picture, by default out/report/timeline.png; --clock-offset MS for a log kept on a clock\n"
-    "MS milliseconds ahead of the host's, auto to find it.\n"
-    "check: a start, a stop and an interlace code in every arrangement above and in the\n"
+    "same run, and the bands as the screen showed them in a picture.\n"
+    "check: a start, a stop and an interlace code in every arrangement of --target and in the\n"
     "popup, each in a k2vhost of its own, DPI aware and, on a scaled desktop, unaware too;\n"
     "a row per call, the arrangements that got their codes to the screen, and check.txt,\n"
-    "check.json and check.png in --out (by default k2vhost-check-DATE-TIME here).\n"
-    "--version: prints k2vhost's version and that of the DLL it would load.\n"
-    "Each mode is the first argument.\n";
+    "check.json and check.png in one folder.\n"
+    "Each mode is the first argument; k2vhost MODE --help lists its options.\n";
 
 struct Options {
     std::string dll;
@@ -83,18 +81,6 @@ struct Options {
     bool dpiUnaware = false;
 };
 
-// --judge screen (the default) or host-reads.
-bool ReadJudging(const char* name, Judging* judging)
-{
-    if (strcmp(name, "screen") == 0)
-        *judging = JudgedOnScreen;
-    else if (strcmp(name, "host-reads") == 0)
-        *judging = JudgedOnHostReads;
-    else
-        return false;
-    return true;
-}
-
 std::string DefaultDll()
 {
     char path[MAX_PATH] = {};
@@ -105,42 +91,72 @@ std::string DefaultDll()
     return std::string(path) + "K2VXJQ_DD.dll";
 }
 
-bool ReadOptions(int argc, char** argv, Options* options)
+// The table of the default run's options, and --version's.
+bool ReadOptions(int argc, char** argv, Options* options, bool* versionAsked, int* status)
 {
-    for (int i = 1; i < argc; ++i) {
-        const bool hasValue = i + 1 < argc;
-        if (strcmp(argv[i], "--dll") == 0 && hasValue)
-            options->dll = argv[++i];
-        else if (strcmp(argv[i], "--scenario") == 0 && hasValue)
-            options->scenario = argv[++i];
-        else if (strcmp(argv[i], "--picture") == 0 && hasValue)
-            options->picture = argv[++i];
-        else if (strcmp(argv[i], "--target") == 0 && hasValue && ReadHostLayout(argv[i + 1], &options->layout))
-            ++i;
-        else if (strcmp(argv[i], "--screen-log") == 0 && hasValue)
-            options->screenLog = argv[++i];
-        else if (strcmp(argv[i], "--screen-snapshots") == 0 && hasValue)
-            options->screenSnapshots = argv[++i];
-        else if (strcmp(argv[i], "--judge") == 0 && hasValue && ReadJudging(argv[i + 1], &options->judging))
-            ++i;
-        else if (strcmp(argv[i], "--dpi-unaware") == 0)
-            options->dpiUnaware = true;
-        else
+    CLI::App app("", "k2vhost");
+    PrepareTable(app, Synopsis, Description);
+    app.footer(ExitStatusUsage());
+    std::string target = "fullscreen", judging = "screen";
+    app.add_option("--dll", options->dll, "the DLL (default: the one beside k2vhost.exe)")->type_name("PATH");
+    CLI::Option* runsOnly[] = {
+        app.add_option("--scenario", options->scenario, "calls of your own, one a line: an export's name and the slot")
+            ->type_name("FILE"),
+        app.add_option("--picture", options->picture, "where the picture goes (default out/demo/timeline.png)")
+            ->type_name("PATH"),
+        app.add_option("--target", target, "fullscreen (the default), fullscreen-flip, windowed, nowindow or offscreen")
+            ->type_name("KIND")
+            ->check(OneOf(HostLayoutNames())),
+        app.add_option("--screen-log", options->screenLog, "another watcher's log, judged on in place of its own's")
+            ->type_name("FILE"),
+        app.add_option("--screen-snapshots", options->screenSnapshots, "that watcher's rows, for the picture")
+            ->type_name("FILE"),
+        app.add_option("--judge", judging, "screen (the default) or host-reads")
+            ->type_name("screen|host-reads")
+            ->check(OneOf({"screen", "host-reads"})),
+        app.add_flag("--dpi-unaware", options->dpiUnaware, "runs as a legacy host, not DPI aware"),
+    };
+    app.add_flag("--version", *versionAsked, "prints k2vhost's version and that of the DLL it would load");
+    if (!ReadCommandLine(app, argc, argv, status))
+        return false;
+    for (const CLI::Option* option : runsOnly) {
+        if (*versionAsked && option->count() > 0) {
+            RefuseCommandLine(app, option->get_name() + ": not with --version, which takes --dll alone");
+            *status = ExitCannotRun;
             return false;
+        }
     }
+    ReadHostLayout(target, &options->layout);
+    options->judging = judging == "host-reads" ? JudgedOnHostReads : JudgedOnScreen;
     if (options->dll.empty())
         options->dll = DefaultDll();
     // A screen log is the screen's: it cannot be judged on the host's reads.
-    return options->judging == JudgedOnScreen || options->screenLog.empty();
+    if (options->judging == JudgedOnHostReads && !options->screenLog.empty()) {
+        RefuseCommandLine(app, "--screen-log: a screen's log, not with --judge host-reads");
+        *status = ExitCannotRun;
+        return false;
+    }
+    return true;
 }
 
-int Decode(const char* path)
+int Decode(int argc, char** argv)
 {
+    CLI::App app("", "k2vhost decode");
+    PrepareTable(app, "usage: k2vhost decode IMAGE\n",
+                 "Prints which code the top rows of a PNG or BMP screenshot carry, or the code stretched\n"
+                 "for a scaled desktop with its factor.\n");
+    app.footer(ExitStatusUsage());
+    std::string imagePath;
+    app.add_option("IMAGE", imagePath, "a PNG or BMP screenshot")->required();
+    int status = ExitAsExpected;
+    if (!ReadCommandLine(app, std::vector<std::string>(argv, argv + argc), &status))
+        return status;
+    const char* path = imagePath.c_str();
     RgbImage image;
     std::string error;
     if (!LoadRgbImage(path, &image, &error)) {
         fprintf(stderr, "k2vhost: %s\n", error.c_str());
-        return 2;
+        return ExitCannotRun;
     }
     const Decoded decoded = DecodeBand(image.pixels.data(), image.width, image.height);
     if (decoded.code == SeenStretched)
@@ -148,7 +164,7 @@ int Decode(const char* path)
     else
         printf("%s: %s%s%s\n", path, SeenCodeName(decoded.code), decoded.colours.empty() ? "" : ": ",
                decoded.colours.c_str());
-    return 0;
+    return ExitAsExpected;
 }
 
 // Before the host's first window: the system decides then how to draw it.
@@ -170,18 +186,18 @@ int Play(const Options& options)
     std::string text = DefaultScenario, error;
     if (!options.scenario.empty() && !ReadWholeFile(options.scenario, &text)) {
         fprintf(stderr, "k2vhost: cannot read %s\n", options.scenario.c_str());
-        return 2;
+        return ExitCannotRun;
     }
     std::vector<ScenarioCall> calls;
     if (!ReadScenario(text, &calls, &error)) {
         fprintf(stderr, "k2vhost: %s: %s\n", options.scenario.empty() ? "default scenario" : options.scenario.c_str(),
                 error.c_str());
-        return 2;
+        return ExitCannotRun;
     }
     HostPlugin plugin;
     if (!LoadHostPlugin(options.dll, &plugin, &error)) {
         fprintf(stderr, "k2vhost: %s\n", error.c_str());
-        return 2;
+        return ExitCannotRun;
     }
     printf("k2vhost: %s, %u calls\n", options.dll.c_str(), unsigned(calls.size()));
     ChooseDpiAwareness(options.dpiUnaware);
@@ -194,14 +210,8 @@ int Play(const Options& options)
 
 // k2vhost's own version, and the version resource of the DLL that it would
 // load, so that a DLL in the field can be matched to its build.
-int PrintVersions(int argc, char** argv)
+int PrintVersions(const std::string& dll)
 {
-    const bool hasDll = argc == 4 && strcmp(argv[2], "--dll") == 0;
-    if (argc != 2 && !hasDll) {
-        fputs(Usage, stderr);
-        return 2;
-    }
-    const std::string dll = hasDll ? argv[3] : DefaultDll();
     printf("k2vhost %s\n", K2V_VERSION);
     DWORD handle = 0;
     const DWORD size = GetFileVersionInfoSizeA(dll.c_str(), &handle);
@@ -211,35 +221,30 @@ int PrintVersions(int argc, char** argv)
     if (size == 0 || !GetFileVersionInfoA(dll.c_str(), 0, size, info.data()) ||
         !VerQueryValueA(info.data(), "\\", reinterpret_cast<void**>(&fixed), &length)) {
         fprintf(stderr, "k2vhost: %s has no version resource (error %lu)\n", dll.c_str(), GetLastError());
-        return 2;
+        return ExitCannotRun;
     }
     printf("%s %u.%u.%u\n", dll.c_str(), unsigned(HIWORD(fixed->dwFileVersionMS)),
            unsigned(LOWORD(fixed->dwFileVersionMS)), unsigned(HIWORD(fixed->dwFileVersionLS)));
-    return 0;
+    return ExitAsExpected;
 }
 
 }  // namespace
 
 int main(int argc, char** argv)
 {
-    if (argc == 3 && strcmp(argv[1], "decode") == 0)
-        return Decode(argv[2]);
-    if (argc >= 2 && strcmp(argv[1], "watch") == 0)
+    const std::string mode = argc >= 2 ? argv[1] : "";
+    if (mode == "decode")
+        return Decode(argc - 2, argv + 2);
+    if (mode == "watch")
         return RunScreenWatch(argc - 2, argv + 2);
-    if (argc >= 2 && strcmp(argv[1], "report") == 0)
+    if (mode == "report")
         return RunReport(argc - 2, argv + 2);
-    if (argc >= 2 && strcmp(argv[1], "check") == 0)
+    if (mode == "check")
         return RunCheck(argc - 2, argv + 2, DefaultDll().c_str());
-    if (argc >= 2 && strcmp(argv[1], "--version") == 0)
-        return PrintVersions(argc, argv);
-    if (argc == 2 && strcmp(argv[1], "--help") == 0) {
-        fputs(Usage, stdout);
-        return 0;
-    }
     Options options;
-    if (!ReadOptions(argc, argv, &options)) {
-        fputs(Usage, stderr);
-        return 2;
-    }
-    return Play(options);
+    bool versionAsked = false;
+    int status = ExitAsExpected;
+    if (!ReadOptions(argc, argv, &options, &versionAsked, &status))
+        return status;
+    return versionAsked ? PrintVersions(options.dll) : Play(options);
 }

@@ -6,6 +6,7 @@
 #include <string.h>
 
 #include <string>
+#include <vector>
 
 #include "support/text_file.h"
 #include "support/win32/folders.h"
@@ -13,12 +14,15 @@
 #include "judge/run_table.h"
 #include "model/trace_log.h"
 #include "judge/trace_report.h"
+#include "exit_status.h"
 #include "run_ending.h"
 
 namespace {
 
-const char ReportUsage[] =
-    "usage: k2vhost report TRACE SCREENLOG [--picture PNG] [--screen-snapshots FILE] [--clock-offset auto|MS]\n"
+const char Synopsis[] =
+    "usage: k2vhost report TRACE SCREENLOG [--picture PNG] [--screen-snapshots FILE] [--clock-offset auto|MS]\n";
+
+const char Description[] =
     "Joins the tracing copy's log of a host's calls (TRACE) with a screen watcher's log of the same\n"
     "time (SCREENLOG), prints a row and a verdict per call and writes the bands the screen showed to a\n"
     "picture (by default out/report/timeline.png; from the watcher's snapshots file when given).\n"
@@ -38,39 +42,44 @@ struct ReportOptions {
 
 // "auto", or milliseconds with a sign and a fraction where need be; no
 // exponent, hex or space, which strtod would take too.
-bool ReadClockOffset(const char* text, ReportOptions* options)
+bool ReadClockOffset(const std::string& text, ReportOptions* options)
 {
-    if (strcmp(text, "auto") == 0) {
+    if (text == "auto") {
         options->findClockOffset = true;
         return true;
     }
-    char* end = nullptr;
-    const double ms = strtod(text, &end);
-    if (text[0] == '\0' || strspn(text, "+-0123456789.") != strlen(text) || *end != '\0' ||
-        !(fabs(ms) <= MostClockOffsetMs))
+    double ms = 0;
+    if (!ReadNumber(text, &ms) || text.find_first_of("eE") != std::string::npos || !(fabs(ms) <= MostClockOffsetMs))
         return false;
     options->findClockOffset = false;
     options->clockOffsetUs = llround(ms * 1000);
     return true;
 }
 
-bool ReadReportOptions(int argc, char** argv, ReportOptions* options)
+const CLI::Validator ClockOffset(
+    [](std::string& text) {
+        ReportOptions unused;
+        return ReadClockOffset(text, &unused) ? std::string() : "'" + text + "' is not auto or milliseconds";
+    },
+    "");
+
+bool ReadReportOptions(int argc, char** argv, ReportOptions* options, int* status)
 {
-    if (argc < 2 || argv[0][0] == '-' || argv[1][0] == '-')
-        return false;
-    options->trace = argv[0];
-    options->screenLog = argv[1];
-    for (int i = 2; i < argc; i += 2) {
-        if (i + 1 >= argc)
-            return false;
-        if (strcmp(argv[i], "--picture") == 0)
-            options->picture = argv[i + 1];
-        else if (strcmp(argv[i], "--screen-snapshots") == 0)
-            options->snapshots = argv[i + 1];
-        else if (strcmp(argv[i], "--clock-offset") != 0 || !ReadClockOffset(argv[i + 1], options))
-            return false;
-    }
-    return true;
+    CLI::App app("", "k2vhost report");
+    PrepareTable(app, Synopsis, Description);
+    app.footer(ExitStatusUsage());
+    std::string clockOffset = "0";
+    app.add_option("TRACE", options->trace, "the tracing copy's log, K2VXJQ_DD.trace.csv")->required();
+    app.add_option("SCREENLOG", options->screenLog, "a screen watcher's log of the same time")->required();
+    app.add_option("--picture", options->picture, "where the picture goes (default out/report/timeline.png)")
+        ->type_name("PNG");
+    app.add_option("--screen-snapshots", options->snapshots, "the watcher's rows, from which the picture is drawn")
+        ->type_name("FILE");
+    app.add_option("--clock-offset", clockOffset, "how far the screen log's clock is ahead of the trace's")
+        ->type_name("auto|MS")
+        ->check(ClockOffset);
+    return ReadCommandLine(app, std::vector<std::string>(argv, argv + argc), status) &&
+           ReadClockOffset(clockOffset, options);
 }
 
 // The screen log moved onto the trace's clock by the offset given or found;
@@ -97,19 +106,18 @@ bool PutOnTracesClock(const ReportOptions& options, const TraceLog& trace, Trace
 int RunReport(int argc, char** argv)
 {
     ReportOptions options;
-    if (!ReadReportOptions(argc, argv, &options)) {
-        fputs(ReportUsage, stderr);
-        return 2;
-    }
+    int status = ExitAsExpected;
+    if (!ReadReportOptions(argc, argv, &options, &status))
+        return status;
     TraceLog trace;
     TracedScreen screen;
     std::string error;
     if (!ReadTraceFile(options.trace, &trace, &error) || !ReadTracedScreenFile(options.screenLog, &screen, &error)) {
         fprintf(stderr, "k2vhost report: %s\n", error.c_str());
-        return 2;
+        return ExitCannotRun;
     }
     if (!PutOnTracesClock(options, trace, &screen))
-        return 2;
+        return ExitCannotRun;
     const TraceReport report = ReportOnTrace(trace, screen);
     fputs(ReportText(trace, screen, report).c_str(), stdout);
     const std::string rowsPath = FolderOf(options.picture) + RunRowsFileName;

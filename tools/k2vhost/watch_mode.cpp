@@ -7,49 +7,45 @@
 #include <string.h>
 
 #include <string>
+#include <vector>
 
 #include "cable/win32/desktop_screen.h"
 #include "cable/code_decoder.h"
 #include "cable/screen_sampling.h"
+#include "exit_status.h"
 
 namespace {
 
-const char Usage[] =
-    "usage: k2vhost watch [--seconds N] [--log FILE] [--snapshots FILE] [--ready FILE] [--stop-event NAME]\n"
-    "Watches the top %u rows of the primary screen (a code, or one stretched for a scaled\n"
-    "desktop) and prints a line whenever the code there changes, and at the end how long each\n"
-    "code stayed; --log also writes every change of the rows to FILE as a screen log, the\n"
-    "format the Linux screen watcher writes, and --snapshots each change's rows as raw RGB.\n"
-    "--ready FILE is made once the first sample is logged.\n"
-    "Without --seconds it runs until Ctrl+C, or until the named event --stop-event is set.\n";
+const char Synopsis[] =
+    "usage: k2vhost watch [--seconds N] [--log FILE] [--snapshots FILE] [--ready FILE] [--stop-event NAME]\n";
+
+std::string Description()
+{
+    return "Watches the top " + std::to_string(StretchedCodeRows) +
+           " rows of the primary screen (a code, or one stretched for a scaled\n"
+           "desktop) and prints a line whenever the code there changes, and at the end how long each\n"
+           "code stayed. Without --seconds it runs until Ctrl+C, or until the event --stop-event is set.\n";
+}
 
 struct WatchOptions {
     double seconds = 0;  // 0: until Ctrl+C or the stop event
     std::string log, snapshots, ready, stopEvent;
 };
 
-bool ReadWatchOptions(int argc, char** argv, WatchOptions* options)
+bool ReadWatchOptions(int argc, char** argv, WatchOptions* options, int* status)
 {
-    for (int i = 0; i < argc; ++i) {
-        const bool hasValue = i + 1 < argc;
-        if (strcmp(argv[i], "--seconds") == 0 && hasValue) {
-            char* end = nullptr;
-            options->seconds = strtod(argv[++i], &end);
-            if (*end != '\0' || !(options->seconds > 0))
-                return false;
-        } else if (strcmp(argv[i], "--log") == 0 && hasValue) {
-            options->log = argv[++i];
-        } else if (strcmp(argv[i], "--snapshots") == 0 && hasValue) {
-            options->snapshots = argv[++i];
-        } else if (strcmp(argv[i], "--ready") == 0 && hasValue) {
-            options->ready = argv[++i];
-        } else if (strcmp(argv[i], "--stop-event") == 0 && hasValue) {
-            options->stopEvent = argv[++i];
-        } else {
-            return false;
-        }
-    }
-    return true;
+    CLI::App app("", "k2vhost watch");
+    PrepareTable(app, Synopsis, Description());
+    app.footer(ExitStatusUsage());
+    app.add_option("--seconds", options->seconds, "how long it watches")->type_name("N")->check(NumberFrom(0, true));
+    app.add_option("--log", options->log,
+                   "every change of the rows as a screen log, the format the Linux screen watcher writes")
+        ->type_name("FILE");
+    app.add_option("--snapshots", options->snapshots, "each change's rows as raw RGB")->type_name("FILE");
+    app.add_option("--ready", options->ready, "made once the first sample is logged")->type_name("FILE");
+    app.add_option("--stop-event", options->stopEvent, "a named event that ends the watch when set")
+        ->type_name("NAME");
+    return ReadCommandLine(app, std::vector<std::string>(argv, argv + argc), status);
 }
 
 // Ctrl+C, Ctrl+Break or closing the console ends the watch; for a closed
@@ -121,24 +117,23 @@ bool OpenWatchFile(const std::string& path, const char* mode, WatchFile* opened)
 int RunScreenWatch(int argc, char** argv)
 {
     WatchOptions options;
-    if (!ReadWatchOptions(argc, argv, &options)) {
-        fprintf(stderr, Usage, unsigned(StretchedCodeRows));
-        return 2;
-    }
+    int status = ExitAsExpected;
+    if (!ReadWatchOptions(argc, argv, &options, &status))
+        return status;
     WatchFile log, snapshots;
     if (!OpenWatchFile(options.log, "w", &log) || !OpenWatchFile(options.snapshots, "wb", &snapshots))
-        return 2;
+        return ExitCannotRun;
     if (!options.stopEvent.empty() &&
         (StopEvent = OpenEventA(SYNCHRONIZE, FALSE, options.stopEvent.c_str())) == nullptr) {
         fprintf(stderr, "k2vhost: there is no event %s to stop by (error %lu)\n", options.stopEvent.c_str(),
                 GetLastError());
-        return 2;
+        return ExitCannotRun;
     }
     std::string error;
     const std::unique_ptr<DesktopScreen> source = OpenDesktopScreen(StretchedCodeRows, &error);
     if (source == nullptr) {
         fprintf(stderr, "k2vhost: %s\n", error.c_str());
-        return 2;
+        return ExitCannotRun;
     }
     SummaryWritten = CreateEventA(nullptr, TRUE, FALSE, nullptr);
     SetConsoleCtrlHandler(OnConsoleControl, TRUE);
@@ -163,7 +158,7 @@ int RunScreenWatch(int argc, char** argv)
     SetEvent(SummaryWritten);
     if (result.readyFailed) {
         fprintf(stderr, "k2vhost: cannot write %s\n", options.ready.c_str());
-        return 2;
+        return ExitCannotRun;
     }
-    return 0;
+    return ExitAsExpected;
 }

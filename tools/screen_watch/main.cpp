@@ -25,31 +25,53 @@ extern "C" {
 #include "cable/code_decoder.h"
 #include "cable/ffmpeg/input_screen.h"
 #include "cable/screen_sampling.h"
+#include "support/command_line.h"
 #include "exit_status.h"
+
+static_assert(int(ExitUsage) == int(CommandLineRefused), "a refused command line is a usage error");
 
 namespace {
 
-const char Usage[] =
+const char Synopsis[] =
     "usage: k2v_screen_watch [--display NAME] [--rows N] [--seconds S] [--out FILE] [--ready FILE]\n"
     "                        [--snapshots FILE]\n"
     "       k2v_screen_watch --input URL [--input-format NAME] [--input-option KEY=VALUE]...\n"
     "                        [--start UNIX_US] [--rows N] [--seconds S] [--out FILE] [--ready FILE]\n"
-    "                        [--snapshots FILE]\n"
-    "Logs every change of the top rows of the X screen (default %u rows, $DISPLAY): the time in\n"
-    "microseconds on the Unix clock, a hash of the rows and the code they carry (rows 0 to 9; a\n"
-    "code stretched for a scaled desktop, up to %u). Runs for S seconds, or until SIGINT or\n"
-    "SIGTERM. --ready FILE is made once the first sample is logged; --snapshots FILE receives the\n"
-    "rows of every logged sample as raw RGB.\n"
-    "--input reads every frame of an FFmpeg input instead, as ffmpeg's -f NAME -KEY VALUE -i URL\n"
-    "would: a capture device (--input-format v4l2 --input /dev/video0 --input-option\n"
-    "input_format=mjpeg --input-option video_size=1920x1080 --input-option framerate=60), FFmpeg's X\n"
-    "input (--input-format x11grab --input :1), a stream or a recording. Each frame is logged at its\n"
-    "own time: a live input's on the Unix clock, a recording's from its start, its creation_time or\n"
-    "--start (Unix microseconds of its first frame). A recording is read to its end; a live input\n"
-    "for S seconds, or until a signal. An input is read as the cable: a code the graphics card or\n"
-    "the capture scaled with the whole picture is read with its factor, in %u rows by default.\n"
-    "Exit status: 0 when all was read, 1 when the display was lost or the ready file could not be\n"
-    "made, 2 on bad options or when the display or the log cannot be opened; for an input:\n";
+    "                        [--snapshots FILE]\n";
+
+std::string Description()
+{
+    return "Logs every change of the top rows of the X screen (default " + std::to_string(StretchedCodeRows) +
+           " rows, $DISPLAY): the time in\n"
+           "microseconds on the Unix clock, a hash of the rows and the code they carry (rows 0 to 9; a\n"
+           "code stretched for a scaled desktop, up to " +
+           std::to_string(StretchedCodeRows) +
+           "). Runs for S seconds, or until SIGINT or\n"
+           "SIGTERM. --ready FILE is made once the first sample is logged; --snapshots FILE receives the\n"
+           "rows of every logged sample as raw RGB.\n"
+           "--input reads every frame of an FFmpeg input instead, as ffmpeg's -f NAME -KEY VALUE -i URL\n"
+           "would: a capture device (--input-format v4l2 --input /dev/video0 --input-option\n"
+           "input_format=mjpeg --input-option video_size=1920x1080 --input-option framerate=60), FFmpeg's X\n"
+           "input (--input-format x11grab --input :1), a stream or a recording. Each frame is logged at its\n"
+           "own time: a live input's on the Unix clock, a recording's from its start, its creation_time or\n"
+           "--start (Unix microseconds of its first frame). A recording is read to its end; a live input\n"
+           "for S seconds, or until a signal. An input is read as the cable: a code the graphics card or\n"
+           "the capture scaled with the whole picture is read with its factor, in " +
+           std::to_string(CableBandRows) + " rows by default.\n";
+}
+
+std::string ExitStatuses()
+{
+    std::string text = ExitStatusText({
+        {ExitFine, "all was read"},
+        {ExitLost, "the display was lost, or the ready file could not be made"},
+        {ExitUsage, "bad options, or the display or the log cannot be opened"},
+    });
+    text += "For an input:\n";
+    for (const InputExit& exit : InputExits)
+        text += ExitStatusRow(exit.status, exit.meaning);
+    return text;
+}
 
 // A sample every half millisecond at most: far more than a 60 Hz display
 // needs, and the X server is left room to draw.
@@ -70,63 +92,59 @@ void OnStopSignal(int)
     Stopping = 1;
 }
 
-void PrintUsage()
-{
-    fprintf(stderr, Usage, unsigned(StretchedCodeRows), unsigned(StretchedCodeRows), unsigned(CableBandRows));
-    for (const InputExit& exit : InputExits)
-        fprintf(stderr, "  %2d  %s\n", exit.status, exit.meaning);
-}
+// An FFmpeg option as ffmpeg's -KEY VALUE takes it: a key, then its value.
+const CLI::Validator KeyEqualsValue(
+    [](std::string& text) {
+        const size_t equals = text.find('=');
+        return equals != std::string::npos && equals > 0 ? std::string() : "'" + text + "' is not KEY=VALUE";
+    },
+    "");
 
-bool ReadOption(const char* name, const char* value, Options* options)
+// The table of options; the rows default by where the band is read.
+bool ReadOptions(int argc, char** argv, Options* options, int* status)
 {
-    if (strcmp(name, "--display") == 0)
-        options->display = value;
-    else if (strcmp(name, "--rows") == 0)
-        options->rows = uint32_t(strtoul(value, nullptr, 10));
-    else if (strcmp(name, "--seconds") == 0)
-        options->seconds = strtod(value, nullptr);
-    else if (strcmp(name, "--out") == 0)
-        options->out = value;
-    else if (strcmp(name, "--ready") == 0)
-        options->ready = value;
-    else if (strcmp(name, "--snapshots") == 0)
-        options->snapshots = value;
-    else if (strcmp(name, "--input") == 0)
-        options->input.url = value;
-    else if (strcmp(name, "--input-format") == 0)
-        options->input.format = value;
-    else if (strcmp(name, "--input-option") == 0) {
-        const char* equals = strchr(value, '=');
-        if (equals == nullptr || equals == value)
-            return false;
-        options->input.options.emplace_back(std::string(value, equals), equals + 1);
-    } else if (strcmp(name, "--start") == 0) {
-        char* end = nullptr;
-        options->input.startGiven = true;
-        options->input.startUs = strtoll(value, &end, 10);
-        return *value != '\0' && *end == '\0';
-    } else
+    CLI::App app("", "k2v_screen_watch");
+    PrepareTable(app, Synopsis, Description());
+    app.footer(ExitStatuses());
+    std::vector<std::string> inputOptions;
+    app.add_option("--display", options->display, "the X display (default $DISPLAY)")->type_name("NAME");
+    app.add_option("--rows", options->rows, "the rows read from the top")
+        ->type_name("N")
+        ->check(WholeNumber())
+        ->check(NumberFrom(10));
+    app.add_option("--seconds", options->seconds, "how long a live watch runs (0: until a signal)")
+        ->type_name("S")
+        ->check(NumberFrom(0));
+    app.add_option("--out", options->out, "the log (default standard output)")->type_name("FILE");
+    app.add_option("--ready", options->ready, "made once the first sample is logged")->type_name("FILE");
+    app.add_option("--snapshots", options->snapshots, "the rows of every logged sample as raw RGB")
+        ->type_name("FILE");
+    CLI::Option* input = app.add_option("--input", options->input.url, "an FFmpeg input")
+                             ->type_name("URL")
+                             ->excludes("--display");
+    app.add_option("--input-format", options->input.format, "FFmpeg's input format, as -f NAME")
+        ->type_name("NAME")
+        ->needs(input);
+    app.add_option("--input-option", inputOptions, "an option of the input, as -KEY VALUE; again for more")
+        ->type_name("KEY=VALUE")
+        ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll)
+        ->check(KeyEqualsValue)
+        ->needs(input);
+    app.add_option("--start", options->input.startUs, "Unix microseconds of a recording's first frame")
+        ->type_name("UNIX_US")
+        ->check(WholeNumber(true))
+        ->needs(input);
+    if (!ReadCommandLine(app, argc, argv, status))
         return false;
-    return true;
-}
-
-bool ReadOptions(int argc, char** argv, Options* options)
-{
-    if ((argc - 1) % 2 != 0)
-        return false;
-    for (int i = 1; i < argc; i += 2)
-        if (!ReadOption(argv[i], argv[i + 1], options))
-            return false;
-    const bool forInput = !options->input.format.empty() || !options->input.options.empty() ||
-                          options->input.startGiven;
-    if (forInput && options->input.url.empty())
-        return false;  // input settings without an input
-    if (!options->input.url.empty() && !options->display.empty())
-        return false;
+    for (const std::string& option : inputOptions) {
+        const size_t equals = option.find('=');
+        options->input.options.emplace_back(option.substr(0, equals), option.substr(equals + 1));
+    }
+    options->input.startGiven = app.count("--start") > 0;
     if (options->rows == 0)
         options->rows = options->input.url.empty() ? uint32_t(StretchedCodeRows) : uint32_t(CableBandRows);
     options->input.rows = options->rows;
-    return options->rows >= 10 && options->seconds >= 0;
+    return true;
 }
 
 bool StopRequested(void*)
@@ -199,10 +217,9 @@ int InputOutcome(const Options& options, const InputScreen& input)
 int main(int argc, char** argv)
 {
     Options options;
-    if (!ReadOptions(argc, argv, &options)) {
-        PrintUsage();
-        return ExitUsage;
-    }
+    int status = ExitFine;
+    if (!ReadOptions(argc, argv, &options, &status))
+        return status;
     SamplingOptions sampling;
     sampling.program = "k2v_screen_watch";
     sampling.rows = options.rows;
@@ -216,7 +233,6 @@ int main(int argc, char** argv)
         fprintf(stderr, "k2v_screen_watch: cannot write the log\n");
         return ExitUsage;
     }
-    int status = ExitFine;
     const std::unique_ptr<ScreenSource> source = OpenSource(&options, &sampling, &status);
     if (source == nullptr)
         return status;

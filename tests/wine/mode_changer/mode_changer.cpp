@@ -21,6 +21,7 @@
 #include <stdio.h>
 #include <string.h>
 
+#include "support/command_line.h"
 #include "support/win32/scoped_objects.h"
 #include "host_window.h"
 
@@ -123,14 +124,21 @@ bool ChangeByDirectDraw(ExclusiveProgram* program, const DEVMODEA& current, cons
 
 int main(int argc, char** argv)
 {
-    const bool bySettings = argc == 4 && strcmp(argv[1], "settings") == 0;
-    const bool byDirectDraw = argc == 4 && strcmp(argv[1], "directdraw") == 0;
-    if (!bySettings && !byDirectDraw) {
-        fprintf(stderr, "usage: k2v_mode_changer settings|directdraw READY_EVENT GO_EVENT\n");
-        return 2;
-    }
-    HANDLE ready = OpenEventA(EVENT_MODIFY_STATE, FALSE, argv[2]);
-    HANDLE go = OpenEventA(SYNCHRONIZE, FALSE, argv[3]);
+    CLI::App app("", "k2v_mode_changer");
+    PrepareTable(app, "usage: k2v_mode_changer settings|directdraw READY_EVENT GO_EVENT\n",
+                 "Changes the display's mode once GO_EVENT is set, as another program would.\n");
+    std::string how, readyEvent, goEvent;
+    app.add_option("HOW", how, "by the display settings or by DirectDraw's exclusive mode")
+        ->required()
+        ->check(OneOf({"settings", "directdraw"}));
+    app.add_option("READY_EVENT", readyEvent, "set once it is ready")->required();
+    app.add_option("GO_EVENT", goEvent, "it changes the mode once this is set")->required();
+    int status = 0;
+    if (!ReadCommandLine(app, argc, argv, &status))
+        return status;
+    const bool bySettings = how == "settings", byDirectDraw = how == "directdraw";
+    HANDLE ready = OpenEventA(EVENT_MODIFY_STATE, FALSE, readyEvent.c_str());
+    HANDLE go = OpenEventA(SYNCHRONIZE, FALSE, goEvent.c_str());
     ExclusiveProgram program;
     if (ready == nullptr || go == nullptr || (byDirectDraw && !PrepareExclusive(&program))) {
         fprintf(stderr, "k2v_mode_changer: cannot get ready\n");

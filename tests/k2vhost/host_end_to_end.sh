@@ -260,14 +260,14 @@ help)
   done
   for status in "0  every call as expected" "1  a call was not as expected" "2  it cannot run" \
     "130  check interrupted"; do
-    grep -qE "^ +$status" table.txt || fail "the usage lacks the exit status '$status'"
+    grep -qE "^ +$status" console.txt || fail "the usage lacks the exit status '$status'"
   done
   # Each mode's --help, its options.
   for mode in "watch --seconds N" "report --clock-offset auto\|MS" "check --out DIR" "decode IMAGE"; do
     run_host ${mode%% *} --help
     [ "$status" -eq 0 ] || fail "${mode%% *} --help: exit status $status"
-    grep -qE "^usage: k2vhost ${mode%% *} " table.txt || fail "${mode%% *} --help: no usage"
-    grep -qE "^  ${mode#* }" table.txt || fail "${mode%% *} --help lacks ${mode#* }"
+    grep -qE "^usage: k2vhost ${mode%% *} " console.txt || fail "${mode%% *} --help: no usage"
+    grep -qE "^  ${mode#* }" console.txt || fail "${mode%% *} --help lacks ${mode#* }"
   done
   ;;
 refusals)
@@ -278,7 +278,7 @@ refusals)
     run_host "${words[@]}"
     [ "$status" -eq 2 ] || fail "$args: exit status $status, expected 2"
     [ "$(cat errors.txt)" = "$says" ] || fail "$args: said '$(cat errors.txt)', expected '$says'"
-    [ ! -s table.txt ] || fail "$args: printed more than the refusal"
+    [ ! -s console.txt ] || fail "$args: printed more than the refusal"
   done <<'CASES'
 --target sideways|k2vhost: --target: 'sideways' is not one of fullscreen, fullscreen-flip, windowed, nowindow, offscreen
 --judge eyes|k2vhost: --judge: 'eyes' is not one of screen, host-reads

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "cable/text_file.h"
+#include "support/text_file.h"
 #include "screen_host_run.h"
 
 namespace {

@@ -46,7 +46,7 @@ json JsonRow(const CheckRow& row)
         {"after_ms", JsonMilliseconds(shown.afterMs)},
         {"hold_ms", JsonMilliseconds(shown.holdMs)},
         {"still_shown", shown.stillShown},
-        {"restored", shown.restored},
+        {"restored", row.written ? json(shown.restored) : json(nullptr)},
         {"passed", RowPassed(row)},
         {"problems", shown.problems},
         {"verdict", Verdict(shown.problems)},
@@ -55,10 +55,30 @@ json JsonRow(const CheckRow& row)
 
 }  // namespace
 
-void TakeArrangementRows(const std::string& arrangement, bool dpiAware, const std::vector<ScenarioCall>& calls,
-                         const std::vector<RunRow>& written, const std::function<std::string(const char*)>& endedBefore,
-                         std::vector<CheckRow>* rows)
+std::string EndedBefore(const ArrangementRun& run)
 {
+    if (!run.rowsError.empty())
+        return "its rows cannot be read: " + run.rowsError;
+    const RunStep& step = run.step;
+    const bool ownStep = run.rowsRead && step.at != StepIn;
+    const std::string where = run.rowsRead ? StepText(step) : "before it wrote where it was";
+    const std::string notCalled = ownStep && !step.pluginCalled ? "; the plug-in was not called" : "";
+    char code[32];
+    snprintf(code, sizeof(code), "0x%08lX", static_cast<unsigned long>(run.exitCode));
+    if (!run.ended)
+        return "did not end within " + std::to_string(unsigned(ArrangementEndsWithinS)) + " s, " + where +
+               ", and was ended" + notCalled;
+    if (run.exitCode >= 0xC0000000u)
+        return std::string(ownStep ? "k2vhost " : "") + "crashed " + where + ": exception " + code + notCalled;
+    if (!run.lastError.empty())
+        return run.lastError;
+    return "ended " + where + " with exit code " + std::to_string(run.exitCode) + notCalled;
+}
+
+void TakeArrangementRows(const std::string& arrangement, bool dpiAware, const std::vector<ScenarioCall>& calls,
+                         const ArrangementRun& run, std::vector<CheckRow>* rows)
+{
+    const std::vector<RunRow>& written = run.rows;
     SlotModel slots;
     for (size_t i = 0; i < calls.size(); ++i) {
         CheckRow row;
@@ -67,6 +87,7 @@ void TakeArrangementRows(const std::string& arrangement, bool dpiAware, const st
         row.due = ExpectCall(calls[i], &slots).code;
         const char* call = HostExports[calls[i].exportId].name;
         if (i < written.size() && (written[i].exportId != calls[i].exportId || written[i].slot != calls[i].slot)) {
+            row.written = false;
             row.shown.exportId = calls[i].exportId;
             row.shown.problems = "its rows do not follow its scenario: row " + std::to_string(i + 1) + " is of " +
                                  HostExports[written[i].exportId].name + " " + std::to_string(written[i].slot) +
@@ -75,8 +96,9 @@ void TakeArrangementRows(const std::string& arrangement, bool dpiAware, const st
             return;
         }
         if (i >= written.size()) {
+            row.written = false;
             row.shown.exportId = calls[i].exportId;
-            row.shown.problems = endedBefore(call);
+            row.shown.problems = EndedBefore(run);
             rows->push_back(row);
             return;
         }
@@ -110,7 +132,8 @@ std::string CheckRowText(const CheckRow& row)
     snprintf(text, sizeof(text), "%-26s %-22s %-14s %-14s %8s %8s  %-8s ", ArrangementLabel(row).c_str(),
              CallName(row).c_str(), SeenCodeName(row.due), SeenCodeName(row.shown.seen.code),
              Milliseconds(row.shown.afterMs, false).c_str(),
-             Milliseconds(row.shown.holdMs, row.shown.stillShown).c_str(), row.shown.restored ? "yes" : "NO");
+             Milliseconds(row.shown.holdMs, row.shown.stillShown).c_str(),
+             !row.written ? "-" : row.shown.restored ? "yes" : "NO");
     return text + Verdict(row.shown.problems);
 }
 

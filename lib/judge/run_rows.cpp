@@ -98,7 +98,54 @@ RunRow RowFrom(const json& object)
     return row;
 }
 
+// In the order of StepAt.
+const char* const StepAtWords[] = {"before", "in", "after"};
+static_assert(sizeof(StepAtWords) / sizeof(StepAtWords[0]) == StepAtCount, "a word for every StepAt");
+
+json StepJson(const RunStep& step)
+{
+    return {
+        {"doing", step.doing},
+        {"at", StepAtWords[step.at]},
+        {"call", step.exportId >= 0 ? json(HostExports[step.exportId].name) : json(nullptr)},
+        {"plugin_called", step.pluginCalled},
+    };
+}
+
+RunStep StepFrom(const json& object)
+{
+    RunStep step;
+    step.doing = object.at("doing").get<std::string>();
+    const std::string at = object.at("at").get<std::string>();
+    int word = 0;
+    while (word < StepAtCount && at != StepAtWords[word])
+        ++word;
+    if (word == StepAtCount)
+        throw std::invalid_argument("at is " + object.at("at").dump());
+    step.at = StepAt(word);
+    const json& call = object.at("call");
+    if (!call.is_null()) {
+        step.exportId = FindExport(call.get<std::string>().c_str());
+        if (step.exportId < 0)
+            throw std::invalid_argument("no export is named " + call.dump());
+    }
+    step.pluginCalled = object.at("plugin_called").get<bool>();
+    if (step.at == StepIn && (step.exportId < 0 || !step.doing.empty()))
+        throw std::invalid_argument("in the plug-in's call of no export, or in a step of its own too");
+    return step;
+}
+
 }  // namespace
+
+std::string StepText(const RunStep& step)
+{
+    if (step.at == StepIn)
+        return std::string("in ") + HostExports[step.exportId].name;
+    std::string text = "in " + step.doing;
+    if (step.exportId >= 0)
+        text += std::string(", ") + StepAtWords[step.at] + " " + HostExports[step.exportId].name;
+    return text;
+}
 
 std::string Verdict(const std::string& problems)
 {
@@ -126,16 +173,17 @@ RunRow RowOfCall(double atMs, int exportId, uint32_t slot, const Expectation& ex
     return row;
 }
 
-std::string RunRowsJson(const std::vector<RunRow>& rows)
+std::string RunRowsJson(const std::vector<RunRow>& rows, const RunStep& step)
 {
     json list = json::array();
     for (const RunRow& row : rows)
         list.push_back(RowJson(row));
-    const json file = {{"format", RunRowsFormat}, {"version", int(RunRowsVersion)}, {"rows", list}};
+    const json file = {
+        {"format", RunRowsFormat}, {"version", int(RunRowsVersion)}, {"step", StepJson(step)}, {"rows", list}};
     return file.dump(1, ' ', false, json::error_handler_t::replace) + "\n";
 }
 
-bool ReadRunRowsJson(const std::string& text, std::vector<RunRow>* rows, std::string* error)
+bool ReadRunRowsJson(const std::string& text, std::vector<RunRow>* rows, std::string* error, RunStep* step)
 {
     rows->clear();
     const json file = json::parse(text, nullptr, false);
@@ -151,6 +199,14 @@ bool ReadRunRowsJson(const std::string& text, std::vector<RunRow>* rows, std::st
     const json& list = file.contains("rows") ? file["rows"] : json();
     if (!list.is_array()) {
         *error = "no list of rows";
+        return false;
+    }
+    try {
+        const RunStep read = StepFrom(file.contains("step") ? file["step"] : json());
+        if (step != nullptr)
+            *step = read;
+    } catch (const std::exception& e) {
+        *error = std::string("its step: ") + e.what();
         return false;
     }
     for (size_t i = 0; i < list.size(); ++i) {

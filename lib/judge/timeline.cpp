@@ -51,6 +51,8 @@ void DrawRowNumbers(HDC dc, uint32_t top, uint32_t rows)
         PutText(dc, Margin, int(top + row * RowHeight), std::to_string(row), RGB(160, 160, 160));
 }
 
+}  // namespace
+
 // The picture drawn with GDI in a DIB section, and its pixels taken out of it.
 bool DrawTimeline(const std::string& title, const std::vector<TimelineBand>& bands, RgbImage* image)
 {
@@ -85,8 +87,6 @@ bool DrawTimeline(const std::string& title, const std::vector<TimelineBand>& ban
     DibToRgb(bits, size_t(PictureWidth) * height, &image->pixels);
     return true;
 }
-
-}  // namespace
 
 bool WriteTimeline(const std::string& path, const std::string& title, const std::vector<TimelineBand>& bands)
 {

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "cable/code_decoder.h"
+#include "cable/image_file.h"
 
 struct TimelineBand {
     std::string label;
@@ -15,5 +16,8 @@ struct TimelineBand {
     uint32_t rows = 0;
 };
 
+// The picture as an image: the title at its top, then the bands. False if
+// the system cannot draw it.
+bool DrawTimeline(const std::string& title, const std::vector<TimelineBand>& bands, RgbImage* image);
 // Writes a PNG; makes the folders on the way. False if it cannot be written.
 bool WriteTimeline(const std::string& path, const std::string& title, const std::vector<TimelineBand>& bands);

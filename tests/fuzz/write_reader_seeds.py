@@ -110,7 +110,9 @@ def run_row(export, code_seen, seen, problems="", due="StartCode", after=12.5, h
 
 
 ROWS = {
-    "every-code": {"format": "k2vhost rows", "version": 1, "rows": [
+    "every-code": {"format": "k2vhost rows", "version": 1, "step": {
+        "doing": "reading its watcher's log", "at": "after", "call": "K2V_DDPreDeinitialize", "plugin_called": True},
+        "rows": [
         run_row("K2V_DDPostInitialize", "nothing", "nothing", due="nothing", after=None, hold=None,
                 note="nothing due: a hook that paints nothing"),
         run_row("K2V_DDPostStart", "StartCode", "StartCode scaled 1.35x"),
@@ -122,7 +124,9 @@ ROWS = {
                 "StartCode stretched 1.5x: the host's window is scaled for DPI"),
         run_row("K2V_DDPreDeinitialize", "unreadable", "unreadable the band ends at row 18",
                 "showed unreadable, expected StopCode", due="StopCode")]},
-    "no-rows": {"format": "k2vhost rows", "version": 1, "rows": []},
+    "no-rows": {"format": "k2vhost rows", "version": 1, "step": {
+        "doing": "its own read of the front buffer", "at": "before", "call": "K2V_DDPostInitialize",
+        "plugin_called": False}, "rows": []},
 }
 
 

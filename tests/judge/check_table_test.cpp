@@ -146,38 +146,95 @@ TEST(CheckTable, EachRowOfARunIsTakenOnItsOwnCall)
         row.problems = i == 2 || i == 3 || i == 4 ? "failed" : "";
         written.push_back(row);
     }
-    ASSERT_TRUE(ReadRunRowsJson(RunRowsJson(written), &written, &error)) << error;
-    const auto ended = [](const char* call) { return std::string("crashed in ") + call; };
+    ArrangementRun run;
+    ASSERT_TRUE(ReadRunRowsJson(RunRowsJson(written), &run.rows, &error)) << error;
+    run.rowsRead = true;
+    run.exitCode = 0xC0000005;
+    run.step = {"", PostStart, StepIn, true};
 
     std::vector<CheckRow> rows;
-    TakeArrangementRows("exclusive", true, calls, written, ended, &rows);
+    TakeArrangementRows("exclusive", true, calls, run, &rows);
     // Every call but the first is due a code, or failed.
     ASSERT_EQ(rows.size(), calls.size() - 1);
     for (size_t i = 0; i < rows.size(); ++i) {
         EXPECT_EQ(rows[i].shown.exportId, calls[i + 1].exportId) << i;
         EXPECT_EQ(DecodedText(rows[i].shown.seen), seen[i + 1]) << i;
         EXPECT_EQ(rows[i].arrangement, "exclusive");
+        EXPECT_TRUE(rows[i].written);
     }
     EXPECT_EQ(rows[0].due, SeenStartCode);
     EXPECT_EQ(rows[4].due, SeenStopCode);
     EXPECT_EQ(rows[6].due, SeenStopCode);
 
     rows.clear();
-    TakeArrangementRows("popup", false, calls, std::vector<RunRow>(written.begin(), written.begin() + 3), ended,
-                        &rows);
+    run.rows.resize(3);
+    TakeArrangementRows("popup", false, calls, run, &rows);
     ASSERT_EQ(rows.size(), 3u);
     EXPECT_EQ(rows[2].shown.exportId, calls[3].exportId);
-    EXPECT_EQ(rows[2].shown.problems, "crashed in K2V_DDPostStart");
+    EXPECT_EQ(rows[2].shown.problems, "crashed in K2V_DDPostStart: exception 0xC0000005");
+    EXPECT_FALSE(rows[2].written);
+    EXPECT_NE(CheckRowText(rows[2]).find(" -        -  -        FAIL: crashed in"), std::string::npos)
+        << CheckRowText(rows[2]);
+    EXPECT_TRUE(nlohmann::json::parse(CheckJson(CheckRun{"", 96, rows, false}))["rows"][2]["restored"].is_null());
     EXPECT_EQ(rows[2].due, SeenStartCode) << "due again after the pause";
     EXPECT_FALSE(rows[2].dpiAware);
 
     rows.clear();
-    std::swap(written[2], written[3]);
-    TakeArrangementRows("windowed", true, calls, written, ended, &rows);
+    ASSERT_TRUE(ReadRunRowsJson(RunRowsJson(written), &run.rows, &error)) << error;
+    std::swap(run.rows[2], run.rows[3]);
+    TakeArrangementRows("windowed", true, calls, run, &rows);
     ASSERT_EQ(rows.size(), 2u);
     EXPECT_EQ(rows[1].shown.exportId, calls[2].exportId);
     EXPECT_EQ(rows[1].shown.problems, "its rows do not follow its scenario: row 3 is of K2V_DDPostStart 0, the call "
                                       "K2V_DDPrePause 0");
+}
+
+// A run that ended before its row says in whose step: a crash in the
+// plug-in's call is the plug-in's; one in k2vhost's own step is k2vhost's,
+// and says whether the plug-in had been called at all; a run that hung, or
+// that could not go on, or wrote nothing, says so.
+TEST(CheckTable, ARunThatEndedSaysInWhoseStep)
+{
+    const RunStep inThePlugin = {"", PostStart, StepIn, true};
+    const RunStep readBeforeAnyCall = {"its own read of the front buffer", PostInitialize, StepBefore, false};
+    const RunStep judgingAfterACall = {"reading its watcher's log", PrePause, StepAfter, true};
+    const struct {
+        const char* name;
+        bool rowsRead, ended;
+        uint32_t exitCode;
+        RunStep step;
+        const char* lastError;
+        const char* cause;
+    } cases[] = {
+        {"a crash in the plug-in's call", true, true, 0xC0000005, inThePlugin, "",
+         "crashed in K2V_DDPostStart: exception 0xC0000005"},
+        {"a crash in k2vhost's read before any call", true, true, 0xC0000005, readBeforeAnyCall, "",
+         "k2vhost crashed in its own read of the front buffer, before K2V_DDPostInitialize: exception 0xC0000005; "
+         "the plug-in was not called"},
+        {"a crash in k2vhost's step after a call", true, true, 0xC00000FD, judgingAfterACall, "",
+         "k2vhost crashed in reading its watcher's log, after K2V_DDPrePause: exception 0xC00000FD"},
+        {"a hang in the plug-in's call", true, false, 1, inThePlugin, "",
+         "did not end within 60 s, in K2V_DDPostStart, and was ended"},
+        {"a run that said why it could not go on", true, true, 2, judgingAfterACall, "its watcher ended",
+         "its watcher ended"},
+        {"a run that ended quietly", true, true, 3, readBeforeAnyCall, "",
+         "ended in its own read of the front buffer, before K2V_DDPostInitialize with exit code 3; the plug-in was "
+         "not called"},
+        {"a crash before anything was written", false, true, 0xC0000005, RunStep(), "",
+         "crashed before it wrote where it was: exception 0xC0000005"},
+    };
+    for (const auto& c : cases) {
+        ArrangementRun run;
+        run.rowsRead = c.rowsRead;
+        run.ended = c.ended;
+        run.exitCode = c.exitCode;
+        run.step = c.step;
+        run.lastError = c.lastError;
+        EXPECT_EQ(EndedBefore(run), c.cause) << c.name;
+    }
+    ArrangementRun unreadable;
+    unreadable.rowsError = "rows.json: not JSON";
+    EXPECT_EQ(EndedBefore(unreadable), "its rows cannot be read: rows.json: not JSON");
 }
 
 }  // namespace

@@ -92,6 +92,50 @@ TEST(RunRows, ARowOfEveryCodeAndCauseReadsBackAsWritten)
     EXPECT_TRUE(read.empty()) << "a run ended before its first row";
 }
 
+// Where the run was when it wrote its rows reads back as it was written,
+// and says in whose step a run that ended there ended.
+TEST(RunRows, TheRunsStepReadsBackAsWritten)
+{
+    const struct {
+        RunStep step;
+        const char* text;
+    } cases[] = {
+        {{"its set-up of the display", PostInitialize, StepBefore, false},
+         "in its set-up of the display, before K2V_DDPostInitialize"},
+        {{"", InterlaceReversed, StepIn, true}, "in K2V_DDInterlaceReversed"},
+        {{"reading its watcher's log", PrePause, StepAfter, true},
+         "in reading its watcher's log, after K2V_DDPrePause"},
+        {{"its set-up of the display", -1, StepBefore, false}, "in its set-up of the display"},
+    };
+    for (const auto& c : cases) {
+        std::vector<RunRow> rows;
+        RunStep read;
+        std::string error;
+        ASSERT_TRUE(ReadRunRowsJson(RunRowsJson({}, c.step), &rows, &error, &read)) << error;
+        EXPECT_EQ(read.doing, c.step.doing) << c.text;
+        EXPECT_EQ(read.exportId, c.step.exportId) << c.text;
+        EXPECT_EQ(read.at, c.step.at) << c.text;
+        EXPECT_EQ(read.pluginCalled, c.step.pluginCalled) << c.text;
+        EXPECT_EQ(StepText(read), c.text);
+    }
+    const std::string good = RunRowsJson({}, {"", PostStart, StepIn, true});
+    const std::pair<std::string, std::string> bads[] = {
+        {"\"at\": \"in\"", "\"at\": \"during\""},
+        {"\"call\": \"K2V_DDPostStart\"", "\"call\": null"},
+        {"\"doing\": \"\"", "\"doing\": \"drawing\""},
+    };
+    for (const auto& bad : bads) {
+        std::string text = good;
+        const size_t at = text.find(bad.first);
+        ASSERT_NE(at, std::string::npos) << bad.first << " in " << good;
+        text.replace(at, bad.first.size(), bad.second);
+        std::vector<RunRow> rows;
+        std::string error;
+        EXPECT_FALSE(ReadRunRowsJson(text, &rows, &error)) << bad.second;
+        EXPECT_EQ(error.rfind("its step: ", 0), 0u) << error;
+    }
+}
+
 // The row the run writes of a judged call shows the times the table shows:
 // a delay only from the screen's log, neither for no code.
 TEST(RunRows, ACallsRowShowsTheTimesTheLogCanTell)

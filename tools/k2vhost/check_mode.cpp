@@ -18,6 +18,7 @@
 #include "support/win32/child_process.h"
 #include "judge/check_table.h"
 #include "judge/expectations.h"
+#include "judge/timeline.h"
 
 namespace {
 
@@ -115,39 +116,32 @@ std::string ArrangementArguments(const Arrangement& arrangement, bool dpiAware, 
     return arguments;
 }
 
-// Why a run ended before the row of `call`: a crash is the exception that
-// ended it, a run that could not go on says so itself.
-std::string EndedBefore(const CheckRunResult& result, const char* call)
+// The runs' pictures one under another; a run that made none has no part.
+// Each part under a title of its arrangement's, as the rows name it: the
+// run's own title names its host's target alone.
+struct CheckPicture {
+    std::string title;  // "popup", "exclusive (DPI unaware)"
+    std::string path;
+};
+
+void Append(const RgbImage& part, RgbImage* whole)
 {
-    char text[160];
-    if (!result.rowsError.empty())
-        return "its rows cannot be read: " + result.rowsError;
-    if (!result.ended)
-        snprintf(text, sizeof(text), "did not end within %u s, in %s, and was ended",
-                 unsigned(ArrangementEndsWithinMs / 1000), call);
-    else if (result.exitCode >= 0xC0000000)
-        snprintf(text, sizeof(text), "crashed in %s: exception 0x%08lX", call,
-                 static_cast<unsigned long>(result.exitCode));
-    else if (!result.lastError.empty())
-        return result.lastError;
-    else
-        snprintf(text, sizeof(text), "ended in %s with exit code %lu", call,
-                 static_cast<unsigned long>(result.exitCode));
-    return text;
+    whole->width = part.width;
+    whole->height += part.height;
+    whole->pixels.insert(whole->pixels.end(), part.pixels.begin(), part.pixels.end());
 }
 
-// The runs' pictures one under another; a run that made none has no part.
-bool WriteCheckPicture(const std::string& path, const std::vector<std::string>& pictures)
+bool WriteCheckPicture(const std::string& path, const std::vector<CheckPicture>& pictures)
 {
     RgbImage whole;
-    for (const std::string& picture : pictures) {
-        RgbImage part;
+    for (const CheckPicture& picture : pictures) {
+        RgbImage title, part;
         std::string error;
-        if (!LoadRgbImage(picture, &part, &error) || (whole.width != 0 && part.width != whole.width))
+        if (!LoadRgbImage(picture.path, &part, &error) || !DrawTimeline(picture.title, {}, &title) ||
+            part.width != title.width)
             continue;
-        whole.width = part.width;
-        whole.height += part.height;
-        whole.pixels.insert(whole.pixels.end(), part.pixels.begin(), part.pixels.end());
+        Append(title, &whole);
+        Append(part, &whole);
     }
     return whole.height > 0 && SavePng(path, whole);
 }
@@ -169,7 +163,7 @@ bool HostsArrangementsPassed(const std::vector<CheckRow>& rows)
 }
 
 bool PlayArrangement(const Arrangement& arrangement, bool dpiAware, const CheckOptions& options, CheckRun* run,
-                     std::vector<std::string>* pictures)
+                     std::vector<CheckPicture>* pictures)
 {
     const std::string folder = options.out + "\\" + arrangement.folder + (dpiAware ? "" : "-unaware") + "\\";
     std::vector<ScenarioCall> calls;
@@ -189,16 +183,18 @@ bool PlayArrangement(const Arrangement& arrangement, bool dpiAware, const CheckO
     if (result.interrupted)
         return true;
     const size_t first = run->rows.size();
-    TakeArrangementRows(arrangement.name, dpiAware, calls, result.rows,
-                        [&](const char* call) { return EndedBefore(result, call); }, &run->rows);
+    TakeArrangementRows(arrangement.name, dpiAware, calls, result, &run->rows);
     for (size_t i = first; i < run->rows.size(); ++i)
         printf("%s\n", CheckRowText(run->rows[i]).c_str());
     fflush(stdout);
-    pictures->push_back(folder + "timeline.png");
+    CheckRow labelled;
+    labelled.arrangement = arrangement.name;
+    labelled.dpiAware = dpiAware;
+    pictures->push_back({ArrangementLabel(labelled), folder + "timeline.png"});
     return true;
 }
 
-int WriteResults(const CheckOptions& options, const CheckRun& run, const std::vector<std::string>& pictures)
+int WriteResults(const CheckOptions& options, const CheckRun& run, const std::vector<CheckPicture>& pictures)
 {
     const std::string text = options.out + "\\check.txt", json = options.out + "\\check.json",
                       picture = options.out + "\\check.png";
@@ -241,7 +237,7 @@ int RunCheck(int argc, char** argv, const char* defaultDll)
     printf("k2vhost check: %s, the desktop at %u DPI; each arrangement's run in %s\n", options.dll.c_str(),
            run.desktopDpi, options.out.c_str());
     printf("%s\n", CheckHeader().c_str());
-    std::vector<std::string> pictures;
+    std::vector<CheckPicture> pictures;
     for (const bool dpiAware : {true, false}) {
         if (!dpiAware && run.desktopDpi <= 96)
             break;

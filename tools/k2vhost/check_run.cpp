@@ -38,7 +38,10 @@ void WaitForTheRun(HANDLE job, HANDLE process, CheckRunResult* result)
 void ReadRows(const std::string& path, CheckRunResult* result)
 {
     std::string text;
-    if (ReadWholeFile(path, &text) && !ReadRunRowsJson(text, &result->rows, &result->rowsError))
+    if (!ReadWholeFile(path, &text))
+        return;
+    result->rowsRead = ReadRunRowsJson(text, &result->rows, &result->rowsError, &result->step);
+    if (!result->rowsRead)
         result->rowsError = path + ": " + result->rowsError;
 }
 
@@ -72,7 +75,9 @@ bool RunCheckArrangement(const std::string& arguments, const std::string& folder
             return false;
     }
     WaitForTheRun(job.handle, process.handle, result);
-    GetExitCodeProcess(process.handle, &result->exitCode);
+    DWORD exitCode = 0;
+    GetExitCodeProcess(process.handle, &exitCode);
+    result->exitCode = exitCode;
     ReadRows(rowsPath, result);
     result->lastError = LastK2vhostLine(errPath);
     return true;

@@ -9,16 +9,9 @@
 #include <string>
 #include <vector>
 
-#include "judge/run_rows.h"
+#include "judge/check_table.h"
 
-struct CheckRunResult {
-    std::vector<RunRow> rows;   // as it wrote them (rows.json), in the scenario's order
-    std::string rowsError;      // why its rows could not be read, when they could not
-    bool ended = true;          // false: it did not end in time and was ended
-    bool interrupted = false;   // the check was interrupted during it; it was ended
-    DWORD exitCode = 0;
-    std::string lastError;      // its last "k2vhost: ..." line on its standard error
-};
+typedef ArrangementRun CheckRunResult;
 
 // Runs `k2vhost.exe ARGUMENTS`, its standard output and error written into
 // `folder` (out.txt, err.txt), and reads the rows it wrote there as data
@@ -35,7 +28,7 @@ bool WasInterrupted();
 
 enum : DWORD {
     // How long an arrangement's run may take before it is ended.
-    ArrangementEndsWithinMs = 60000,
+    ArrangementEndsWithinMs = ArrangementEndsWithinS * 1000,
     // An interrupted run's own end: on the same console it had the Ctrl+C
     // too, and ends as a k2vhost alone would; one still running is ended.
     InterruptedRunEndsWithinMs = 2000,

@@ -49,6 +49,55 @@ std::string InHostAccount(const HostDisplay& display, Place place, const ScreenC
     return account;
 }
 
+// The run's rows and where it is, written together whenever either changes
+// (rows.json beside the picture).
+struct RunRecord {
+    std::string path;
+    std::vector<RunRow> rows;
+    RunStep step;
+};
+
+bool WriteRecord(const RunRecord& record, std::string* error)
+{
+    if (WriteWholeFile(record.path, RunRowsJson(record.rows, record.step)))
+        return true;
+    *error = "cannot write " + record.path;
+    return false;
+}
+
+// Before each of its own steps: where the run is, so that a run that ends
+// there says whose step it was. A step that cannot be written is told by
+// the next row's write, which ends the run.
+void Enter(RunRecord* record, const std::string& doing)
+{
+    record->step.doing = doing;
+    if (record->step.at == StepIn)
+        record->step.at = StepAfter;
+    std::string error;
+    WriteRecord(*record, &error);
+}
+
+void EnterThePluginsCall(RunRecord* record)
+{
+    record->step.doing.clear();
+    record->step.at = StepIn;
+    std::string error;
+    WriteRecord(*record, &error);
+    record->step.pluginCalled = true;
+}
+
+// The surface its own reads are of, as a step names it: "its own read of
+// the front buffer".
+std::string OwnRead(const HostDisplay& display, const char* read = "read")
+{
+    const char* surface = display.layout == LayoutFullscreenFlip ? "front buffer"
+                          : display.layout == LayoutOffscreen    ? "off-screen surface"
+                                                                 : "primary";
+    return std::string("its own ") + read + " of the " + surface;
+}
+
+const char DrawingItsPicture[] = "drawing its picture";
+
 struct Screen {
     std::string logPath, snapshotsPath;
     ScreenLog log;
@@ -92,27 +141,36 @@ struct CallRecord {
 // reads sampled around it when asked, and judged), then the band as the
 // call left it in memory.
 void MakeCall(const HostPlugin& plugin, const ScenarioCall& call, Place place, bool readInHost, HostDisplay* display,
-              CallRecord* record)
+              RunRecord* run, CallRecord* record)
 {
+    run->step.exportId = call.exportId;
+    run->step.at = StepBefore;
+    Enter(run, DrawingItsPicture);
     ShowFrame(display);
     ShowFramesFor(display, FrameSettlesMs);
+    Enter(run, OwnRead(*display));
     ReadBandBytes(*display, &record->before);
 
     record->readInHost = readInHost;
     uint32_t queueValue = UntouchedQueueValue;
-    if (readInHost)
+    if (readInHost) {
+        Enter(run, "the start of " + OwnRead(*display, "reads"));
         StartCallSampling(&record->hostReads, display, place);
+    }
+    EnterThePluginsCall(run);
     record->startUs = UnixMicrosecondsNow();
     LARGE_INTEGER start, end;
     QueryPerformanceCounter(&start);
     record->observed.result = CallPlugin(plugin, call, display->target, display->target, &queueValue);
     QueryPerformanceCounter(&end);
     if (readInHost) {
+        Enter(run, "the end of " + OwnRead(*display, "reads"));
         StopCallSampling(&record->hostReads);
         record->inHost = JudgeScreen(record->hostReads.log, record->startUs, record->hostReads.stoppedUs);
     }
     record->observed.callMs = MillisecondsBetween(start, end);
     record->observed.queueValueCleared = queueValue == 0;
+    Enter(run, OwnRead(*display));
     ReadBandBytes(*display, &record->after);
 }
 
@@ -139,15 +197,17 @@ bool JudgeOnTheScreen(const HostDisplay& display, Place place, Screen* screen, C
 // the off-screen surface, which no one sees: their message handling would
 // change what the screen shows.
 bool Observe(const HostPlugin& plugin, const ScenarioCall& call, Place place, Judging judging, HostDisplay* display,
-             Screen* screen, CallRecord* record, std::string* error)
+             Screen* screen, RunRecord* run, CallRecord* record, std::string* error)
 {
     const bool readInHost = judging == JudgedOnHostReads || (display->layout == LayoutOffscreen && place == OnSurface);
-    MakeCall(plugin, call, place, readInHost, display, record);
+    MakeCall(plugin, call, place, readInHost, display, run, record);
+    Enter(run, DrawingItsPicture);
     ShowFramesFor(display, ScreenSettlesMs);
     if (judging == JudgedOnHostReads) {
         TakeScreenCall(record->inHost, LogOfTheHostsReads, &record->observed);
         return true;
     }
+    Enter(run, "reading its watcher's log");
     return JudgeOnTheScreen(*display, place, screen, record, error);
 }
 
@@ -177,10 +237,12 @@ void PrintWhatIsJudged(const HostDisplay& display, const RunOptions& options)
 
 // Under Wine the first lock of a windowed primary fetches it from the
 // screen and shows it black for a moment; that happens here, not in a call.
-void LetTheDisplaySettle(HostDisplay* display)
+void LetTheDisplaySettle(HostDisplay* display, RunRecord* run)
 {
     std::vector<uint8_t> firstRead;
+    Enter(run, OwnRead(*display));
     ReadBandBytes(*display, &firstRead);
+    Enter(run, DrawingItsPicture);
     ShowFrame(display);
     ShowFramesFor(display, DisplaySettlesMs);
 }
@@ -188,19 +250,9 @@ void LetTheDisplaySettle(HostDisplay* display)
 struct PlayedRun {
     Screen screen;
     RunBands bands;
-    std::string rowsPath;
-    std::vector<RunRow> rows;
+    RunRecord record;  // the rows so far, as data: a run ended in a call has those before it
     int failures = 0;
 };
-
-// The rows so far, as data: a run ended in a call has those before it.
-bool WriteRows(const PlayedRun& run, std::string* error)
-{
-    if (WriteWholeFile(run.rowsPath, RunRowsJson(run.rows)))
-        return true;
-    *error = "cannot write " + run.rowsPath;
-    return false;
-}
 
 // Every call in turn, its row printed and written as soon as it is judged.
 bool PlayCalls(const HostPlugin& plugin, const std::vector<ScenarioCall>& calls, Judging judging,
@@ -209,24 +261,22 @@ bool PlayCalls(const HostPlugin& plugin, const std::vector<ScenarioCall>& calls,
     SlotModel slots;
     LARGE_INTEGER origin, now;
     QueryPerformanceCounter(&origin);
-    if (!WriteRows(*run, error))
-        return false;
     printf("%s\n", TableHeader().c_str());
     for (const ScenarioCall& call : calls) {
         const Expectation expected = ExpectCall(call, &slots);
         QueryPerformanceCounter(&now);
         const double atMs = MillisecondsBetween(origin, now);
         CallRecord record;
-        if (!Observe(plugin, call, expected.place, judging, display, &run->screen, &record, error)) {
+        if (!Observe(plugin, call, expected.place, judging, display, &run->screen, &run->record, &record, error)) {
             *error = std::string("during ") + HostExports[call.exportId].name + ": " + *error;
             return false;
         }
         const std::string problems = Judge(expected, record.observed);
         run->failures += problems.empty() ? 0 : 1;
-        run->rows.push_back(RowOfCall(atMs, call.exportId, call.slot, expected, record.observed, problems));
-        printf("%s\n", TableRow(run->rows.back()).c_str());
+        run->record.rows.push_back(RowOfCall(atMs, call.exportId, call.slot, expected, record.observed, problems));
+        printf("%s\n", TableRow(run->record.rows.back()).c_str());
         fflush(stdout);
-        if (!WriteRows(*run, error))
+        if (!WriteRecord(run->record, error))
             return false;
         AddBands(atMs, call, expected, judging, record, problems, &run->bands);
     }
@@ -292,14 +342,18 @@ bool PlayOnTheDisplay(const HostPlugin& plugin, const std::vector<ScenarioCall>&
     HostDisplay display;
     OwnWatcher watcher;
     std::string error;
-    if (!OpenDisplay(options.layout, &display, &error))
+    run->record.step.exportId = calls.empty() ? -1 : calls.front().exportId;
+    run->record.step.doing = "its set-up of the display";
+    if (!WriteRecord(run->record, &error) || !OpenDisplay(options.layout, &display, &error))
         return RunCannotGoOn(error);
+    Enter(&run->record, "the start of its watcher");
     if (!TakeTheScreen(options, &watcher, &run->screen))
         return false;
     PrintWhatIsJudged(display, options);
-    LetTheDisplaySettle(&display);
+    LetTheDisplaySettle(&display, &run->record);
     if (!PlayCalls(plugin, calls, options.judging, &display, run, &error))
         return RunCannotGoOn(error);
+    Enter(&run->record, "the end of its watcher");
     return run->screen.watcher == nullptr || EndOwnWatch(&run->screen);
 }
 
@@ -308,8 +362,8 @@ bool PlayOnTheDisplay(const HostPlugin& plugin, const std::vector<ScenarioCall>&
 int RunScenario(const HostPlugin& plugin, const std::vector<ScenarioCall>& calls, const RunOptions& options)
 {
     PlayedRun run;
-    run.rowsPath = FolderOf(options.picturePath) + RunRowsFileName;
-    MakeFoldersFor(run.rowsPath);
+    run.record.path = FolderOf(options.picturePath) + RunRowsFileName;
+    MakeFoldersFor(run.record.path);
     if (!PlayOnTheDisplay(plugin, calls, options, &run))
         return ExitCannotRun;
     RunEnding ending;

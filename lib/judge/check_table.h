@@ -12,7 +12,7 @@
 #include "model/scenario.h"
 
 struct CheckRow {
-    std::string arrangement;  // "exclusive", "flip chain", "windowed", "nowindow", "offscreen", "popup"
+    std::string arrangement;  // "exclusive", "flip-chain", "windowed", "nowindow", "offscreen", "popup"
     bool dpiAware = true;
     SeenCode due = SeenNothing;
     // As the arrangement's run wrote it; a run that ended before its row

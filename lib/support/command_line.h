@@ -151,11 +151,13 @@ inline CLI::Validator WholeNumber(bool signedToo = false)
 }
 
 // One of the names, said in the message.
-inline CLI::Validator OneOf(const std::vector<std::string>& names)
+// `alsoTaken`: names still read but no longer listed (an old name of one).
+inline CLI::Validator OneOf(const std::vector<std::string>& names, const std::vector<std::string>& alsoTaken = {})
 {
     return CLI::Validator(
-        [names](std::string& text) {
-            if (std::find(names.begin(), names.end(), text) != names.end())
+        [names, alsoTaken](std::string& text) {
+            if (std::find(names.begin(), names.end(), text) != names.end() ||
+                std::find(alsoTaken.begin(), alsoTaken.end(), text) != alsoTaken.end())
                 return std::string();
             std::string list;
             for (const std::string& name : names)

@@ -45,7 +45,7 @@ TEST(CheckTable, TheLastLineNamesTheArrangementsWhoseEveryRowPassed)
          {Row("windowed", true, "ok"), Row("windowed", false, "FAIL: StartCode stretched 1.5x"),
           Row("popup", false, "ok")},
          "windowed, popup (DPI unaware)"},
-        {"none", {Row("flip chain", true, "FAIL: crashed in K2V_DDPostInitialize: exception 0xC0000005")},
+        {"none", {Row("flip-chain", true, "FAIL: crashed in K2V_DDPostInitialize: exception 0xC0000005")},
          "none of them"},
     };
     const std::string start = "a host on this machine gets its codes to the screen in: ";
@@ -57,7 +57,7 @@ TEST(CheckTable, TheLastLineNamesTheArrangementsWhoseEveryRowPassed)
 // due and seen, the times as the run's own table does, and the verdict.
 TEST(CheckTable, ARowSaysTheArrangementTheCodesAndTheVerdict)
 {
-    CheckRow crashed = Row("flip chain", false, "FAIL: crashed in K2V_DDPostInitialize: exception 0xC0000005");
+    CheckRow crashed = Row("flip-chain", false, "FAIL: crashed in K2V_DDPostInitialize: exception 0xC0000005");
     crashed.due = SeenNothing;
     crashed.shown = RunRow();
     crashed.shown.exportId = PostInitialize;
@@ -69,7 +69,7 @@ TEST(CheckTable, ARowSaysTheArrangementTheCodesAndTheVerdict)
     EXPECT_EQ(CheckRowText(Row("exclusive", true, "ok")),
               "exclusive                  K2V_DDPostStart        StartCode      StartCode          3 ms  1502 ms  "
               "yes      ok");
-    EXPECT_EQ(CheckRowText(crashed), "flip chain (DPI unaware)   K2V_DDPostInitialize   nothing        nothing      "
+    EXPECT_EQ(CheckRowText(crashed), "flip-chain (DPI unaware)   K2V_DDPostInitialize   nothing        nothing      "
                                      "         -        -  yes      FAIL: crashed in K2V_DDPostInitialize: exception "
                                      "0xC0000005");
     EXPECT_EQ(CheckRowText(stillUp), "windowed                   K2V_DDPostStart        StartCode      StartCode    "

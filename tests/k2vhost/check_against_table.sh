@@ -33,7 +33,7 @@ grep -q "the desktop at $dpi DPI" out.txt || { echo "FAILED: the desktop is not 
 expected_status=$(python3 -c '
 import json, sys
 rows = json.load(open(sys.argv[1]))["rows"]
-used = ("exclusive", "flip chain", "windowed", "popup")
+used = ("exclusive", "flip-chain", "windowed", "popup")
 print(int(any(row["dpi_aware"] and row["arrangement"] in used and not row["passed"] for row in rows)))' check/check.json)
 [ "$status" -eq "$expected_status" ] || { echo "FAILED: exit status $status, expected $expected_status"; failed=1; }
 python3 "$here/platform_table.py" compare "$root/docs/platform-table.md" check/check.json "$wine_version" \

@@ -74,7 +74,7 @@ passes)
      grep -qE "couldn't load libXi|XInput 2.0 not available|XInput2 not supported" errors.txt; then
     fail "Wine 10 has no XInput2: the root lacks wine32's X libraries (script/wine10-root)"
   fi
-  grep -q "target fullscreen, .* judged on the screen" console.txt || fail "not judged on the screen in full screen"
+  grep -q "target exclusive, .* judged on the screen" console.txt || fail "not judged on the screen in full screen"
   grep -qE "^k2vhost: DPI aware (by SetProcessDpiAwarenessContext|already); the desktop at 96 DPI$" console.txt ||
     fail "not DPI aware per monitor"
   [ "$(run_rows count)" -eq 27 ] || fail "expected 27 rows"
@@ -94,9 +94,9 @@ flip)
       "after a flip; the flip chain runs under Wine's OpenGL renderer here"
     export WINE_D3D_CONFIG=renderer=gl
   fi
-  run_host_watched --dll "$input" --target fullscreen-flip --scenario short.txt --picture timeline.png
+  run_host_watched --dll "$input" --target flip-chain --scenario short.txt --picture timeline.png
   [ "$status" -eq 0 ] || fail "exit status $status"
-  grep -q "target fullscreen-flip, .* judged on the screen" console.txt || fail "not judged on the screen with a flip chain"
+  grep -q "target flip-chain, .* judged on the screen" console.txt || fail "not judged on the screen with a flip chain"
   [ "$(run_rows failed)" -eq 0 ] || fail "a verdict is not ok"
   [ "$(codes_seen)" = "StartCode StopCode StopCode" ] || fail "codes seen: $(codes_seen)"
   ;;
@@ -280,7 +280,7 @@ refusals)
     [ "$(cat errors.txt)" = "$says" ] || fail "$args: said '$(cat errors.txt)', expected '$says'"
     [ ! -s console.txt ] || fail "$args: printed more than the refusal"
   done <<'CASES'
---target sideways|k2vhost: --target: 'sideways' is not one of fullscreen, fullscreen-flip, windowed, nowindow, offscreen
+--target sideways|k2vhost: --target: 'sideways' is not one of exclusive, flip-chain, windowed, nowindow, offscreen
 --judge eyes|k2vhost: --judge: 'eyes' is not one of screen, host-reads
 --judge host-reads --screen-log screen.log|k2vhost: --screen-log: a screen's log, not with --judge host-reads
 --dll|k2vhost: --dll: 1 required PATH missing

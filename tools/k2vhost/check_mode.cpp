@@ -14,6 +14,7 @@
 #include "support/win32/folders.h"
 #include "check_run.h"
 #include "exit_status.h"
+#include "host/arrangements.h"
 #include "host/host_plugin.h"
 #include "support/win32/child_process.h"
 #include "judge/check_table.h"
@@ -27,20 +28,23 @@ namespace {
 const char SurfaceCalls[] = "K2V_DDPostInitialize 0\nK2V_DDPostStart 0\nK2V_DDPrePause 0\n";
 const char PopupCalls[] = "K2V_DDPostInitialize 0\nK2V_DDInterlaceStart 0\n";
 
-const struct Arrangement {
-    const char* name;
-    const char* folder;
-    const char* target;
+// Every arrangement of a host, by its name, then the popup over the
+// exclusive primary.
+const struct CheckedArrangement {
+    const char* name;  // its row's, its folder's and its picture's
+    Arrangement target;
     const char* calls;
     bool hostWouldUse;  // the exit status is theirs: the others show what does not work
 } Arrangements[] = {
-    {"exclusive", "exclusive", "fullscreen", SurfaceCalls, true},
-    {"flip chain", "flip-chain", "fullscreen-flip", SurfaceCalls, true},
-    {"windowed", "windowed", "windowed", SurfaceCalls, true},
-    {"nowindow", "nowindow", "nowindow", SurfaceCalls, false},
-    {"offscreen", "offscreen", "offscreen", SurfaceCalls, false},
-    {"popup", "popup", "fullscreen", PopupCalls, true},
+    {ArrangementName(ArrangedExclusive), ArrangedExclusive, SurfaceCalls, true},
+    {ArrangementName(ArrangedFlipChain), ArrangedFlipChain, SurfaceCalls, true},
+    {ArrangementName(ArrangedWindowed), ArrangedWindowed, SurfaceCalls, true},
+    {ArrangementName(ArrangedNoWindow), ArrangedNoWindow, SurfaceCalls, false},
+    {ArrangementName(ArrangedOffscreen), ArrangedOffscreen, SurfaceCalls, false},
+    {"popup", ArrangedExclusive, PopupCalls, true},
 };
+static_assert(sizeof(Arrangements) / sizeof(Arrangements[0]) == ArrangementCount + 1,
+              "every arrangement of a host, and the popup");
 
 struct CheckOptions {
     std::string out, dll, screenLog, screenSnapshots;
@@ -102,11 +106,12 @@ bool IsThePlugin(const std::string& path, std::string* error)
     return true;
 }
 
-std::string ArrangementArguments(const Arrangement& arrangement, bool dpiAware, const CheckOptions& options,
+std::string ArrangementArguments(const CheckedArrangement& arrangement, bool dpiAware, const CheckOptions& options,
                                  const std::string& folder)
 {
-    std::string arguments = "--dll " + Quoted(options.dll) + " --target " + arrangement.target + " --scenario " +
-                            Quoted(folder + "scenario.txt") + " --picture " + Quoted(folder + "timeline.png");
+    std::string arguments = "--dll " + Quoted(options.dll) + " --target " + ArrangementName(arrangement.target) +
+                            " --scenario " + Quoted(folder + "scenario.txt") + " --picture " +
+                            Quoted(folder + "timeline.png");
     if (!dpiAware)
         arguments += " --dpi-unaware";
     if (!options.screenLog.empty())
@@ -148,7 +153,7 @@ bool WriteCheckPicture(const std::string& path, const std::vector<CheckPicture>&
 
 bool HostWouldUse(const CheckRow& row)
 {
-    for (const Arrangement& arrangement : Arrangements)
+    for (const CheckedArrangement& arrangement : Arrangements)
         if (row.arrangement == arrangement.name)
             return arrangement.hostWouldUse && row.dpiAware;
     return false;
@@ -162,10 +167,10 @@ bool HostsArrangementsPassed(const std::vector<CheckRow>& rows)
     return true;
 }
 
-bool PlayArrangement(const Arrangement& arrangement, bool dpiAware, const CheckOptions& options, CheckRun* run,
+bool PlayArrangement(const CheckedArrangement& arrangement, bool dpiAware, const CheckOptions& options, CheckRun* run,
                      std::vector<CheckPicture>* pictures)
 {
-    const std::string folder = options.out + "\\" + arrangement.folder + (dpiAware ? "" : "-unaware") + "\\";
+    const std::string folder = options.out + "\\" + arrangement.name + (dpiAware ? "" : "-unaware") + "\\";
     std::vector<ScenarioCall> calls;
     std::string error;
     ReadScenario(arrangement.calls, &calls, &error);
@@ -241,7 +246,7 @@ int RunCheck(int argc, char** argv, const char* defaultDll)
     for (const bool dpiAware : {true, false}) {
         if (!dpiAware && run.desktopDpi <= 96)
             break;
-        for (const Arrangement& arrangement : Arrangements) {
+        for (const CheckedArrangement& arrangement : Arrangements) {
             if (!PlayArrangement(arrangement, dpiAware, options, &run, &pictures))
                 return ExitCannotRun;
             if (WasInterrupted()) {

@@ -8,7 +8,7 @@
 //
 //   k2vhost check [--out DIR] [--dll PATH] [--screen-log FILE [--screen-snapshots FILE]]
 //
-// 0 when the arrangements a host would use (exclusive, flip chain, windowed,
+// 0 when the arrangements a host would use (exclusive, flip-chain, windowed,
 // popup, each DPI aware) passed, 1 otherwise, 2 for a usage error, a DLL
 // that is missing or is not the plug-in, or results that cannot be written.
 

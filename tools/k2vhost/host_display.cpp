@@ -8,18 +8,6 @@ namespace {
 // popup appears, so both can be seen.
 enum : int { OffscreenWindowY = 40 };
 
-const struct {
-    HostLayout layout;
-    const char* name;
-} LayoutNames[] = {
-    {LayoutFullscreen, "fullscreen"},
-    {LayoutFullscreenFlip, "fullscreen-flip"},
-    {LayoutWindowed, "windowed"},
-    {LayoutNoWindow, "nowindow"},
-    {LayoutOffscreen, "offscreen"},
-};
-static_assert(sizeof(LayoutNames) / sizeof(LayoutNames[0]) == LayoutCount, "a name for every layout");
-
 bool Fail(std::string* error, const char* what, HRESULT result)
 {
     char text[128];
@@ -28,9 +16,9 @@ bool Fail(std::string* error, const char* what, HRESULT result)
     return false;
 }
 
-bool IsFullScreen(HostLayout layout)
+bool IsFullScreen(Arrangement layout)
 {
-    return layout == LayoutFullscreen || layout == LayoutFullscreenFlip;
+    return layout == ArrangedExclusive || layout == ArrangedFlipChain;
 }
 
 IDirectDrawSurface* CreateVideoSurface(IDirectDraw* directDraw, uint32_t width, uint32_t height)
@@ -47,11 +35,11 @@ IDirectDrawSurface* CreateVideoSurface(IDirectDraw* directDraw, uint32_t width, 
     return surface;
 }
 
-// The primary surface, for every arrangement; for fullscreen-flip a flip
+// The primary surface, for every arrangement; for flip-chain a flip
 // chain of one back buffer.
 bool CreatePrimary(HostDisplay* display, std::string* error)
 {
-    const bool flipChain = display->layout == LayoutFullscreenFlip;
+    const bool flipChain = display->layout == ArrangedFlipChain;
     DDSURFACEDESC desc = {};
     desc.dwSize = sizeof(desc);
     desc.dwFlags = DDSD_CAPS;
@@ -106,7 +94,7 @@ bool EnterFullScreen(HostDisplay* display, std::string* error)
 // surface that is blitted into it.
 bool OpenWindowed(HostDisplay* display, std::string* error)
 {
-    const bool overTheTop = display->layout == LayoutWindowed;
+    const bool overTheTop = display->layout == ArrangedWindowed;
     const int width = overTheTop ? GetSystemMetrics(SM_CXSCREEN) : int(VideoWidth);
     const int top = overTheTop ? 0 : OffscreenWindowY;
     display->videoOnScreen = {0, top, width, top + int(VideoHeight)};
@@ -176,34 +164,7 @@ ExclusiveMode::~ExclusiveMode()
     directDraw->SetCooperativeLevel(window, DDSCL_NORMAL);
 }
 
-bool ReadHostLayout(const std::string& name, HostLayout* layout)
-{
-    for (const auto& known : LayoutNames) {
-        if (name == known.name) {
-            *layout = known.layout;
-            return true;
-        }
-    }
-    return false;
-}
-
-const char* HostLayoutName(HostLayout layout)
-{
-    for (const auto& known : LayoutNames)
-        if (known.layout == layout)
-            return known.name;
-    return "?";
-}
-
-std::vector<std::string> HostLayoutNames()
-{
-    std::vector<std::string> names;
-    for (const auto& known : LayoutNames)
-        names.push_back(known.name);
-    return names;
-}
-
-bool OpenDisplay(HostLayout layout, HostDisplay* display, std::string* error)
+bool OpenDisplay(Arrangement layout, HostDisplay* display, std::string* error)
 {
     display->layout = layout;
     const HRESULT result = DirectDrawCreate(nullptr, display->directDraw.Out(), nullptr);
@@ -212,7 +173,7 @@ bool OpenDisplay(HostLayout layout, HostDisplay* display, std::string* error)
     bool opened = false;
     if (IsFullScreen(layout))
         opened = EnterFullScreen(display, error);
-    else if (layout == LayoutNoWindow)
+    else if (layout == ArrangedNoWindow)
         opened = OpenWithoutWindow(display, error);
     else
         opened = OpenWindowed(display, error);

@@ -1,11 +1,11 @@
 #pragma once
-// The host's display, in one of five layouts (`--target`), each with its
-// target, the surface the hooks get:
+// The host's display, in one of five arrangements (`--target`,
+// host/arrangements.h), each with its target, the surface the hooks get:
 //
-// - fullscreen: exclusive mode at the display's own mode; the picture is
+// - exclusive: exclusive mode at the display's own mode; the picture is
 //   drawn straight on the primary surface, which is the target and format
 //   surface the hooks get. This is how a full-screen host runs.
-// - fullscreen-flip: the same with a flip chain of one back buffer; each
+// - flip-chain: the same with a flip chain of one back buffer; each
 //   frame is drawn in the back buffer and flipped to the front. The hooks get
 //   the front buffer (the primary surface), the one on the screen.
 // - windowed: a window over the top of the screen, a primary surface with a
@@ -28,6 +28,7 @@
 #include <vector>
 
 #include "cable/code_decoder.h"
+#include "host/arrangements.h"
 #include "support/win32/scoped_objects.h"
 
 enum : uint32_t {
@@ -35,14 +36,6 @@ enum : uint32_t {
     VideoHeight = 480,
     BandRows = StretchedCodeRows,  // what the equipment's side captures: the code and ten rows below
 };
-
-enum HostLayout { LayoutFullscreen, LayoutFullscreenFlip, LayoutWindowed, LayoutNoWindow, LayoutOffscreen, LayoutCount };
-
-// The layout by the name `--target` gives it, or false; and that name.
-bool ReadHostLayout(const std::string& name, HostLayout* layout);
-const char* HostLayoutName(HostLayout layout);
-// Every layout's name, for the usage.
-std::vector<std::string> HostLayoutNames();
 
 // Puts the display's mode back and leaves exclusive mode when it goes, once
 // the surfaces have gone and before the DirectDraw object does.
@@ -60,12 +53,12 @@ struct ExclusiveMode {
 // the objects need: its surfaces, the display's mode put back, DirectDraw,
 // then the window. Its members are declared in the reverse of that order.
 struct HostDisplay {
-    HostLayout layout = LayoutFullscreen;
+    Arrangement layout = ArrangedExclusive;
     ScopedWindow window;
     ScopedCom<IDirectDraw> directDraw;
-    ExclusiveMode exclusive;                   // fullscreen, fullscreen-flip
+    ExclusiveMode exclusive;                   // exclusive, flip-chain
     ScopedCom<IDirectDrawSurface> primary;     // the screen; in a flip chain its front buffer
-    IDirectDrawSurface* backBuffer = nullptr;  // fullscreen-flip; it goes with the flip chain it belongs to
+    IDirectDrawSurface* backBuffer = nullptr;  // flip-chain; it goes with the flip chain it belongs to
     ScopedCom<IDirectDrawClipper> clipper;     // windowed, offscreen
     ScopedCom<IDirectDrawSurface> video;       // windowed, offscreen: each frame is drawn here, then blitted
     ScopedCom<IDirectDrawSurface> bandCopy;    // the host's own reads' copy of the target's band
@@ -79,4 +72,4 @@ struct HostDisplay {
 
 // Takes the display in the arrangement `layout`. On failure what was made is
 // released with the display.
-bool OpenDisplay(HostLayout layout, HostDisplay* display, std::string* error);
+bool OpenDisplay(Arrangement layout, HostDisplay* display, std::string* error);

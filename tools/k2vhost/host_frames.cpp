@@ -35,7 +35,7 @@ void FlipFrame(HostDisplay* display, uint32_t frame, uint32_t fromRow)
 // target's own and is not drawn over.
 void BlitFrame(HostDisplay* display, uint32_t frame, uint32_t fromRow)
 {
-    const uint32_t keep = display->layout == LayoutWindowed ? fromRow : 0;
+    const uint32_t keep = display->layout == ArrangedWindowed ? fromRow : 0;
     if (!DrawOn(display->video.Get(), display->format, frame, fromRow))
         return;
     RECT from = {0, int(keep), display->videoOnScreen.right - display->videoOnScreen.left, int(VideoHeight)};
@@ -50,11 +50,11 @@ void PutFrame(HostDisplay* display, uint32_t fromRow)
 {
     const uint32_t frame = display->frame++;
     switch (display->layout) {
-    case LayoutFullscreen:
-    case LayoutNoWindow:
+    case ArrangedExclusive:
+    case ArrangedNoWindow:
         DrawOn(display->primary.Get(), display->format, frame, fromRow);
         break;
-    case LayoutFullscreenFlip:
+    case ArrangedFlipChain:
         FlipFrame(display, frame, fromRow);
         break;
     default:

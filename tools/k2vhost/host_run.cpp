@@ -38,9 +38,9 @@ std::string InHostAccount(const HostDisplay& display, Place place, const ScreenC
         char text[96];
         if (read->seen.code != SeenNothing)
             snprintf(text, sizeof(text), "%s on the %s surface for %.0f ms, ", SeenCodeName(read->seen.code),
-                     HostLayoutName(display.layout), read->onScreenMs);
+                     ArrangementName(display.layout), read->onScreenMs);
         else
-            snprintf(text, sizeof(text), "no code on the %s surface, ", HostLayoutName(display.layout));
+            snprintf(text, sizeof(text), "no code on the %s surface, ", ArrangementName(display.layout));
         account = text;
     }
     account += bandBack ? "band back in the surface's memory" : "band not back in the surface's memory";
@@ -90,8 +90,8 @@ void EnterThePluginsCall(RunRecord* record)
 // the front buffer".
 std::string OwnRead(const HostDisplay& display, const char* read = "read")
 {
-    const char* surface = display.layout == LayoutFullscreenFlip ? "front buffer"
-                          : display.layout == LayoutOffscreen    ? "off-screen surface"
+    const char* surface = display.layout == ArrangedFlipChain ? "front buffer"
+                          : display.layout == ArrangedOffscreen    ? "off-screen surface"
                                                                  : "primary";
     return std::string("its own ") + read + " of the " + surface;
 }
@@ -120,7 +120,7 @@ bool MemoryWasScreen(const HostDisplay& display, const Screen& screen, const Scr
                      const std::vector<uint8_t>& before)
 {
     std::vector<Rgb> onScreen;
-    if (display.layout == LayoutOffscreen || !shown.sampled || screen.log.width != display.width ||
+    if (display.layout == ArrangedOffscreen || !shown.sampled || screen.log.width != display.width ||
         screen.log.rows != BandRows ||
         !ReadSnapshot(screen.snapshotsPath, screen.log, screen.log.lines[shown.startLine].snapshot, &onScreen))
         return true;
@@ -199,7 +199,7 @@ bool JudgeOnTheScreen(const HostDisplay& display, Place place, Screen* screen, C
 bool Observe(const HostPlugin& plugin, const ScenarioCall& call, Place place, Judging judging, HostDisplay* display,
              Screen* screen, RunRecord* run, CallRecord* record, std::string* error)
 {
-    const bool readInHost = judging == JudgedOnHostReads || (display->layout == LayoutOffscreen && place == OnSurface);
+    const bool readInHost = judging == JudgedOnHostReads || (display->layout == ArrangedOffscreen && place == OnSurface);
     MakeCall(plugin, call, place, readInHost, display, run, record);
     Enter(run, DrawingItsPicture);
     ShowFramesFor(display, ScreenSettlesMs);
@@ -226,7 +226,7 @@ void AddBands(double atMs, const ScenarioCall& call, const Expectation& expected
 
 void PrintWhatIsJudged(const HostDisplay& display, const RunOptions& options)
 {
-    printf("k2vhost: target %s, %ux%u at %u bits per pixel; ", HostLayoutName(display.layout), unsigned(display.width),
+    printf("k2vhost: target %s, %ux%u at %u bits per pixel; ", ArrangementName(display.layout), unsigned(display.width),
            unsigned(display.height), unsigned(display.format.dwRGBBitCount));
     if (options.judging == JudgedOnHostReads)
         printf("judged on the host's own reads\n");
@@ -370,7 +370,7 @@ int RunScenario(const HostPlugin& plugin, const std::vector<ScenarioCall>& calls
     ending.program = "k2vhost";
     ending.snapshotsPath = run.screen.snapshotsPath;
     ending.picturePath = options.picturePath;
-    ending.title = "k2vhost: " + options.dllPath + ", target " + HostLayoutName(options.layout) +
+    ending.title = "k2vhost: " + options.dllPath + ", target " + ArrangementName(options.layout) +
                    (options.judging == JudgedOnHostReads ? ", the bands as the host read them"
                                                          : ", the bands as the screen showed them");
     ending.calls = int(calls.size());

@@ -16,7 +16,7 @@ enum Judging { JudgedOnHostReads, JudgedOnScreen };
 struct RunOptions {
     std::string dllPath;
     std::string picturePath;
-    HostLayout layout = LayoutFullscreen;
+    Arrangement layout = ArrangedExclusive;
     Judging judging = JudgedOnScreen;
     // The log and snapshots of a watcher that runs beside k2vhost (the Linux
     // screen watcher's); without a log a run judged on the screen starts its

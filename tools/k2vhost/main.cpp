@@ -50,9 +50,10 @@ const char Description[] =
     "each call on what reached the screen, prints a table with a verdict per call and writes\n"
     "the bands the screen showed to a picture. The screen is read by its own watcher,\n"
     "k2vhost watch in a process of its own, which keeps its log beside the picture (screen.log).\n"
-    "--target: fullscreen (exclusive mode, the primary surface as the target), fullscreen-flip\n"
-    "(the same with a back buffer), windowed (the primary with a clipper), nowindow (the primary\n"
-    "with no window bound) or offscreen (a video surface the screen never shows during a call).\n"
+    "--target: exclusive (exclusive mode, the primary surface as the target), flip-chain (the\n"
+    "same with a back buffer), windowed (the primary with a clipper), nowindow (the primary with\n"
+    "no window bound) or offscreen (a video surface the screen never shows during a call); the\n"
+    "names fullscreen and fullscreen-flip are still read as exclusive and flip-chain.\n"
     "--screen-log: the log of a screen watcher run beside it instead (the Linux screen\n"
     "watcher's), and the picture drawn from the watcher's --screen-snapshots file.\n"
     "--judge host-reads: no watcher; each call judged on the host's own reads of its surface\n"
@@ -74,7 +75,7 @@ struct Options {
     std::string dll;
     std::string scenario;
     std::string picture = "out/demo/timeline.png";
-    HostLayout layout = LayoutFullscreen;
+    Arrangement layout = ArrangedExclusive;
     Judging judging = JudgedOnScreen;
     std::string screenLog;
     std::string screenSnapshots;
@@ -97,16 +98,16 @@ bool ReadOptions(int argc, char** argv, Options* options, bool* versionAsked, in
     CLI::App app("", "k2vhost");
     PrepareTable(app, Synopsis, Description);
     app.footer(ExitStatusUsage());
-    std::string target = "fullscreen", judging = "screen";
+    std::string target = ArrangementName(ArrangedExclusive), judging = "screen";
     app.add_option("--dll", options->dll, "the DLL (default: the one beside k2vhost.exe)")->type_name("PATH");
     CLI::Option* runsOnly[] = {
         app.add_option("--scenario", options->scenario, "calls of your own, one a line: an export's name and the slot")
             ->type_name("FILE"),
         app.add_option("--picture", options->picture, "where the picture goes (default out/demo/timeline.png)")
             ->type_name("PATH"),
-        app.add_option("--target", target, "fullscreen (the default), fullscreen-flip, windowed, nowindow or offscreen")
+        app.add_option("--target", target, "exclusive (the default), flip-chain, windowed, nowindow or offscreen")
             ->type_name("KIND")
-            ->check(OneOf(HostLayoutNames())),
+            ->check(OneOf(ArrangementNames(), ReplacedArrangementNames())),
         app.add_option("--screen-log", options->screenLog, "another watcher's log, judged on in place of its own's")
             ->type_name("FILE"),
         app.add_option("--screen-snapshots", options->screenSnapshots, "that watcher's rows, for the picture")
@@ -126,7 +127,7 @@ bool ReadOptions(int argc, char** argv, Options* options, bool* versionAsked, in
             return false;
         }
     }
-    ReadHostLayout(target, &options->layout);
+    FindArrangement(target, &options->layout);
     options->judging = judging == "host-reads" ? JudgedOnHostReads : JudgedOnScreen;
     if (options->dll.empty())
         options->dll = DefaultDll();

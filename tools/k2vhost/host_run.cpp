@@ -90,9 +90,9 @@ void EnterThePluginsCall(RunRecord* record)
 // the front buffer".
 std::string OwnRead(const HostDisplay& display, const char* read = "read")
 {
-    const char* surface = display.layout == ArrangedFlipChain ? "front buffer"
-                          : display.layout == ArrangedOffscreen    ? "off-screen surface"
-                                                                 : "primary";
+    const char* surface = display.layout == ArrangedFlipChain   ? "front buffer"
+                          : display.layout == ArrangedOffscreen ? "off-screen surface"
+                                                                : "primary";
     return std::string("its own ") + read + " of the " + surface;
 }
 

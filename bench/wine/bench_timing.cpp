@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "host/message_pump.h"
 #include "support/command_line.h"
 
 namespace {
@@ -26,7 +27,9 @@ double Now()
 // Nanoseconds per call over one sample.
 double TimeSample(Workload workload, void* context, int calls)
 {
-    PumpMessages();
+    // What the system posted to this thread, handled as a host's message
+    // loop would between frames, outside the timing.
+    HandleMessages();
     const double start = Now();
     workload(context, calls);
     return (Now() - start) / calls;
@@ -100,15 +103,6 @@ void Compare(const Comparison& c)
         printf("smoke: %s / %s ran\n", c.group, c.name);
     else
         PrintRow(c, plugin, baseline);
-}
-
-void PumpMessages()
-{
-    MSG message;
-    while (PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE)) {
-        TranslateMessage(&message);
-        DispatchMessageA(&message);
-    }
 }
 
 void BenchFailed(const char* what)

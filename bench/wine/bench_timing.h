@@ -37,10 +37,6 @@ bool ReadBenchArguments(const char* program, int argc, char** argv, int* status)
 
 void Compare(const Comparison& comparison);
 
-// Handles what the system posted to this thread, as a host's message loop
-// would between frames; called before every sample, outside the timing.
-void PumpMessages();
-
 void BenchFailed(const char* what);
 // 0 when every call succeeded, 1 otherwise: the programs' exit code.
 int BenchExitCode();

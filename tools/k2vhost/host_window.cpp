@@ -28,12 +28,3 @@ HWND CreateHostWindow(const RECT& place)
         UpdateWindow(window);
     return window;
 }
-
-void HandleMessages()
-{
-    MSG message;
-    while (PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE)) {
-        TranslateMessage(&message);
-        DispatchMessageA(&message);
-    }
-}

@@ -419,9 +419,15 @@ std::string TraceFieldText(const std::string& text)
     return out;
 }
 
+// A separator with nothing beside it (a column edited by hand) holds no
+// warning: kept, it would be written back as nothing and read otherwise.
 std::vector<std::string> SplitWarnings(const std::string& column)
 {
-    return column.empty() ? std::vector<std::string>() : Split(column, WarningSeparator);
+    std::vector<std::string> warnings;
+    for (const std::string& warning : Split(column, WarningSeparator))
+        if (!warning.empty())
+            warnings.push_back(warning);
+    return warnings;
 }
 
 std::string LifecycleArgs(uint32_t first, uint32_t third, uint32_t format, uint32_t target)

@@ -105,7 +105,8 @@ std::string TraceResultText(int32_t result);  // a name, or 0x and eight hex dig
 std::string WarningsText(const std::vector<std::string>& warnings);
 // A text that may go in a column: no comma, quote or line break.
 std::string TraceFieldText(const std::string& text);
-// The warnings column split as its readers split it.
+// The warnings column split as its readers split it; a separator with
+// nothing beside it holds no warning.
 std::vector<std::string> SplitWarnings(const std::string& column);
 
 // The args column of each kind of export; the surfaces and the queue

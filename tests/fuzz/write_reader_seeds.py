@@ -181,6 +181,9 @@ def write_findings():
           TRACE + "--- screen log ---\n" + screen_log([(-500, "nothing"), (240, "StartCode"), (1740, "nothing"),
                                                        (2230, "unreadable scaled 3.5x"), (2730, "nothing")],
                                                       end_ms=7000))
+    # A warnings column of a separator alone: read as two empty warnings, written back as none.
+    write("trace_log", "finding-warnings-of-a-separator-alone",
+          FIRST + COLUMNS + LIFECYCLE[0].replace(",\r\n", ",; \r\n"))
     png = open(os.path.join(FIXTURES, "start.png"), "rb").read()
     bmp = open(os.path.join(FIXTURES, "start_16bit.bmp"), "rb").read()
     # A critical chunk of no letters: the image library's message for it was empty.

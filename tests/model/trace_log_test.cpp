@@ -401,6 +401,28 @@ TEST(TraceLog, ReadsBackEachLineAsTheCopyWritesIt)
     }
 }
 
+// A warnings column edited by hand may hold separators with nothing beside
+// them: they hold no warning, so that the column written again from what
+// was read reads back the same (the fuzzer found one that read as two empty
+// warnings and was written back as none).
+TEST(TraceLog, ASeparatorWithNothingBesideItHoldsNoWarning)
+{
+    const struct {
+        const char* column;
+        std::vector<std::string> warnings;
+    } cases[] = {
+        {"", {}},
+        {"; ", {}},
+        {"; ; ", {}},
+        {"overlap: a; ", {"overlap: a"}},
+        {"; overlap: a; ; 4-bit format: b", {"overlap: a", "4-bit format: b"}},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(SplitWarnings(c.column), c.warnings) << c.column;
+        EXPECT_EQ(SplitWarnings(WarningsText(SplitWarnings(c.column))), c.warnings) << c.column;
+    }
+}
+
 // The warnings column separates its warnings by "; ", and the line its
 // columns by commas: a warning that held either would be read back as two,
 // the second of no kind, or break its line.

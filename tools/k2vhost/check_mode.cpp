@@ -53,8 +53,8 @@ struct CheckOptions {
 const char Synopsis[] = "usage: k2vhost check [--out DIR] [--dll PATH] [--screen-log FILE [--screen-snapshots FILE]]\n";
 
 const char Description[] =
-    "Plays a start, a stop and an interlace code in every arrangement of a host (exclusive, flip\n"
-    "chain, windowed, nowindow, offscreen, the popup), each in a k2vhost of its own, DPI aware and, on\n"
+    "Plays a start, a stop and an interlace code in every arrangement of a host (exclusive,\n"
+    "flip-chain, windowed, nowindow, offscreen, the popup), each in a k2vhost of its own, DPI aware and, on\n"
     "a scaled desktop, unaware too; prints a row per call and the arrangements that got their codes\n"
     "to the screen, and keeps check.txt, check.json and check.png.\n";
 

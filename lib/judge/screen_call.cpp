@@ -25,6 +25,25 @@ bool BandRestored(const ScreenLog& log, const ScreenLine& before, const ScreenLi
     return !log.input.url.empty() && SameDecoded(after.decoded, before.decoded);
 }
 
+// A frame's time on an input's log is when the input began to take it, and
+// its pixels may be of any moment until a frame later: FFmpeg's X input
+// stamps a frame before it asks the X server for it, which on a busy machine
+// answers milliseconds later, and a capture device stamps its buffer as the
+// frame's scan begins. So a code first seen in a frame stamped less than a
+// frame before the call's start came with the call, and the band as it was
+// before the call is the line before that frame's. A screen's log has no
+// frame: the line in force at the call's very start is the band before it.
+long LineBeforeTheCall(const ScreenLog& log, int64_t callStartUs, int64_t frameUs)
+{
+    const long inForce = LineInForceAt(log, callStartUs);
+    if (inForce <= 0)
+        return inForce;
+    const ScreenLine& line = log.lines[size_t(inForce)];
+    const bool codeCameInTheFrame = callStartUs - line.atUs < frameUs && line.decoded.code != SeenNothing &&
+                                    !SameDecoded(line.decoded, log.lines[size_t(inForce) - 1].decoded);
+    return codeCameInTheFrame ? inForce - 1 : inForce;
+}
+
 }  // namespace
 
 int64_t TimeResolutionUs(const ScreenLog& log)
@@ -35,8 +54,9 @@ int64_t TimeResolutionUs(const ScreenLog& log)
 ScreenCall JudgeScreen(const ScreenLog& log, int64_t callStartUs, int64_t settledUs)
 {
     ScreenCall call;
-    call.resolutionMs = double(TimeResolutionUs(log)) / 1000.0;
-    const long first = LineInForceAt(log, callStartUs);
+    const int64_t frameUs = TimeResolutionUs(log);
+    call.resolutionMs = double(frameUs) / 1000.0;
+    const long first = LineBeforeTheCall(log, callStartUs, frameUs);
     const long last = LineInForceAt(log, settledUs);
     if (first < 0)
         return call;
@@ -53,7 +73,11 @@ ScreenCall JudgeScreen(const ScreenLog& log, int64_t callStartUs, int64_t settle
         if (shown.decoded.code != SeenNothing && (call.seen.code == SeenNothing || spanMs > call.onScreenMs)) {
             call.seen = shown.decoded;
             call.onScreenMs = spanMs;
-            call.afterMs = double(shown.atUs - callStartUs) / 1000.0;
+            // Only a code that came in the frame before the call's start is
+            // stamped before it and yet after the line in force then.
+            call.afterMs = double(run > size_t(first) ? std::max(shown.atUs, callStartUs) - callStartUs
+                                                      : shown.atUs - callStartUs) /
+                           1000.0;
             call.stillShown = next > size_t(last);
             call.codeLine = run;
         }

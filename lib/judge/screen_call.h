@@ -20,9 +20,10 @@ struct ScreenCall {
     // How far the times above may be off: one frame of the input the log was
     // read from, 0 for a screen sampled about every millisecond.
     double resolutionMs = 0;
-    // Indices in the log's lines, when sampled: of the line in force at the
-    // call's start, of the code's appearance (when one was seen), and of the
-    // line in force at the end.
+    // Indices in the log's lines, when sampled: of the band as it was before
+    // the call (the line in force at its start, or on an input's log the one
+    // before a code that came in the frame before it), of the code's
+    // appearance (when one was seen), and of the line in force at the end.
     size_t startLine = 0, codeLine = 0, endLine = 0;
 };
 

@@ -147,6 +147,58 @@ TEST(JudgeScreenCall, OnAnInputsLogTheBandIsBackWhenItReadsAsBefore)
     }
 }
 
+// An input stamps a frame as it begins to take it, and its pixels may be of
+// a moment up to a frame later: a frame stamped just before the call may
+// already show the call's code. On a screen's log, sampled every
+// millisecond, the same lines are a code that was there before the call.
+TEST(JudgeScreenCall, OnAnInputsLogAFrameStampedWithinAFrameBeforeTheCallIsTheCalls)
+{
+    WatchedInput input;
+    input.url = ":1";
+    input.format = "x11grab";
+    input.pixelFormat = "bgr0";
+    input.width = 1280;
+    input.height = 720;
+    input.frameRate = "60";
+    input.frameUs = 16667;
+    const int64_t startUs = 1766431335000000LL, settledUs = 1766431337000000LL;
+    const struct {
+        const char* name;
+        int64_t codeFromUs;  // the code's first frame, from the call's start
+        double afterOnTheCable;
+        bool restoredOnTheCable;
+    } cases[] = {
+        {"stamped 2 ms before the call", -2000, 0, true},
+        {"stamped just within a frame before the call", -16666, 0, true},
+        {"stamped a whole frame before the call", -16667, -16.667, false},
+        {"stamped after the call began", 3000, 3, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string lines = "1766431334000000 000000000000000a nothing\n" +
+                                  std::to_string(startUs + c.codeFromUs) + " 000000000000000b StopCode\n" +
+                                  std::to_string(startUs + c.codeFromUs + 500000) + " 000000000000000a nothing\n";
+        const ScreenCall cable = JudgeScreen(Read(InputLogHeader("k2v_screen_watch", input, 20) + lines), startUs,
+                                             settledUs);
+        EXPECT_EQ(cable.seen.code, SeenStopCode);
+        EXPECT_DOUBLE_EQ(cable.afterMs, c.afterOnTheCable);
+        EXPECT_EQ(cable.restored, c.restoredOnTheCable);
+        EXPECT_DOUBLE_EQ(cable.onScreenMs, 500);
+        const ScreenCall screen = JudgeScreen(Read(Header + lines), startUs, settledUs);
+        EXPECT_EQ(screen.restored, c.codeFromUs > 0) << "on the screen a code from before the call is not the call's";
+    }
+    // A code that was there before that frame too came before the call.
+    const std::string already = "1766431334000000 000000000000000a nothing\n" +
+                                std::to_string(startUs - 20000) + " 000000000000000b StopCode\n" +
+                                std::to_string(startUs - 2000) + " 000000000000000c StopCode\n" +
+                                std::to_string(startUs + 500000) + " 000000000000000a nothing\n";
+    const ScreenCall call = JudgeScreen(Read(InputLogHeader("k2v_screen_watch", input, 20) + already), startUs,
+                                        settledUs);
+    EXPECT_EQ(call.seen.code, SeenStopCode);
+    EXPECT_DOUBLE_EQ(call.afterMs, -2);
+    EXPECT_FALSE(call.restored);
+}
+
 TEST(JudgeScreenCall, NoSampleBeforeTheCallIsNotSampled)
 {
     const ScreenLog log = Read(std::string(Header) + "1766431335000000 000000000000000b StartCode\n");

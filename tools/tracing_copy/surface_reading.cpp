@@ -1,9 +1,10 @@
-// A host surface as the log describes it, read with its own GetSurfaceDesc:
-// which surface it is, where it lives, whether it is shown, its size, pitch
-// and depth. Nothing but that method is called, so the copy links no
-// DirectDraw of its own.
+// A host surface as the log describes it, from what the plug-in learned of
+// it through its proxy: from its description, which surface it is, where it
+// lives, whether it is shown, its size, pitch and depth; from its pixel
+// format alone, its depth. The copy calls nothing on the surface itself.
 #include <ddraw.h>
 
+#include "surface_proxy.h"
 #include "tracing_copy.h"
 
 namespace {
@@ -39,27 +40,33 @@ uint32_t BitsPerPixel(const DDPIXELFORMAT& format)
 
 }  // namespace
 
-void DescribeSurface(void* surface, TracedSurface* described)
+void DescribeLearned(const LearnedSurface& learned, TracedSurface* described)
 {
     *described = TracedSurface();
-    if (surface == nullptr) {
-        described->kind = SurfaceNull;
+    if (learned.descriptionAsked) {
+        const DDSURFACEDESC& desc = learned.description;
+        if (learned.descriptionStatus != DD_OK || desc.dwSize != sizeof(desc)) {
+            described->kind = SurfaceUnreadable;
+            described->error = uint32_t(learned.descriptionStatus);
+            return;
+        }
+        const DWORD caps = desc.ddsCaps.dwCaps;
+        described->kind = Kind(caps);
+        described->memory = Memory(caps);
+        described->visible = (caps & DDSCAPS_VISIBLE) != 0;
+        described->width = desc.dwWidth;
+        described->height = desc.dwHeight;
+        described->pitch = desc.lPitch;
+        described->bitsPerPixel = BitsPerPixel(desc.ddpfPixelFormat);
         return;
     }
-    DDSURFACEDESC desc = {};
-    desc.dwSize = sizeof(desc);
-    const HRESULT status = static_cast<IDirectDrawSurface*>(surface)->GetSurfaceDesc(&desc);
-    if (status != DD_OK) {
-        described->kind = SurfaceUnreadable;
-        described->error = uint32_t(status);
-        return;
+    if (learned.pixelFormatAsked) {
+        if (learned.pixelFormatStatus != DD_OK || learned.pixelFormat.dwSize != sizeof(DDPIXELFORMAT)) {
+            described->kind = SurfaceUnreadable;
+            described->error = uint32_t(learned.pixelFormatStatus);
+            return;
+        }
+        described->kind = SurfaceDepthOnly;
+        described->bitsPerPixel = BitsPerPixel(learned.pixelFormat);
     }
-    const DWORD caps = desc.ddsCaps.dwCaps;
-    described->kind = Kind(caps);
-    described->memory = Memory(caps);
-    described->visible = (caps & DDSCAPS_VISIBLE) != 0;
-    described->width = desc.dwWidth;
-    described->height = desc.dwHeight;
-    described->pitch = desc.lPitch;
-    described->bitsPerPixel = BitsPerPixel(desc.ddpfPixelFormat);
 }

@@ -543,4 +543,70 @@ TEST_P(SurfaceCallsThroughTheCopy, AreExactlyThePluginsOwnForEveryExport)
 INSTANTIATE_TEST_SUITE_P(Cases, SurfaceCallsThroughTheCopy, ::testing::ValuesIn(SurfaceCases),
                          [](const ::testing::TestParamInfo<SurfaceCase>& info) { return std::string(info.param.name); });
 
+// Four threads at once, each painting on a slot and surfaces of its own:
+// through the copy each surface still receives its own thread's calls
+// alone, as without it (a proxy serves one call and shares nothing).
+TEST_F(TracingCopy, SurfaceCallsFromFourThreadsAtOnceAreThePluginsOwn)
+{
+    const int Threads = 4;
+    TestSurface targets[Threads], formats[Threads];
+    for (int i = 0; i < Threads; ++i) {
+        ASSERT_TRUE(CreateTestSurface(64, 24, 32, &targets[i]));
+        ASSERT_TRUE(CreateTestSurface(4, 4, 32, &formats[i]));
+    }
+    // Each thread's surfaces' calls, as words, in the run through one DLL.
+    auto run = [&](const wchar_t* dll) {
+        std::vector<std::vector<std::string>> calls;
+        PluginLibrary p;
+        EXPECT_TRUE(LoadPluginFrom(&p, dll));
+        if (p.module == nullptr)
+            return calls;
+        std::vector<WrappedSurface*> wrapped;
+        for (int i = 0; i < Threads; ++i) {
+            wrapped.push_back(new WrappedSurface(targets[i]));
+            wrapped.push_back(new WrappedSurface(formats[i]));
+        }
+        std::vector<std::thread> threads;
+        std::vector<int32_t> results(Threads, -1);
+        for (int i = 0; i < Threads; ++i)
+            threads.emplace_back([&, i] {
+                const uint32_t slot = uint32_t(i);
+                p.postInitialize(0, slot, 0, nullptr, nullptr);
+                results[i] = p.preDeinitialize(0, slot, 0, wrapped[2 * i + 1], wrapped[2 * i]);  // 500 ms
+            });
+        for (std::thread& thread : threads)
+            thread.join();
+        UnloadPlugin(&p);
+        EXPECT_EQ(results, std::vector<int32_t>(Threads, ResultOk));
+        for (WrappedSurface* surface : wrapped) {
+            calls.push_back(CallWords(*surface));
+            delete surface;
+        }
+        return calls;
+    };
+    const std::vector<std::vector<std::string>> real = run(L"K2VXJQ_DD.real.dll");
+    const std::vector<std::vector<std::string>> traced = run(L"K2VXJQ_DD.dll");
+    ASSERT_EQ(real.size(), size_t(2 * Threads));
+    EXPECT_EQ(traced, real);
+    for (int i = 0; i < Threads; ++i) {
+        EXPECT_EQ(real[2 * i].size(), 9u) << "the target's description, two locks and two device contexts";
+        EXPECT_EQ(real[2 * i + 1].size(), 1u) << "the format's depth";
+    }
+    TraceLog trace;
+    std::string error;
+    ASSERT_TRUE(ReadTraceLogAt(logPath, &trace, &error)) << error;
+    const std::vector<TracedCall> deinitialize = TracedCallsOf(trace.calls, K2V_DDPreDeinitializeName);
+    ASSERT_EQ(deinitialize.size(), size_t(Threads));
+    for (const TracedCall& call : deinitialize) {
+        EXPECT_EQ(SurfaceText(call.target), "offscreen sysmem hidden 64x24 pitch=" +
+                                                std::to_string(targets[call.slot].pitch) + " bpp=32");
+        EXPECT_EQ(SurfaceText(call.format),
+                  "unknown unknown-memory unknown-visibility unknown-size pitch=unknown bpp=32");
+    }
+    for (int i = 0; i < Threads; ++i) {
+        ReleaseTestSurface(&targets[i]);
+        ReleaseTestSurface(&formats[i]);
+    }
+}
+
 }  // namespace

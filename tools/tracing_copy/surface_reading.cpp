@@ -38,35 +38,50 @@ uint32_t BitsPerPixel(const DDPIXELFORMAT& format)
     return (format.dwFlags & DDPF_PALETTEINDEXED4) ? 4 : format.dwRGBBitCount;
 }
 
+// A question that failed is told with its result; so is an answer the
+// proxy could not keep (a record of another size), with DD_OK.
+TracedSurface Unreadable(HRESULT status)
+{
+    TracedSurface described;
+    described.kind = SurfaceUnreadable;
+    described.error = uint32_t(status);
+    return described;
+}
+
+TracedSurface FromDescription(HRESULT status, const DDSURFACEDESC& desc)
+{
+    if (status != DD_OK || desc.dwSize != sizeof(desc))
+        return Unreadable(status);
+    TracedSurface described;
+    const DWORD caps = desc.ddsCaps.dwCaps;
+    described.kind = Kind(caps);
+    described.memory = Memory(caps);
+    described.visible = (caps & DDSCAPS_VISIBLE) != 0;
+    described.width = desc.dwWidth;
+    described.height = desc.dwHeight;
+    described.pitch = desc.lPitch;
+    described.bitsPerPixel = BitsPerPixel(desc.ddpfPixelFormat);
+    return described;
+}
+
+TracedSurface FromPixelFormat(HRESULT status, const DDPIXELFORMAT& format)
+{
+    if (status != DD_OK || format.dwSize != sizeof(format))
+        return Unreadable(status);
+    TracedSurface described;
+    described.kind = SurfaceDepthOnly;
+    described.bitsPerPixel = BitsPerPixel(format);
+    return described;
+}
+
 }  // namespace
 
+// The description says the most; the pixel format alone only the depth.
 void DescribeLearned(const LearnedSurface& learned, TracedSurface* described)
 {
     *described = TracedSurface();
-    if (learned.descriptionAsked) {
-        const DDSURFACEDESC& desc = learned.description;
-        if (learned.descriptionStatus != DD_OK || desc.dwSize != sizeof(desc)) {
-            described->kind = SurfaceUnreadable;
-            described->error = uint32_t(learned.descriptionStatus);
-            return;
-        }
-        const DWORD caps = desc.ddsCaps.dwCaps;
-        described->kind = Kind(caps);
-        described->memory = Memory(caps);
-        described->visible = (caps & DDSCAPS_VISIBLE) != 0;
-        described->width = desc.dwWidth;
-        described->height = desc.dwHeight;
-        described->pitch = desc.lPitch;
-        described->bitsPerPixel = BitsPerPixel(desc.ddpfPixelFormat);
-        return;
-    }
-    if (learned.pixelFormatAsked) {
-        if (learned.pixelFormatStatus != DD_OK || learned.pixelFormat.dwSize != sizeof(DDPIXELFORMAT)) {
-            described->kind = SurfaceUnreadable;
-            described->error = uint32_t(learned.pixelFormatStatus);
-            return;
-        }
-        described->kind = SurfaceDepthOnly;
-        described->bitsPerPixel = BitsPerPixel(learned.pixelFormat);
-    }
+    if (learned.descriptionAsked)
+        *described = FromDescription(learned.descriptionStatus, learned.description);
+    else if (learned.pixelFormatAsked)
+        *described = FromPixelFormat(learned.pixelFormatStatus, learned.pixelFormat);
 }

@@ -19,8 +19,8 @@ const char FirstLineClock[] = " clock unix-us";
 const char ColumnsLine[] = "start_us,duration_us,thread,export,slot,args,target,format,display,result,warnings";
 enum { ColumnCount = 11 };
 
-const char* const SurfaceKindNames[] = {"", "null", "unreadable", "primary", "frontbuffer", "backbuffer",
-                                        "offscreen", "other"};
+const char* const SurfaceKindNames[] = {"", "null", "unreadable", "unknown", "primary", "frontbuffer",
+                                        "backbuffer", "offscreen", "other"};
 const char* const MemoryNames[] = {"unknown-memory", "sysmem", "vidmem"};  // by SurfaceMemory
 static_assert(sizeof(SurfaceKindNames) / sizeof(SurfaceKindNames[0]) == SurfaceKindCount, "a word for every kind");
 static_assert(sizeof(MemoryNames) / sizeof(MemoryNames[0]) == SurfaceMemoryCount, "a word for every memory");
@@ -38,6 +38,10 @@ const AwarenessName AwarenessNames[] = {
 static_assert(sizeof(AwarenessNames) / sizeof(AwarenessNames[0]) == DpiAwarenessCount - 1, "a word for each");
 
 const char WarningSeparator[] = "; ";
+
+// A surface of which only the depth is known, in the words of a described
+// one: "unknown unknown-memory unknown-visibility unknown-size pitch=unknown bpp=16".
+const char DepthOnlyPrefix[] = "unknown unknown-memory unknown-visibility unknown-size pitch=unknown bpp=";
 
 std::vector<std::string> Split(const std::string& text, const std::string& separator)
 {
@@ -135,13 +139,18 @@ bool ReadPitch(const std::string& text, int32_t* pitch)
     return true;
 }
 
-// "primary vidmem visible 800x600 pitch=3200 bpp=32", "null",
-// "unreadable 0x887601C2", or empty.
+// "primary vidmem visible 800x600 pitch=3200 bpp=32", its depth alone
+// (DepthOnlyPrefix), "null", "unreadable 0x887601C2", or empty.
 bool ReadSurface(const std::string& text, TracedSurface* surface)
 {
     if (text.empty() || text == "null") {
         surface->kind = text.empty() ? SurfaceNotGiven : SurfaceNull;
         return true;
+    }
+    const size_t depthOnly = sizeof(DepthOnlyPrefix) - 1;
+    if (text.compare(0, depthOnly, DepthOnlyPrefix) == 0) {
+        surface->kind = SurfaceDepthOnly;
+        return ReadUint32(text.substr(depthOnly), 10, &surface->bitsPerPixel);
     }
     const std::vector<std::string> words = Split(text, " ");
     if (words.size() == 2 && words[0] == "unreadable") {
@@ -365,6 +374,7 @@ std::string SurfaceText(const TracedSurface& surface)
     case SurfaceUnreadable:
         snprintf(text, sizeof(text), "unreadable 0x%08X", unsigned(surface.error));
         return text;
+    case SurfaceDepthOnly: return DepthOnlyPrefix + std::to_string(surface.bitsPerPixel);
     default:
         snprintf(text, sizeof(text), "%s %s %s %ux%u pitch=%d bpp=%u", SurfaceKindNames[surface.kind],
                  MemoryNames[surface.memory], surface.visible ? "visible" : "hidden", unsigned(surface.width),

@@ -17,9 +17,10 @@
 #include "model/scenario.h"
 
 enum SurfaceKind {
-    SurfaceNotGiven,    // an empty column: the export takes no surfaces
+    SurfaceNotGiven,    // an empty column: the export takes no surfaces, or the plug-in asked nothing of it
     SurfaceNull,        // a null pointer
-    SurfaceUnreadable,  // GetSurfaceDesc failed
+    SurfaceUnreadable,  // the plug-in's GetSurfaceDesc (or GetPixelFormat, if it asked only that) failed
+    SurfaceDepthOnly,   // the plug-in asked only its pixel format: its depth is known, nothing else
     SurfacePrimary,
     SurfaceFrontBuffer,
     SurfaceBackBuffer,
@@ -29,6 +30,8 @@ enum SurfaceKind {
 };
 enum SurfaceMemory { UnknownMemory, SystemMemory, VideoMemory, SurfaceMemoryCount };
 
+// A surface as the plug-in learned it in the call. Of a SurfaceDepthOnly
+// one only bitsPerPixel is known; the log writes the rest as unknown.
 struct TracedSurface {
     SurfaceKind kind = SurfaceNotGiven;
     SurfaceMemory memory = UnknownMemory;
@@ -36,7 +39,7 @@ struct TracedSurface {
     uint32_t width = 0, height = 0;
     int32_t pitch = 0;
     uint32_t bitsPerPixel = 0;
-    uint32_t error = 0;  // SurfaceUnreadable: what GetSurfaceDesc returned
+    uint32_t error = 0;  // SurfaceUnreadable: what the failed call returned
 };
 
 enum DpiAwareness {

@@ -19,6 +19,7 @@ FIRST = "# K2VXJQ_DD trace 1.0.0 pid 4242 real C:\\Program Files\\Host\\K2VXJQ_D
 COLUMNS = "start_us,duration_us,thread,export,slot,args,target,format,display,result,warnings\r\n"
 PRIMARY = "primary vidmem visible 800x600 pitch=3200 bpp=32"
 AWARE = "awareness=per-monitor dpi=96 logical=800x600 physical=800x600"
+DEPTH_ONLY = "unknown unknown-memory unknown-visibility unknown-size pitch=unknown bpp="
 HOOK_ARGS = "first=0x0 third=0x0 format=0x00A1B2C0 target=0x00A1B2C0"
 
 
@@ -50,6 +51,14 @@ TRACES = {
         warnings="off-screen target: the target is an offscreen surface; 4-bit format: nothing can be painted") +
     call(20, 0, "K2V_DDPreQueue", slot=7, args=HOOK_ARGS + " sixth=0x0 seventh=0x0 queueValue=0x0012FF00",
          target="null", fmt="unreadable 0x887601C2", display="", result="0x00060099"),
+    # As the copy writes a format surface now: its depth alone, as the plug-in asked it.
+    "depth-only-format": FIRST + COLUMNS + call(0, 0, "K2V_DDPostInitialize", target="", fmt="", display="") +
+    call(200, 1501, "K2V_DDPostStart", target="offscreen sysmem hidden 64x24 pitch=256 bpp=32", fmt=DEPTH_ONLY + "32",
+         warnings="off-screen target: the code is painted on the offscreen surface") +
+    call(2000, 501, "K2V_DDPrePause", fmt=DEPTH_ONLY + "4", result="ErrFourBitDepth",
+         warnings="4-bit format: no code can be painted") +
+    call(3000, 0, "K2V_DDPreDeinitialize", fmt="unreadable 0x80004005", result="ErrTargetUnavailable") +
+    call(4000, 0, "K2V_DDPostDisplay", target="unreadable 0x80004005", fmt="", result="ErrTargetUnavailable"),
     "killed-host": TRACE + call(6000, 1501, "K2V_DDPostStart")[:40],
     "bad-column": FIRST + COLUMNS + call(0, 0, "K2V_DDPostStart", target="primary vidmem visible 800x600 bpp=32"),
     "no-columns": FIRST,
@@ -209,6 +218,7 @@ def main():
     write("trace_report", "lifecycle", TRACE + "--- screen log ---\n" + SCREEN)
     write("trace_report", "killed-watch", TRACE + "--- screen log ---\n" + SCREENS["killed-watch"])
     write("trace_report", "causes", TRACES["causes"] + "--- screen log ---\n" + SCREENS["every-code"])
+    write("trace_report", "depth-only-format", TRACES["depth-only-format"] + "--- screen log ---\n" + SCREEN)
     write("trace_report", "watch-started-late",
           TRACE + "--- screen log ---\n" + screen_log([(2500, "nothing"), (3030, "StopCode")], end_ms=3100))
     for image in sorted(glob.glob(os.path.join(FIXTURES, "*.png")) + glob.glob(os.path.join(FIXTURES, "*.bmp"))):

@@ -19,6 +19,9 @@ const int64_t T0 = 1766431334000000LL;
 const char Primary[] = "primary vidmem visible 800x600 pitch=3200 bpp=32";
 const char Offscreen[] = "offscreen vidmem hidden 800x600 pitch=3200 bpp=32";
 const char Aware[] = "awareness=per-monitor dpi=96 logical=800x600 physical=800x600";
+// A format surface as the copy learns it from the plug-in's GetPixelFormat: its depth alone.
+const char FormatDepth32[] = "unknown unknown-memory unknown-visibility unknown-size pitch=unknown bpp=32";
+const char FormatDepth4[] = "unknown unknown-memory unknown-visibility unknown-size pitch=unknown bpp=4";
 
 std::string Us(double ms)
 {
@@ -318,6 +321,18 @@ TEST(TraceReport, NamesTheCauseTheTraceGivesForACodeThatNeverShowed)
         {"4-bit format",
          {500, 0.2, "K2V_DDPostStart", 0, "ErrFourBitDepth", Primary,
           "primary vidmem visible 800x600 pitch=400 bpp=4", Aware, "4-bit format: the format surface has 4 bits"},
+         "returned ErrFourBitDepth, expected ResultOk; StartCode never reached the screen (4-bit format: no code "
+         "can be painted at 4 bits per pixel)"},
+        // As the copy logs them now: the format's depth alone, which is all a cause needs.
+        {"off-screen target, the format's depth alone",
+         {500, 1501, "K2V_DDPostStart", 0, "ResultOk", Offscreen, FormatDepth32},
+         "StartCode never reached the screen (off-screen target: never on the screen, target offscreen)"},
+        {"4-bit format, its depth alone",
+         {500, 0.2, "K2V_DDPostStart", 0, "ErrFourBitDepth", Primary, FormatDepth4},
+         "returned ErrFourBitDepth, expected ResultOk; StartCode never reached the screen (4-bit format: no code "
+         "can be painted at 4 bits per pixel)"},
+        {"4-bit format of its depth alone on an off-screen target",
+         {500, 0.2, "K2V_DDPostStart", 0, "ErrFourBitDepth", Offscreen, FormatDepth4},
          "returned ErrFourBitDepth, expected ResultOk; StartCode never reached the screen (4-bit format: no code "
          "can be painted at 4 bits per pixel)"},
         {"real plug-in unavailable",

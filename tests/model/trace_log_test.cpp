@@ -230,6 +230,24 @@ TEST(TraceLog, NamesTheLineItCannotRead)
          "trace line 3: cannot read the format"},
         {head + "1766431334000000,120,36,K2V_DDPostStart,0,first=0x0,null,unreadable 0x887601C2 0x1,,ResultOk,\r\n",
          "trace line 3: cannot read the format"},
+        // A surface of which the depth alone is known: every other word unknown, the depth a number.
+        {head + "1766431334000000,120,36,K2V_DDPostStart,0,first=0x0,null,unknown unknown-memory unknown-visibility "
+                "unknown-size pitch=unknown bpp=,,ResultOk,\r\n",
+         "trace line 3: cannot read the format"},
+        {head + "1766431334000000,120,36,K2V_DDPostStart,0,first=0x0,null,unknown unknown-memory unknown-visibility "
+                "unknown-size pitch=unknown bpp=unknown,,ResultOk,\r\n",
+         "trace line 3: cannot read the format"},
+        {head + "1766431334000000,120,36,K2V_DDPostStart,0,first=0x0,null,unknown unknown-memory unknown-visibility "
+                "unknown-size pitch=unknown bpp=16 bpp=16,,ResultOk,\r\n",
+         "trace line 3: cannot read the format"},
+        {head + "1766431334000000,120,36,K2V_DDPostStart,0,first=0x0,null,unknown unknown-memory hidden "
+                "unknown-size pitch=unknown bpp=16,,ResultOk,\r\n",
+         "trace line 3: cannot read the format"},
+        {head + "1766431334000000,120,36,K2V_DDPostStart,0,first=0x0,null,unknown sysmem hidden 4x4 pitch=16 "
+                "bpp=16,,ResultOk,\r\n",
+         "trace line 3: cannot read the format"},
+        {head + "1766431334000000,120,36,K2V_DDPostStart,0,first=0x0,null,unknown bpp=16,,ResultOk,\r\n",
+         "trace line 3: cannot read the format"},
         {head + "1766431334000000,120,36,K2V_DDPostStart,0,first=0x0,null,null,awareness=unaware dpi=96 "
                 "logical=8x6 physical=8x6 scale=1,ResultOk,\r\n",
          "trace line 3: cannot read the display"},
@@ -268,6 +286,15 @@ TracedSurface Unreadable(uint32_t error)
     TracedSurface surface;
     surface.kind = SurfaceUnreadable;
     surface.error = error;
+    return surface;
+}
+
+// A format surface as the plug-in learns it: its depth alone.
+TracedSurface DepthOnly(uint32_t bitsPerPixel)
+{
+    TracedSurface surface;
+    surface.kind = SurfaceDepthOnly;
+    surface.bitsPerPixel = bitsPerPixel;
     return surface;
 }
 
@@ -343,6 +370,25 @@ const WrittenCall WrittenCalls[] = {
           TracedDisplay(), 0x00060099, {}),
      "1766431334000000,1501234,36,K2V_DDPreQueue,7,first=0x1 third=0x3 format=0x00000000 target=0x00A1B2C0 "
      "sixth=0x6 seventh=0x7 queueValue=0x0012FF00,null,unreadable 0x887601C2,,0x00060099,"},
+    {"a code due on an off-screen target with a 4-bit format, the format's depth alone known",
+     Call(PostDisplay, 1, LifecycleArgs(0, 0, 0x0012FF00, 0x00C0FFEE),
+          Surface(SurfaceOffscreen, SystemMemory, false, 64, 24, 256, 32), DepthOnly(4),
+          Display(PerMonitorAware, 96, 800, 800), ErrFourBitDepth,
+          {OffScreenTargetWarning(SurfaceOffscreen), FourBitFormatWarning()}),
+     "1766431334000000,1501234,36,K2V_DDPostDisplay,1,first=0x0 third=0x0 format=0x0012FF00 target=0x00C0FFEE,"
+     "offscreen sysmem hidden 64x24 pitch=256 bpp=32,"
+     "unknown unknown-memory unknown-visibility unknown-size pitch=unknown bpp=4,"
+     "awareness=per-monitor dpi=96 logical=800x600 physical=800x600,ErrFourBitDepth,"
+     "off-screen target: the code is painted on the offscreen surface and cannot reach the screen (only the "
+     "primary or its front buffer does); 4-bit format: no code can be painted on a format surface of 4 bits "
+     "per pixel"},
+    {"a format whose pixel format could not be had",
+     Call(PreDeinitialize, 0, LifecycleArgs(0, 0, 0x0012FF00, 0x00C0FFEE),
+          Surface(SurfacePrimary, VideoMemory, true, 800, 600, 3200, 32), Unreadable(0x80004005),
+          Display(PerMonitorAware, 96, 800, 800), ErrTargetUnavailable, {}),
+     "1766431334000000,1501234,36,K2V_DDPreDeinitialize,0,first=0x0 third=0x0 format=0x0012FF00 target=0x00C0FFEE,"
+     "primary vidmem visible 800x600 pitch=3200 bpp=32,unreadable 0x80004005,"
+     "awareness=per-monitor dpi=96 logical=800x600 physical=800x600,ErrTargetUnavailable,"},
     {"an interlace command",
      Call(InterlaceStart, 1, InterlaceArgs(0), TracedSurface(), TracedSurface(), Display(SystemAware, 120, 800, 1000),
           ErrTargetUnavailable, {RealPluginUnavailableWarning("cannot load C:\\host\\K2VXJQ_DD.real.dll")}),

@@ -3,8 +3,8 @@
 // Built a second time with K2V_TRACED, the same cases run through the
 // tracing copy, which sits beside the test program as K2VXJQ_DD.dll with
 // the plug-in as K2VXJQ_DD.real.dll: every result must be the same, and the
-// copy's log says what happened. The copy asks each surface it is given for
-// its description once after the call; that is all it may add.
+// copy's log says what happened. The copy calls nothing of its own on the
+// surfaces: what it logs of them is what the plug-in's own calls learned.
 #include <gtest/gtest.h>
 
 #include <string.h>
@@ -51,8 +51,7 @@ protected:
         EXPECT_EQ(target->unsupportedCalls + format->unsupportedCalls, 0)
             << "only description, format, lock, unlock and device contexts are used";
         for (const SurfaceCall& call : format->calls)
-            EXPECT_TRUE(call.method == "GetPixelFormat" || (Traced && call.method == "GetSurfaceDesc"))
-                << "the format surface is only asked its depth, and by the tracing copy its description";
+            EXPECT_EQ(call.method, "GetPixelFormat") << "the format surface is only asked its depth";
         delete target;
         delete format;
         ReleaseTestSurface(&targetSurface);
@@ -87,12 +86,11 @@ protected:
             }
         }
         for (const SurfaceCall& call : format->calls)
-            EXPECT_EQ(call.size, call.method == "GetSurfaceDesc" ? 108u : 32u);
+            EXPECT_EQ(call.size, 32u);
     }
 
     // A surface handed to calls that must not use it: untouched, by the
-    // plug-in and, in the traced run, by the tracing copy, which asks only
-    // what the plug-in asked.
+    // plug-in and, in the traced run, by the tracing copy, which asks nothing.
     static void ExpectUntouched(const WrappedSurface* surface)
     {
         EXPECT_EQ(surface->calls.size(), 0u);
@@ -114,6 +112,12 @@ protected:
     {
         return "offscreen sysmem hidden " + std::to_string(width) + "x" + std::to_string(height) +
                " pitch=" + std::to_string(pitch) + " bpp=" + std::to_string(bitsPerPixel);
+    }
+    // The format surface, of which the plug-in asks the depth alone.
+    static std::string DepthWords(uint32_t bitsPerPixel)
+    {
+        return "unknown unknown-memory unknown-visibility unknown-size pitch=unknown bpp=" +
+               std::to_string(bitsPerPixel);
     }
 
     PluginLibrary plugin;
@@ -242,7 +246,7 @@ TEST_F(PluginExports, SlotLifecycleShowsEachCodeForItsHold)
         // The surfaces are described where the plug-in read them: in the calls that paint.
         const bool paints = steps[i].shows != nullptr;
         EXPECT_EQ(SurfaceText(calls[i].target), paints ? OffscreenWords(Width, 24, targetSurface.pitch, 32) : "");
-        EXPECT_EQ(SurfaceText(calls[i].format), paints ? OffscreenWords(4, 4, formatSurface.pitch, 32) : "");
+        EXPECT_EQ(SurfaceText(calls[i].format), paints ? DepthWords(32) : "");
         // The test surfaces are off-screen: every code due is told that it cannot reach the screen.
         EXPECT_EQ(HasWarning(calls[i], OffScreenTarget), paints);
         EXPECT_EQ(HasWarning(calls[i], NothingDue), !paints && i != 0) << WarningsText(calls[i].warnings);
@@ -333,12 +337,21 @@ TEST_P(PluginFaults, AreReportedAndLeaveNothingHeld)
         const std::vector<TracedCall> pauses = TracedCallsOf(TracedCalls(), K2V_DDPrePauseName);
         ASSERT_EQ(pauses.size(), 1u);
         EXPECT_EQ(pauses[0].result, c.result);
-        // Described after the call, as the plug-in was told it.
+        // Described as the plug-in was told it: a failed question is told
+        // as such, and one it never asked is not told at all.
+        const bool descriptionFails = c.failMethod != nullptr && strcmp(c.failMethod, "GetSurfaceDesc") == 0;
+        const bool formatFails = c.failMethod != nullptr && strcmp(c.failMethod, "GetPixelFormat") == 0;
         EXPECT_EQ(SurfaceText(pauses[0].target),
-                  OffscreenWords(Width, c.height, c.reportedPitch == Real ? targetSurface.pitch : c.reportedPitch, 32));
+                  descriptionFails ? "unreadable 0x80004005"
+                                   : OffscreenWords(Width, c.height,
+                                                    c.reportedPitch == Real ? targetSurface.pitch : c.reportedPitch, 32));
+        EXPECT_EQ(SurfaceText(pauses[0].format),
+                  descriptionFails ? "" : formatFails ? "unreadable 0x80004005"
+                                                      : DepthWords(c.reportedBitsPerPixel == 4 ? 4 : 32));
         EXPECT_EQ(HasWarning(pauses[0], FourBitFormat), c.reportedBitsPerPixel == 4)
             << WarningsText(pauses[0].warnings);
-        EXPECT_TRUE(HasWarning(pauses[0], OffScreenTarget));
+        // Where the plug-in learned nothing of the target, nor does the log.
+        EXPECT_EQ(HasWarning(pauses[0], OffScreenTarget), !descriptionFails);
     }
     // Whatever failed, the next signal on this surface gets its lock and device context.
     delete target;

@@ -1,13 +1,15 @@
 // The tracing copy's own behaviour, beside the plug-in's cases that run
 // through it (plugin_exports_wine_test.cpp, built with K2V_TRACED): the
-// first lines and the columns of its log, the surfaces it describes (only
-// those the plug-in read), pointers it must never follow, a warning due
-// across threads, a log it cannot write and a real plug-in it cannot have. The test program
+// first lines and the columns of its log, the surfaces it describes (as far
+// as the plug-in read them), pointers it must never follow, a warning due
+// across threads, a log it cannot write, a real plug-in it cannot have, and
+// host surfaces that receive the plug-in's calls alone. The test program
 // sits beside the copy (K2VXJQ_DD.dll) and the plug-in (K2VXJQ_DD.real.dll);
 // ..\trace\ holds the copy alone.
 #include <gtest/gtest.h>
 
 #include <stdio.h>
+#include <string.h>
 
 #include <string>
 #include <thread>
@@ -86,9 +88,8 @@ TEST_F(TracingCopy, LogsEachCallWithItsArgumentsSurfacesDisplayAndResult)
     ASSERT_TRUE(CreateTestSurface(64, 16, 32, &targetSurface));
     WrappedSurface format(formatSurface), target(targetSurface);
     // The plug-in's description of the target fails, so it refuses the
-    // code at once; so does the copy's, afterwards.
+    // code at once; the copy logs that answer, and asks nothing itself.
     target.Fail("GetSurfaceDesc", 1);
-    target.Fail("GetSurfaceDesc", 2);
     uint32_t queueValue = Untouched;
 
     const int64_t before = UnixMicrosecondsNow();
@@ -102,8 +103,8 @@ TEST_F(TracingCopy, LogsEachCallWithItsArgumentsSurfacesDisplayAndResult)
     SetThreadDpiAwarenessContext(own);
     const int64_t after = UnixMicrosecondsNow();
     EXPECT_EQ(queueValue, 0u);
-    EXPECT_EQ(target.Count("GetSurfaceDesc"), 2) << "the plug-in's description, then the copy's";
-    EXPECT_EQ(format.calls.size(), 0u) << "neither asks the format once the target has not answered";
+    EXPECT_EQ(target.calls.size(), 1u) << "the plug-in's description alone";
+    EXPECT_EQ(format.calls.size(), 0u) << "the format is not asked once the target has not answered";
 
     const std::vector<std::string> lines = TraceLogLines(logPath);
     ASSERT_GE(lines.size(), 2u);
@@ -375,5 +376,237 @@ TEST_P(WithoutTheRealPlugin, EveryExportAnswersTargetUnavailableAndTheLogSaysWhy
 
 INSTANTIATE_TEST_SUITE_P(Cases, WithoutTheRealPlugin, ::testing::ValuesIn(MissingReals),
                          [](const ::testing::TestParamInfo<MissingReal>& info) { return std::string(info.param.name); });
+
+// The host cannot see the copy: every surface of the host receives exactly
+// the calls, method by method and in order, that the plug-in alone makes,
+// for every export in every state of its slot. Each export is called on a
+// plug-in loaded afresh and brought to the state with null surfaces (which
+// paint nothing), once without the copy (K2VXJQ_DD.real.dll loaded itself)
+// and once through it.
+enum SlotState { NotInitialised, Initialised, ShownNotInitialised, InitialisedAndShown, OutsideTheTable };
+
+struct SurfaceCase {
+    const char* name;
+    SlotState state;
+    bool nullFormat, nullTarget;
+    bool oneSurfaceForBoth;       // the host hands its target as the format too
+    const char* failMethod;       // on the target, but GetPixelFormat on the format; nullptr: none
+    int occurrence;
+    uint32_t reportedBitsPerPixel;  // of the format; 0: the real one
+};
+
+void PrintTo(const SurfaceCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
+const SurfaceCase SurfaceCases[] = {
+    {"not_initialised", NotInitialised, false, false, false, nullptr, 0, 0},
+    {"initialised", Initialised, false, false, false, nullptr, 0, 0},
+    {"shown_not_initialised", ShownNotInitialised, false, false, false, nullptr, 0, 0},
+    {"initialised_and_shown", InitialisedAndShown, false, false, false, nullptr, 0, 0},
+    {"slot_outside_the_table", OutsideTheTable, false, false, false, nullptr, 0, 0},
+    {"null_format", Initialised, true, false, false, nullptr, 0, 0},
+    {"null_target", Initialised, false, true, false, nullptr, 0, 0},
+    {"null_surfaces", Initialised, true, true, false, nullptr, 0, 0},
+    {"four_bit_format", Initialised, false, false, false, nullptr, 0, 4},
+    {"failing_save_lock", Initialised, false, false, false, "Lock", 1, 0},
+    {"failing_restore_lock", Initialised, false, false, false, "Lock", 2, 0},
+    {"failing_description", Initialised, false, false, false, "GetSurfaceDesc", 1, 0},
+    {"failing_pixel_format", Initialised, false, false, false, "GetPixelFormat", 1, 0},
+    {"one_surface_for_both", Initialised, false, false, true, nullptr, 0, 0},
+};
+
+// One surface's calls as words: the method, the size of the record it was
+// handed, the lock's flags, and what the host answered.
+std::vector<std::string> CallWords(const WrappedSurface& surface)
+{
+    std::vector<std::string> words;
+    for (const SurfaceCall& call : surface.calls) {
+        char text[128];
+        snprintf(text, sizeof(text), "%s(size %lu flags 0x%lX%s%s) = 0x%08lX", call.method.c_str(),
+                 static_cast<unsigned long>(call.size), static_cast<unsigned long>(call.flags),
+                 call.rect ? " rect" : "", call.event ? " event" : "", static_cast<unsigned long>(call.result));
+        words.push_back(text);
+    }
+    return words;
+}
+
+// What one export's call did to the host: its result, the queue value, and
+// each surface's calls.
+struct HostSide {
+    int32_t result = 0;
+    uint32_t queueValue = 0;
+    std::vector<std::string> targetCalls, formatCalls;
+    int unsupported = 0;
+};
+
+class SurfaceCallsThroughTheCopy : public TracingCopy, public ::testing::WithParamInterface<SurfaceCase> {
+protected:
+    void SetUp() override
+    {
+        TracingCopy::SetUp();
+        ASSERT_TRUE(CreateTestSurface(64, 24, 32, &targetSurface));
+        ASSERT_TRUE(CreateTestSurface(4, 4, 32, &formatSurface));
+    }
+    void TearDown() override
+    {
+        ReleaseTestSurface(&targetSurface);
+        ReleaseTestSurface(&formatSurface);
+        TracingCopy::TearDown();
+    }
+
+    // The slot under test brought to its state; the setting up asks no
+    // surface of anything (null ones), and is itself compared.
+    static std::vector<int32_t> Reach(const PluginLibrary& p, SlotState state)
+    {
+        std::vector<int32_t> results;
+        if (state == Initialised || state == InitialisedAndShown)
+            results.push_back(p.postInitialize(0, 0, 0, nullptr, nullptr));
+        if (state == ShownNotInitialised || state == InitialisedAndShown)
+            results.push_back(p.postDisplay(0, 0, 0, nullptr, nullptr));  // refused, yet shown for the slot
+        return results;
+    }
+
+    // The interlace commands take no surfaces and paint their popup on slot
+    // 0 only, whatever the slot's state: they are called on slot 1, where
+    // they answer at once, so that this test leaves the screen alone.
+    static uint32_t SlotFor(int exportId, SlotState state)
+    {
+        if (state == OutsideTheTable)
+            return 4;
+        return IsInterlaceCommand(exportId) ? 1 : 0;
+    }
+
+    HostSide CallOnce(const std::wstring& dll, int exportId, std::vector<int32_t>* setUpResults)
+    {
+        const SurfaceCase& c = GetParam();
+        WriteSurface(targetSurface, PatternFor(targetSurface, 5));
+        WriteSurface(formatSurface, PatternFor(formatSurface, 6));
+        WrappedSurface target(targetSurface), format(formatSurface);
+        WrappedSurface* formatGiven = c.oneSurfaceForBoth ? &target : &format;
+        if (c.failMethod != nullptr)
+            (strcmp(c.failMethod, "GetPixelFormat") == 0 ? formatGiven : &target)->Fail(c.failMethod, c.occurrence);
+        formatGiven->reportedBitsPerPixel = c.reportedBitsPerPixel;
+
+        PluginLibrary p;
+        HostSide side;
+        EXPECT_TRUE(LoadPluginFrom(&p, dll));
+        if (p.module == nullptr)
+            return side;
+        *setUpResults = Reach(p, c.state);
+        side.queueValue = Untouched;
+        side.result = CallPlugin(p.host, ScenarioCall{exportId, SlotFor(exportId, c.state), 1, 0},
+                                 c.nullFormat ? nullptr : formatGiven->AsInterface(),
+                                 c.nullTarget ? nullptr : target.AsInterface(), &side.queueValue);
+        UnloadPlugin(&p);
+        side.targetCalls = CallWords(target);
+        if (!c.oneSurfaceForBoth)
+            side.formatCalls = CallWords(format);
+        side.unsupported = target.unsupportedCalls + format.unsupportedCalls;
+        return side;
+    }
+
+    TestSurface targetSurface, formatSurface;
+};
+
+TEST_P(SurfaceCallsThroughTheCopy, AreExactlyThePluginsOwnForEveryExport)
+{
+    int calledWithSurfaces = 0;
+    for (int id = 0; id < ExportIdCount; ++id) {
+        SCOPED_TRACE(HostExports[id].name);
+        std::vector<int32_t> realSetUp, tracedSetUp;
+        const HostSide real = CallOnce(L"K2VXJQ_DD.real.dll", id, &realSetUp);
+        ASSERT_EQ(GetModuleHandleW(L"K2VXJQ_DD.real.dll"), nullptr) << "the next call starts afresh";
+        const HostSide traced = CallOnce(L"K2VXJQ_DD.dll", id, &tracedSetUp);
+        ASSERT_EQ(GetModuleHandleW(L"K2VXJQ_DD.real.dll"), nullptr) << "unloaded with the copy";
+        EXPECT_EQ(tracedSetUp, realSetUp);
+        EXPECT_EQ(TraceResultText(traced.result), TraceResultText(real.result));
+        EXPECT_EQ(traced.queueValue, real.queueValue);
+        EXPECT_EQ(traced.targetCalls, real.targetCalls) << "the target's calls";
+        EXPECT_EQ(traced.formatCalls, real.formatCalls) << "the format's calls";
+        EXPECT_EQ(real.unsupported, 0);
+        EXPECT_EQ(traced.unsupported, 0);
+        calledWithSurfaces += !real.targetCalls.empty() || !real.formatCalls.empty();
+    }
+    // The comparison must have had calls to compare where the plug-in paints.
+    const SurfaceCase& c = GetParam();
+    const bool anyPaints = c.state != OutsideTheTable && !c.nullFormat && !c.nullTarget;
+    EXPECT_EQ(calledWithSurfaces > 0, anyPaints);
+
+    TraceLog trace;
+    std::string error;
+    ASSERT_TRUE(ReadTraceLogAt(logPath, &trace, &error)) << error;
+    EXPECT_FALSE(trace.calls.empty()) << "the traced calls are logged";
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, SurfaceCallsThroughTheCopy, ::testing::ValuesIn(SurfaceCases),
+                         [](const ::testing::TestParamInfo<SurfaceCase>& info) { return std::string(info.param.name); });
+
+// Four threads at once, each painting on a slot and surfaces of its own:
+// through the copy each surface still receives its own thread's calls
+// alone, as without it (a proxy serves one call and shares nothing).
+TEST_F(TracingCopy, SurfaceCallsFromFourThreadsAtOnceAreThePluginsOwn)
+{
+    const int Threads = 4;
+    TestSurface targets[Threads], formats[Threads];
+    for (int i = 0; i < Threads; ++i) {
+        ASSERT_TRUE(CreateTestSurface(64, 24, 32, &targets[i]));
+        ASSERT_TRUE(CreateTestSurface(4, 4, 32, &formats[i]));
+    }
+    // Each thread's surfaces' calls, as words, in the run through one DLL.
+    auto run = [&](const wchar_t* dll) {
+        std::vector<std::vector<std::string>> calls;
+        PluginLibrary p;
+        EXPECT_TRUE(LoadPluginFrom(&p, dll));
+        if (p.module == nullptr)
+            return calls;
+        std::vector<WrappedSurface*> wrapped;
+        for (int i = 0; i < Threads; ++i) {
+            wrapped.push_back(new WrappedSurface(targets[i]));
+            wrapped.push_back(new WrappedSurface(formats[i]));
+        }
+        std::vector<std::thread> threads;
+        std::vector<int32_t> results(Threads, -1);
+        for (int i = 0; i < Threads; ++i)
+            threads.emplace_back([&, i] {
+                const uint32_t slot = uint32_t(i);
+                p.postInitialize(0, slot, 0, nullptr, nullptr);
+                results[i] = p.preDeinitialize(0, slot, 0, wrapped[2 * i + 1], wrapped[2 * i]);  // 500 ms
+            });
+        for (std::thread& thread : threads)
+            thread.join();
+        UnloadPlugin(&p);
+        EXPECT_EQ(results, std::vector<int32_t>(Threads, ResultOk));
+        for (WrappedSurface* surface : wrapped) {
+            calls.push_back(CallWords(*surface));
+            delete surface;
+        }
+        return calls;
+    };
+    const std::vector<std::vector<std::string>> real = run(L"K2VXJQ_DD.real.dll");
+    const std::vector<std::vector<std::string>> traced = run(L"K2VXJQ_DD.dll");
+    ASSERT_EQ(real.size(), size_t(2 * Threads));
+    EXPECT_EQ(traced, real);
+    for (int i = 0; i < Threads; ++i) {
+        EXPECT_EQ(real[2 * i].size(), 9u) << "the target's description, two locks and two device contexts";
+        EXPECT_EQ(real[2 * i + 1].size(), 1u) << "the format's depth";
+    }
+    TraceLog trace;
+    std::string error;
+    ASSERT_TRUE(ReadTraceLogAt(logPath, &trace, &error)) << error;
+    const std::vector<TracedCall> deinitialize = TracedCallsOf(trace.calls, K2V_DDPreDeinitializeName);
+    ASSERT_EQ(deinitialize.size(), size_t(Threads));
+    for (const TracedCall& call : deinitialize) {
+        EXPECT_EQ(SurfaceText(call.target), "offscreen sysmem hidden 64x24 pitch=" +
+                                                std::to_string(targets[call.slot].pitch) + " bpp=32");
+        EXPECT_EQ(SurfaceText(call.format),
+                  "unknown unknown-memory unknown-visibility unknown-size pitch=unknown bpp=32");
+    }
+    for (int i = 0; i < Threads; ++i) {
+        ReleaseTestSurface(&targets[i]);
+        ReleaseTestSurface(&formats[i]);
+    }
+}
 
 }  // namespace

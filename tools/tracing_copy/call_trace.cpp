@@ -11,6 +11,7 @@
 #include "support/clock.h"
 #include "model/slot_model.h"
 #include "model/trace_warnings.h"
+#include "surface_proxy.h"
 #include "tracing_copy.h"
 
 namespace {
@@ -156,27 +157,22 @@ TracedCall TimedLine(const CallTrace& call, const std::string& args, int32_t res
     return line;
 }
 
-// Only the surfaces the plug-in itself read in this call, and as far as it
-// read them: a hook with a code due asks its target's description and then,
-// if that answered, its format's depth; with either pointer null it asks
-// neither. A host may hand a stale or dummy pointer to a hook that paints
-// nothing, which the plug-in never follows, so the copy must not either;
-// the args column has the pointers all the same.
-void DescribeSurfacesRead(const CallTrace& call, void* format, void* target, TracedCall* line)
+// As far as the plug-in itself read them in this call: a hook with a code
+// due asks its target's description and then, if that answered, its
+// format's depth; with either pointer null it asks neither, and the null
+// ones are told. A hook that paints nothing asks nothing, so a stale or
+// dummy pointer handed to it is never followed.
+void DescribeSurfacesLearned(const CallTrace& call, const SurfaceProxy& format, const SurfaceProxy& target,
+                             TracedCall* line)
 {
+    DescribeLearned(format.Learned(), &line->format);
+    DescribeLearned(target.Learned(), &line->target);
     if (!call.codeDue || !TheRealPlugin().available)
         return;
-    if (format == nullptr || target == nullptr) {
-        // Refused at once: the null ones are told, the other is not asked.
-        if (format == nullptr)
-            line->format.kind = SurfaceNull;
-        if (target == nullptr)
-            line->target.kind = SurfaceNull;
-        return;
-    }
-    DescribeSurface(target, &line->target);
-    if (line->target.kind != SurfaceUnreadable)
-        DescribeSurface(format, &line->format);
+    if (format.Host() == nullptr)
+        line->format.kind = SurfaceNull;
+    if (target.Host() == nullptr)
+        line->target.kind = SurfaceNull;
 }
 
 // For a painting hook or an interlace command: afresh when a code is due,
@@ -228,12 +224,12 @@ void BeginCall(int exportId, uint32_t slot, uint32_t third, CallTrace* call)
     QueryPerformanceCounter(&call->startTicks);
 }
 
-void EndCall(const CallTrace& call, const std::string& args, bool surfaceHook, void* format, void* target,
+void EndCall(const CallTrace& call, const std::string& args, const SurfaceProxy* format, const SurfaceProxy* target,
              int32_t result)
 {
     TracedCall line = TimedLine(call, args, result);
-    if (surfaceHook)
-        DescribeSurfacesRead(call, format, target, &line);
+    if (format != nullptr && target != nullptr)
+        DescribeSurfacesLearned(call, *format, *target, &line);
     DescribeDisplayFor(call, &line);
     line.warnings = Warnings(call, line);
     AnnounceFirstOfEachKind(call, line.warnings);

@@ -6,6 +6,8 @@
 
 #include <string>
 
+class SurfaceProxy;
+
 struct CallTrace {
     int exportId;
     uint32_t slot;
@@ -17,8 +19,8 @@ struct CallTrace {
 
 // Notes the call as in flight and what the slot's state makes of it.
 void BeginCall(int exportId, uint32_t slot, uint32_t third, CallTrace* call);
-// Writes its line. The surfaces are described after the real call, so that
-// the copy's own questions never come between the host and the plug-in, and
-// only those the plug-in read in it.
-void EndCall(const CallTrace& call, const std::string& args, bool surfaceHook, void* format, void* target,
+// Writes its line. A hook's surfaces are described from what their proxies
+// learned in the call (null for an export that takes none): the copy asks
+// the host's surfaces nothing of its own.
+void EndCall(const CallTrace& call, const std::string& args, const SurfaceProxy* format, const SurfaceProxy* target,
              int32_t result);

@@ -1,10 +1,12 @@
 // The sixteen exports of the tracing copy, declared from the public header
 // and exported under the plug-in's own .def file. Each forwards its call
-// unchanged to the real plug-in, returns the real result unchanged and then
-// writes its line. Without the real plug-in every export answers
+// unchanged to the real plug-in, but for the hooks' surfaces, which go as
+// proxies of the host's (surface_proxy.h), returns the real result
+// unchanged and then writes its line. Without the real plug-in every export answers
 // ErrTargetUnavailable and touches nothing of the host's.
 #include "call_trace.h"
 #include "exports/exports.h"
+#include "surface_proxy.h"
 #include "tracing_copy.h"
 
 namespace {
@@ -27,11 +29,14 @@ Proc Real(int id)
 K2V_Result TraceLifecycle(int id, uint32_t first, uint32_t slot, uint32_t third, void* format, void* target)
 {
     const K2V_LifecycleHookProc real = Real<K2V_LifecycleHookProc>(id);
+    SurfaceProxy formatProxy(static_cast<IDirectDrawSurface*>(format));
+    SurfaceProxy targetProxy(static_cast<IDirectDrawSurface*>(target));
     CallTrace call;
     BeginCall(id, slot, 0, &call);
     const K2V_Result result =
-        real != nullptr ? real(first, slot, third, format, target) : K2V_Result(ErrTargetUnavailable);
-    EndCall(call, LifecycleArgs(first, third, Address(format), Address(target)), true, format, target, result);
+        real != nullptr ? real(first, slot, third, Handed(format, &formatProxy), Handed(target, &targetProxy))
+                        : K2V_Result(ErrTargetUnavailable);
+    EndCall(call, LifecycleArgs(first, third, Address(format), Address(target)), &formatProxy, &targetProxy, result);
     return result;
 }
 
@@ -46,8 +51,8 @@ K2V_Result TraceInterlace(int id, uint32_t first, uint32_t slot, const uint32_t*
         result = reversed(first, slot, *direction);
     else if (command != nullptr)
         result = command(first, slot);
-    EndCall(call, direction != nullptr ? ReversedArgs(first, *direction) : InterlaceArgs(first), false, nullptr,
-            nullptr, result);
+    EndCall(call, direction != nullptr ? ReversedArgs(first, *direction) : InterlaceArgs(first), nullptr, nullptr,
+            result);
     return result;
 }
 
@@ -78,13 +83,16 @@ K2V_Result K2V_DDPreQueue(uint32_t first, uint32_t slot, uint32_t third, void* f
                           uint32_t seventh, uint32_t* queueValue)
 {
     const K2V_QueueHookProc real = Real<K2V_QueueHookProc>(PreQueue);
+    SurfaceProxy formatProxy(static_cast<IDirectDrawSurface*>(format));
+    SurfaceProxy targetProxy(static_cast<IDirectDrawSurface*>(target));
     CallTrace call;
     BeginCall(PreQueue, slot, 0, &call);
-    const K2V_Result result = real != nullptr ? real(first, slot, third, format, target, sixth, seventh, queueValue)
+    const K2V_Result result = real != nullptr ? real(first, slot, third, Handed(format, &formatProxy),
+                                                     Handed(target, &targetProxy), sixth, seventh, queueValue)
                                               : K2V_Result(ErrTargetUnavailable);
     EndCall(call,
-            QueueArgs(first, third, Address(format), Address(target), sixth, seventh, Address(queueValue)), true,
-            format, target, result);
+            QueueArgs(first, third, Address(format), Address(target), sixth, seventh, Address(queueValue)),
+            &formatProxy, &targetProxy, result);
     return result;
 }
 

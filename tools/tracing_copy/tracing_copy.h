@@ -43,8 +43,10 @@ void OpenTraceLog(const RealPlugin& real);
 void WriteTraceLine(const std::string& line);
 void CloseTraceLog();
 
-// One surface, read with its GetSurfaceDesc.
-void DescribeSurface(void* surface, TracedSurface* described);
+// One surface, as far as the plug-in's own calls told of it; nothing asked,
+// nothing said (SurfaceNotGiven).
+struct LearnedSurface;
+void DescribeLearned(const LearnedSurface& learned, TracedSurface* described);
 
 // The display as the calling thread sees it. Unless fresh, the system's DPI
 // and the display mode may be those read up to a second before.

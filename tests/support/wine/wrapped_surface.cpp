@@ -31,22 +31,29 @@ SurfaceCall& WrappedSurface::Record(const std::string& method)
     return calls.back();
 }
 
+// Refused and counted, and recorded in their place among the calls.
+HRESULT WrappedSurface::Unsupported(const char* method)
+{
+    ++unsupportedCalls;
+    return Record(method).result = DDERR_UNSUPPORTED;
+}
+
 HRESULT WrappedSurface::QueryInterface(REFIID, void**)
 {
     ++unsupportedCalls;
-    return E_NOINTERFACE;
+    return Record("QueryInterface").result = E_NOINTERFACE;
 }
 
 // The plug-in borrows the host's surfaces and must neither add nor drop a reference.
 ULONG WrappedSurface::AddRef()
 {
-    ++unsupportedCalls;
+    Unsupported("AddRef");
     return 1;
 }
 
 ULONG WrappedSurface::Release()
 {
-    ++unsupportedCalls;
+    Unsupported("Release");
     return 1;
 }
 
@@ -114,37 +121,36 @@ HRESULT WrappedSurface::ReleaseDC(HDC dc)
     return calls.back().result;
 }
 
-#define REFUSED(signature) \
-    HRESULT WrappedSurface::signature \
+#define REFUSED(method, parameters) \
+    HRESULT WrappedSurface::method parameters \
     { \
-        ++unsupportedCalls; \
-        return DDERR_UNSUPPORTED; \
+        return Unsupported(#method); \
     }
 
-REFUSED(AddAttachedSurface(LPDIRECTDRAWSURFACE))
-REFUSED(AddOverlayDirtyRect(LPRECT))
-REFUSED(Blt(LPRECT, LPDIRECTDRAWSURFACE, LPRECT, DWORD, LPDDBLTFX))
-REFUSED(BltBatch(LPDDBLTBATCH, DWORD, DWORD))
-REFUSED(BltFast(DWORD, DWORD, LPDIRECTDRAWSURFACE, LPRECT, DWORD))
-REFUSED(DeleteAttachedSurface(DWORD, LPDIRECTDRAWSURFACE))
-REFUSED(EnumAttachedSurfaces(LPVOID, LPDDENUMSURFACESCALLBACK))
-REFUSED(EnumOverlayZOrders(DWORD, LPVOID, LPDDENUMSURFACESCALLBACK))
-REFUSED(Flip(LPDIRECTDRAWSURFACE, DWORD))
-REFUSED(GetAttachedSurface(LPDDSCAPS, LPDIRECTDRAWSURFACE*))
-REFUSED(GetBltStatus(DWORD))
-REFUSED(GetCaps(LPDDSCAPS))
-REFUSED(GetClipper(LPDIRECTDRAWCLIPPER*))
-REFUSED(GetColorKey(DWORD, LPDDCOLORKEY))
-REFUSED(GetFlipStatus(DWORD))
-REFUSED(GetOverlayPosition(LPLONG, LPLONG))
-REFUSED(GetPalette(LPDIRECTDRAWPALETTE*))
-REFUSED(Initialize(LPDIRECTDRAW, LPDDSURFACEDESC))
-REFUSED(IsLost())
-REFUSED(Restore())
-REFUSED(SetClipper(LPDIRECTDRAWCLIPPER))
-REFUSED(SetColorKey(DWORD, LPDDCOLORKEY))
-REFUSED(SetOverlayPosition(LONG, LONG))
-REFUSED(SetPalette(LPDIRECTDRAWPALETTE))
-REFUSED(UpdateOverlay(LPRECT, LPDIRECTDRAWSURFACE, LPRECT, DWORD, LPDDOVERLAYFX))
-REFUSED(UpdateOverlayDisplay(DWORD))
-REFUSED(UpdateOverlayZOrder(DWORD, LPDIRECTDRAWSURFACE))
+REFUSED(AddAttachedSurface, (LPDIRECTDRAWSURFACE))
+REFUSED(AddOverlayDirtyRect, (LPRECT))
+REFUSED(Blt, (LPRECT, LPDIRECTDRAWSURFACE, LPRECT, DWORD, LPDDBLTFX))
+REFUSED(BltBatch, (LPDDBLTBATCH, DWORD, DWORD))
+REFUSED(BltFast, (DWORD, DWORD, LPDIRECTDRAWSURFACE, LPRECT, DWORD))
+REFUSED(DeleteAttachedSurface, (DWORD, LPDIRECTDRAWSURFACE))
+REFUSED(EnumAttachedSurfaces, (LPVOID, LPDDENUMSURFACESCALLBACK))
+REFUSED(EnumOverlayZOrders, (DWORD, LPVOID, LPDDENUMSURFACESCALLBACK))
+REFUSED(Flip, (LPDIRECTDRAWSURFACE, DWORD))
+REFUSED(GetAttachedSurface, (LPDDSCAPS, LPDIRECTDRAWSURFACE*))
+REFUSED(GetBltStatus, (DWORD))
+REFUSED(GetCaps, (LPDDSCAPS))
+REFUSED(GetClipper, (LPDIRECTDRAWCLIPPER*))
+REFUSED(GetColorKey, (DWORD, LPDDCOLORKEY))
+REFUSED(GetFlipStatus, (DWORD))
+REFUSED(GetOverlayPosition, (LPLONG, LPLONG))
+REFUSED(GetPalette, (LPDIRECTDRAWPALETTE*))
+REFUSED(Initialize, (LPDIRECTDRAW, LPDDSURFACEDESC))
+REFUSED(IsLost, ())
+REFUSED(Restore, ())
+REFUSED(SetClipper, (LPDIRECTDRAWCLIPPER))
+REFUSED(SetColorKey, (DWORD, LPDDCOLORKEY))
+REFUSED(SetOverlayPosition, (LONG, LONG))
+REFUSED(SetPalette, (LPDIRECTDRAWPALETTE))
+REFUSED(UpdateOverlay, (LPRECT, LPDIRECTDRAWSURFACE, LPRECT, DWORD, LPDDOVERLAYFX))
+REFUSED(UpdateOverlayDisplay, (DWORD))
+REFUSED(UpdateOverlayZOrder, (DWORD, LPDIRECTDRAWSURFACE))

@@ -1,6 +1,7 @@
 #pragma once
 // An IDirectDrawSurface for the tests: it forwards the methods the plug-in may
-// use to a real surface, records how each was called, can make any of them
+// use to a real surface, records how each was called (every other method is
+// refused, counted and recorded in its place too), can make any of them
 // fail, and snapshots the real surface whenever a device context is given back.
 #include <windows.h>
 #include <ddraw.h>
@@ -84,6 +85,7 @@ public:
 
 private:
     bool ShouldFail(const std::string& method);
+    HRESULT Unsupported(const char* method);
     SurfaceCall& Record(const std::string& method);
 
     const TestSurface& inner;

@@ -80,7 +80,9 @@ TEST(DecodeScreenshot, NamesAStretchedCodeWithItsScale)
 struct ScaledCase {
     const char* file;
     SeenCode code;
-    double factor;       // the code: the factor it must be named with, within 0.03
+    // The factor it must be named with, within 0.03; 0 for none. An
+    // unreadable band names the one its edges give.
+    double factor;
     const char* reason;  // unreadable: the start of the reason
 };
 
@@ -105,11 +107,11 @@ const ScaledCase ScaledBands[] = {
     {"interlace_bilinear_2_mjpeg422.png", SeenInterlaceCode, 2, ""},
     // Black beneath the stop code: its last line runs on into it.
     {"stop_black_to_the_end.png", SeenStopCode, 1.5, ""},
-    {"start_bicubic_3.5.png", SeenUnreadable, 0, "scaled 3.5x"},
-    {"start_cut_in_its_last_line.png", SeenUnreadable, 0, "the band ends at row 18"},
+    {"start_bicubic_3.5.png", SeenUnreadable, 3.5, "past the 3x it reads"},
+    {"start_cut_in_its_last_line.png", SeenUnreadable, 2, "the band ends at row 18"},
     {"start_and_stop_side_by_side.png", SeenUnreadable, 0, "row 12 is not one colour across the width"},
     {"start_blurred_together.png", SeenUnreadable, 0, "row 3 is #"},
-    {"start_yellow_line_taller.png", SeenUnreadable, 0, "its lines are not of one height"},
+    {"start_yellow_line_taller.png", SeenUnreadable, 1.64, "its lines are not of one height"},
     {"start_orange_for_yellow.png", SeenUnreadable, 0, "row 6 is #de9000 inside the green line"},
     {"red_green_only.png", SeenUnreadable, 0, "its lines, red, green, are no code's"},
 };
@@ -127,8 +129,7 @@ TEST_P(DecodeScaledBand, NamesTheCodeWithItsFactorOrSaysWhyNot)
     EXPECT_EQ(decoded.code, c.code) << DecodedText(decoded);
     if (c.code == SeenUnreadable)
         EXPECT_EQ(decoded.reason.rfind(c.reason, 0), 0u) << DecodedText(decoded);
-    else
-        EXPECT_NEAR(decoded.scalePercent / 100.0, c.factor, 0.03) << DecodedText(decoded);
+    EXPECT_NEAR(decoded.scalePercent / 100.0, c.factor, 0.03) << DecodedText(decoded);
 }
 
 INSTANTIATE_TEST_SUITE_P(Fixtures, DecodeScaledBand, ::testing::ValuesIn(ScaledBands),
@@ -155,7 +156,7 @@ TEST(DecodeScaledBand, OnTheScreenATallerCodeIsStretchedOrNone)
         {"scaled/start_bicubic_1.35.png", "unknown red red #ac5300 green green #96ff00 yellow yellow yellow yellow",
          "StartCode scaled 1.35x"},
         {"scaled/start_bicubic_3.5.png", "unknown red red red red red red #ab5400 #54ab00 green green",
-         "unreadable scaled 3.5x, past the 3x it reads"},
+         "unreadable scaled 3.5x: past the 3x it reads"},
         {"start.png", "StartCode", "StartCode"},
         {"blue_last_rows.png", "unknown red red green green yellow yellow yellow yellow blue blue",
          "unknown red red green green yellow yellow yellow yellow blue blue"},
@@ -649,19 +650,19 @@ TEST(DecodeScaledBand, RowsItCannotBeSureOfAreUnreadable)
     } cases[] = {
         {"AsScaled", start, CableBandRows, "StartCode scaled 1.5x"},
         {"ABlendOfNeitherLine", WithRow(start, 3, purple), CableBandRows,
-         "unreadable row 3 is #800080, no blend of red and green"},
+         "unreadable scaled 1.52x: row 3 is #800080, no blend of red and green"},
         {"ALineOfAnotherColour", WithRow(WithRow(WithRow(start, 12, Blue), 13, Blue), 14, Blue), CableBandRows,
-         "unreadable its last line is blue"},
+         "unreadable scaled 1.49x: its last line is blue"},
         {"ALineMissing", WithRow(WithRow(WithRow(start, 3, Yellow), 4, Yellow), 5, Yellow), CableBandRows,
          "unreadable its lines, red, yellow, green, are no code's: lines missing or run together"},
         {"ALineTallerByARow", WithRow(start, 6, Green), CableBandRows,
-         "unreadable its lines are not of one height: edges at rows 3.0, 7.0 and 12.0"},
+         "unreadable scaled 1.55x: its lines are not of one height: edges at rows 3.0, 7.0 and 12.0"},
         {"ABlendThreeRowsWide", WithRow(WithRow(WithRow(start, 5, redYellowHalf), 6, redYellowHalf), 7, Yellow),
-         CableBandRows, "unreadable row 5 is #ff8000, no blend of green and yellow"},
+         CableBandRows, "unreadable scaled 1.55x: row 5 is #ff8000, no blend of green and yellow"},
         {"TheLastLineShort", WithRow(WithRow(start, 13, Blue), 14, Blue), CableBandRows,
-         "unreadable its last line ends at row 13, short of row 15.0"},
+         "unreadable scaled 1.5x: its last line ends at row 13, short of row 15.0"},
         {"TheBandEndingInTheLastLine", start, 13,
-         "unreadable the band ends at row 13, inside the code's last line (to row 15.0)"},
+         "unreadable scaled 1.5x: the band ends at row 13, inside the code's last line (to row 15.0)"},
         {"TheBandEndingInTheYellowLine", start, 10, "unreadable the band ends at row 10, inside the code"},
         {"AStrayPixelInTheYellowLine", WithPixel(start, 8, 5, Blue), CableBandRows,
          "unreadable row 8 is not one colour across the width, inside the code"},

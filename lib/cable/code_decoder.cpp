@@ -239,6 +239,7 @@ struct BandRows {
     Colour colours[CableBandRows];  // the palette colour of every pixel, or NotPure
     Rgb means[CableBandRows];
     uint32_t count = 0;
+    bool pairUnread = false;  // read in pairs: the rows end where a pair could not be read
 };
 
 // The lines of those rows; blends lie between two lines. At most ScaledLines.
@@ -247,6 +248,7 @@ struct ScaledBand {
     uint32_t count = 0;
     Rgb colours[CableBandRows];  // each row's mean
     uint32_t end = 0;            // the rows up to there are of one colour or one blend
+    bool pairUnread = false;     // and there a pair of rows sharing chroma is no blend of a code's lines
 };
 
 Colour RowColour(const Rgb* row, uint32_t width)
@@ -297,6 +299,7 @@ BandRows ReadRows(const Rgb* pixels, uint32_t width, uint32_t rows)
 ScaledBand LinesOf(const BandRows& rows)
 {
     ScaledBand band;
+    band.pairUnread = rows.pairUnread;
     for (; band.end < rows.count; ++band.end) {
         const Colour colour = rows.colours[band.end];
         band.colours[band.end] = rows.means[band.end];
@@ -436,6 +439,9 @@ std::string WhyNoCodesLines(const ScaledBand& band, uint32_t rows)
         band.count >= 2 && band.end < 5 * EdgeBetween(band, band.lines[0], band.lines[1]) - 1;
     if (IsCodesStart(band) && beforeTheEnd && band.end == rows)
         return Format("the band ends at row %.0f, inside the code", band.end);
+    if (IsCodesStart(band) && beforeTheEnd && band.pairUnread)
+        return Format("rows %.0f and %.0f share their colour and blend no two lines of a code, inside the code",
+                      band.end, band.end + 1);
     if (IsCodesStart(band) && beforeTheEnd)
         return Format("row %.0f is not one colour across the width, inside the code", band.end);
     std::string colours;
@@ -467,6 +473,16 @@ bool LastLineShort(const Line& last, double scale, bool pairs)
     return last.to < scale * EquipmentCodeRows - shortBy;
 }
 
+// The factor, in percent, that puts the edges between the first three lines,
+// at code rows 2 and 4, nearest where they are.
+uint32_t FirstEdgesPercent(const ScaledBand& band)
+{
+    const double first = EdgeBetween(band, band.lines[0], band.lines[1]);
+    const double second = EdgeBetween(band, band.lines[1], band.lines[2]);
+    return uint32_t(lround(100 * (LineEdges[0] * first + LineEdges[1] * second) /
+                           (LineEdges[0] * LineEdges[0] + LineEdges[1] * LineEdges[1])));
+}
+
 // False when the lines are no scaled code and carry no sign of one: the top
 // line no taller than the code's own and edges that give no factor of 1.05
 // or more. Otherwise the code, or unreadable, named with the factor where
@@ -479,8 +495,13 @@ bool ReadScaledLines(const ScaledBand& band, uint32_t rows, bool pairs, Decoded*
     const bool taller = band.lines[0].to > 2;
     const Line* lines = band.lines;
     if (band.count < ScaledLines || !IsCodesStart(band)) {
+        // The code's first three lines, red, green and yellow, show the factor by their two edges.
+        const uint32_t percent = band.count == ScaledLines - 1 && IsCodesStart(band) ? FirstEdgesPercent(band) : 0;
+        if (!taller && percent < LeastScalePercent)
+            return false;
+        decoded->scalePercent = percent >= LeastScalePercent ? percent : 0;
         const std::string stray = FirstStray(band);
-        return taller && Unreadable(stray.empty() ? WhyNoCodesLines(band, rows) : stray, decoded);
+        return Unreadable(stray.empty() ? WhyNoCodesLines(band, rows) : stray, decoded);
     }
     double edges[ScaledLines - 1];
     for (uint32_t i = 0; i + 1 < ScaledLines; ++i)
@@ -679,6 +700,7 @@ bool ReadPairs(const BandRows& seen, BandRows* paired)
         }
         if (!ReadPair(paired, y, &about)) {
             paired->count = y;
+            paired->pairUnread = true;
             break;
         }
         changed = true;

@@ -618,12 +618,31 @@ uint8_t Level(double level)
     return uint8_t(lround(std::min(255.0, std::max(0.0, level))));
 }
 
+// The weights of a matrix's luma, red, green and blue. Two rows of a pair
+// differ by their luma in every channel, whatever the matrix; how much of
+// their lines each holds is told by the matrix's own weights: by those of
+// BT.601 (what a frame that names none is converted by) a BT.709 frame's
+// rows (an HD capture's) across the edge between green and yellow read some
+// 0.15 from their own shares, enough to take a nearest row's edge for a
+// blended one.
+struct LumaWeights {
+    double red, green, blue;
+};
+const LumaWeights Bt601 = {0.299, 0.587, 0.114}, Bt709 = {0.2126, 0.7152, 0.0722};
+
+double LumaBy(const LumaWeights& weights, double red, double green, double blue)
+{
+    return weights.red * red + weights.green * green + weights.blue * blue;
+}
+
 // The row's own colour: the blend of a and b its luma gives.
-void OwnColour(const Levels& levels, Colour a, Colour b, BandRows* band, uint32_t y)
+void OwnColour(const Levels& levels, Colour a, Colour b, const LumaWeights& weights, BandRows* band, uint32_t y)
 {
     const Rgb from = FullLevels(a), to = FullLevels(b);
-    const double luma = 299 * levels.channel[0] + 587 * levels.channel[1] + 114 * levels.channel[2];
-    const double share = std::min(1.0, std::max(0.0, (luma - Luma(from)) / (Luma(to) - Luma(from))));
+    const double luma = LumaBy(weights, levels.channel[0], levels.channel[1], levels.channel[2]);
+    const double fromLuma = LumaBy(weights, from.red, from.green, from.blue);
+    const double toLuma = LumaBy(weights, to.red, to.green, to.blue);
+    const double share = std::min(1.0, std::max(0.0, (luma - fromLuma) / (toLuma - fromLuma)));
     Rgb own;
     for (int channel = 0; channel < 3; ++channel) {
         const double level = Channel(from, channel) + share * (Channel(to, channel) - Channel(from, channel));
@@ -660,7 +679,7 @@ struct LinesAbout {
 
 // The pair of rows y and y + 1 as their own colours; false when they share
 // no chroma, or are the blend of no code's neighbouring lines about them.
-bool ReadPair(BandRows* band, uint32_t y, LinesAbout* about)
+bool ReadPair(BandRows* band, uint32_t y, const LumaWeights& weights, LinesAbout* about)
 {
     const Rgb top = band->means[y], bottom = band->means[y + 1];
     const double lighterBy = LighterBy(top, bottom);
@@ -678,8 +697,8 @@ bool ReadPair(BandRows* band, uint32_t y, LinesAbout* about)
     }
     if (best == nullptr)
         return false;
-    OwnColour(a, best[0], best[1], band, y);
-    OwnColour(b, best[0], best[1], band, y + 1);
+    OwnColour(a, best[0], best[1], weights, band, y);
+    OwnColour(b, best[0], best[1], weights, band, y + 1);
     about->Passed(best, band->colours[y + 1]);
     return true;
 }
@@ -688,7 +707,7 @@ bool ReadPair(BandRows* band, uint32_t y, LinesAbout* about)
 // own two rows, down to the first pair that is no code's blend: that pair
 // and the rows below it are read no further. False when no pair was read
 // anew.
-bool ReadPairs(const BandRows& seen, BandRows* paired)
+bool ReadPairs(const BandRows& seen, const LumaWeights& weights, BandRows* paired)
 {
     *paired = seen;
     bool changed = false;
@@ -698,7 +717,7 @@ bool ReadPairs(const BandRows& seen, BandRows* paired)
             about.above = seen.colours[y], about.towards = NotPure;
             continue;
         }
-        if (!ReadPair(paired, y, &about)) {
+        if (!ReadPair(paired, y, weights, &about)) {
             paired->count = y;
             paired->pairUnread = true;
             break;
@@ -710,24 +729,32 @@ bool ReadPairs(const BandRows& seen, BandRows* paired)
 
 // False when the rows are no scaled code and carry no sign of one.
 // Otherwise the code, or unreadable: read as they are, or else as rows whose
-// chroma is shared in pairs.
+// chroma is shared in pairs, by the luma of BT.601 or else of BT.709.
 bool ReadScaledCode(const Rgb* pixels, uint32_t width, uint32_t rows, Decoded* decoded)
 {
     const BandRows seen = ReadRows(pixels, width, rows);
-    Decoded asSeen, asPairs;
+    Decoded asSeen;
     const bool shown = ReadScaledLines(LinesOf(seen), rows, false, &asSeen);
     if (shown && IsModeCode(asSeen.code)) {
         *decoded = asSeen;
         return true;
     }
-    BandRows paired;
-    if (ReadPairs(seen, &paired) && ReadScaledLines(LinesOf(paired), rows, true, &asPairs) &&
-        (IsModeCode(asPairs.code) || !shown)) {
-        *decoded = asPairs;
-        return true;
+    Decoded firstPairs;
+    bool pairsShown = false;
+    for (const LumaWeights& weights : {Bt601, Bt709}) {
+        BandRows paired;
+        Decoded asPairs;
+        if (!ReadPairs(seen, weights, &paired) || !ReadScaledLines(LinesOf(paired), rows, true, &asPairs))
+            continue;
+        if (IsModeCode(asPairs.code)) {
+            *decoded = asPairs;
+            return true;
+        }
+        if (!pairsShown)
+            firstPairs = asPairs, pairsShown = true;
     }
-    *decoded = asSeen;
-    return shown;
+    *decoded = shown || !pairsShown ? asSeen : firstPairs;
+    return shown || pairsShown;
 }
 
 // On the cable: a scaled code, or what the strict reading found.

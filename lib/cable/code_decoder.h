@@ -75,7 +75,9 @@ enum BandPlace { OnTheScreen, OnTheCable };
 // one the rows above lead to) that the pair's own mean is, within twice the
 // solid rows' tolerance once each channel held at 0 or 255 is given back its
 // level from the other row, and each of its rows for the share of those two
-// lines its luma gives. The rows so read must pass every rule above, but
+// lines its luma gives (by BT.601's weights, or else by BT.709's: how the
+// pair's luma splits between its rows depends on the matrix, the pair's
+// mean does not). The rows so read must pass every rule above, but
 // that the last line may end a row higher when it ends at a pair's start,
 // the pair below it holding it and the picture. Reading down stops at the
 // first pair that is no such blend.

@@ -484,7 +484,7 @@ uint32_t FirstEdgesPercent(const ScaledBand& band)
 }
 
 // False when the lines are no scaled code and carry no sign of one: the top
-// line no taller than the code's own and edges that give no factor of 1.05
+// line no taller than the code's own and edges that give no factor of 1.03
 // or more. Otherwise the code, or unreadable, named with the factor where
 // its edges give one.
 bool ReadScaledLines(const ScaledBand& band, uint32_t rows, bool pairs, Decoded* decoded)

@@ -29,7 +29,8 @@ struct Decoded {
     std::string colours;  // SeenUnknown: the ten rows' colours, top first
     SeenCode stretchedCode = SeenNothing;  // SeenStretched: the code, stretched
     // SeenStretched: to this much of its height. A code: the height its rows
-    // were scaled to, 0 when they are the equipment's own.
+    // were scaled to, 0 when they are the equipment's own. SeenUnreadable:
+    // the factor its edges give, 0 when they give none.
     uint32_t scalePercent = 0;
     std::string reason;  // SeenUnreadable: why, in a few words
 };
@@ -58,11 +59,35 @@ enum BandPlace { OnTheScreen, OnTheCable };
 // the picture (across it the rows are solid and show no factor): lines each
 // of one palette colour in every pixel, the rows between two lines blends of
 // them across the whole width, the edges between the first four lines where
-// one factor puts them, within half a row, and the last line as tall as that
-// factor makes it, down to what lies below it. Such rows are the code, with
-// the factor in scalePercent. Rows whose red top line is taller than the
-// code's own, or whose edges give a factor of 1.05 or more, but that fail any
-// of those rules are unreadable, with the rule they fail; other rows read as
+// one factor puts them, within half a row (an edge no filter blended, left
+// on a whole row by the nearest row's filter, within 0.65), and the last
+// line as tall as that factor makes it, down to what lies below it. Each
+// edge is found by the rows' luma, which every format keeps for every row.
+// Such rows are the code, with the factor in scalePercent.
+//
+// A 4:2:0 path codes colour once for each pair of rows from the picture's
+// top; converted by the nearest chroma sample, the two rows of a pair take
+// the pair's colour, each with its own luma (they differ by one amount in
+// every channel, but where one is held at 0 or 255), and a row about an edge
+// shows a colour that is no blend of its lines. Rows that fail as they are
+// are read again so: each pair not of one palette colour is taken for the
+// blend of the two lines of a code about it (of the line above it, or the
+// one the rows above lead to) that the pair's own mean is, within twice the
+// solid rows' tolerance once each channel held at 0 or 255 is given back its
+// level from the other row, and each of its rows for the share of those two
+// lines its luma gives (by BT.601's weights, or else by BT.709's: how the
+// pair's luma splits between its rows depends on the matrix, the pair's
+// mean does not). The rows so read must pass every rule above, but
+// that the last line may end a row higher when it ends at a pair's start,
+// the pair below it holding it and the picture. Reading down stops at the
+// first pair that is no such blend.
+//
+// Rows whose red top line is taller than the code's own, or whose edges give
+// a factor of 1.03 or more (those between the first four lines, or between
+// the first three where they are a code's red, green and yellow), but that
+// fail every reading are unreadable, with the rule they fail and that
+// factor. Ten rows each of a code's palette colour in every pixel, the code
+// at its own height through a lossy path, are the code. Other rows read as
 // they do on the screen.
 Decoded DecodeBand(const Rgb* pixels, uint32_t width, uint32_t rows, BandPlace place = OnTheScreen);
 
@@ -73,10 +98,13 @@ bool SameDecoded(const Decoded& a, const Decoded& b);
 
 // How logs write a band: "StartCode", "StartCode scaled 1.35x", "nothing",
 // "unknown" followed by the colours, "stretched StartCode 1.5x", or
-// "unreadable" followed by the reason.
+// "unreadable" followed by the reason, after its factor where it has one
+// ("unreadable scaled 1.41x: its last line is blue").
 std::string DecodedText(const Decoded& decoded);
 // The reverse, from the words of such a text joined by single spaces; false
-// when they are none of those.
+// when they are none of those. An unreadable band's text without a factor
+// as the decoder writes one is all reason, as logs wrote it before
+// ("unreadable scaled 3.5x, past the 3x it reads").
 bool ReadDecodedText(const std::string& text, Decoded* decoded);
 
 // What a stretched code says about the host, in a line:

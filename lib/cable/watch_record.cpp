@@ -130,8 +130,10 @@ std::string SummaryText(const WatchRecord& record)
     for (const CodeSummary& summary : record.codes)
         if (summary.code.code == SeenStretched)
             text += StretchDiagnosis(summary.code) + ", and the equipment cannot read it.\n";
-        else if (summary.code.scalePercent != 0)
+        else if (IsModeCode(summary.code.code) && summary.code.scalePercent != 0)
             text += ScaleDiagnosis(summary.code) + "; the equipment reads it.\n";
+        else if (summary.code.scalePercent != 0)
+            text += ScaleDiagnosis(summary.code) + ", and the equipment cannot read the band.\n";
     return text;
 }
 

@@ -10,8 +10,9 @@ std::string Described(const Decoded& seen)
 {
     if (seen.code == SeenUnknown)
         return "an unknown code (" + seen.colours + ")";
+    // Its reason, after the factor its edges give where they give one.
     if (seen.code == SeenUnreadable)
-        return "an unreadable band (" + seen.reason + ")";
+        return "an unreadable band (" + DecodedText(seen).substr(sizeof("unreadable")) + ")";
     return SeenCodeName(seen.code);
 }
 

@@ -8,10 +8,11 @@
 namespace {
 
 // A stretched code with what it stretches, a scaled one with its factor; an
-// unknown one without its colours.
+// unknown one without its colours, an unreadable one without its reason.
 std::string ShownCode(const Decoded& seen)
 {
-    return seen.code == SeenStretched || seen.scalePercent != 0 ? DecodedText(seen) : SeenCodeName(seen.code);
+    return seen.code == SeenStretched || (IsModeCode(seen.code) && seen.scalePercent != 0) ? DecodedText(seen)
+                                                                                             : SeenCodeName(seen.code);
 }
 
 // Each pending band with its snapshot, where `read` has it.

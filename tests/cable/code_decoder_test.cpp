@@ -80,7 +80,9 @@ TEST(DecodeScreenshot, NamesAStretchedCodeWithItsScale)
 struct ScaledCase {
     const char* file;
     SeenCode code;
-    double factor;       // the code: the factor it must be named with, within 0.03
+    // The factor it must be named with, within 0.03; 0 for none. An
+    // unreadable band names the one its edges give.
+    double factor;
     const char* reason;  // unreadable: the start of the reason
 };
 
@@ -105,11 +107,11 @@ const ScaledCase ScaledBands[] = {
     {"interlace_bilinear_2_mjpeg422.png", SeenInterlaceCode, 2, ""},
     // Black beneath the stop code: its last line runs on into it.
     {"stop_black_to_the_end.png", SeenStopCode, 1.5, ""},
-    {"start_bicubic_3.5.png", SeenUnreadable, 0, "scaled 3.5x"},
-    {"start_cut_in_its_last_line.png", SeenUnreadable, 0, "the band ends at row 18"},
-    {"start_and_stop_side_by_side.png", SeenUnreadable, 0, "row 12 is not one colour across the width"},
+    {"start_bicubic_3.5.png", SeenUnreadable, 3.5, "past the 3x it reads"},
+    {"start_cut_in_its_last_line.png", SeenUnreadable, 2, "the band ends at row 18"},
+    {"start_and_stop_side_by_side.png", SeenUnreadable, 1.5, "row 12 is not one colour across the width"},
     {"start_blurred_together.png", SeenUnreadable, 0, "row 3 is #"},
-    {"start_yellow_line_taller.png", SeenUnreadable, 0, "its lines are not of one height"},
+    {"start_yellow_line_taller.png", SeenUnreadable, 1.64, "its lines are not of one height"},
     {"start_orange_for_yellow.png", SeenUnreadable, 0, "row 6 is #de9000 inside the green line"},
     {"red_green_only.png", SeenUnreadable, 0, "its lines, red, green, are no code's"},
 };
@@ -127,8 +129,7 @@ TEST_P(DecodeScaledBand, NamesTheCodeWithItsFactorOrSaysWhyNot)
     EXPECT_EQ(decoded.code, c.code) << DecodedText(decoded);
     if (c.code == SeenUnreadable)
         EXPECT_EQ(decoded.reason.rfind(c.reason, 0), 0u) << DecodedText(decoded);
-    else
-        EXPECT_NEAR(decoded.scalePercent / 100.0, c.factor, 0.03) << DecodedText(decoded);
+    EXPECT_NEAR(decoded.scalePercent / 100.0, c.factor, 0.03) << DecodedText(decoded);
 }
 
 INSTANTIATE_TEST_SUITE_P(Fixtures, DecodeScaledBand, ::testing::ValuesIn(ScaledBands),
@@ -155,7 +156,7 @@ TEST(DecodeScaledBand, OnTheScreenATallerCodeIsStretchedOrNone)
         {"scaled/start_bicubic_1.35.png", "unknown red red #ac5300 green green #96ff00 yellow yellow yellow yellow",
          "StartCode scaled 1.35x"},
         {"scaled/start_bicubic_3.5.png", "unknown red red red red red red #ab5400 #54ab00 green green",
-         "unreadable scaled 3.5x, past the 3x it reads"},
+         "unreadable scaled 3.5x: past the 3x it reads"},
         {"start.png", "StartCode", "StartCode"},
         {"blue_last_rows.png", "unknown red red green green yellow yellow yellow yellow blue blue",
          "unknown red red green green yellow yellow yellow yellow blue blue"},
@@ -634,9 +635,121 @@ TEST(DecodeScaledBand, EveryCodeAtEveryFactorIsReadAsItself)
     }
 }
 
+// The test's own model of a 4:2:0 path: each row's luma kept, the chroma of
+// each pair of rows from the band's top their mean (BT.601, full range), and
+// the rows converted back by the nearest chroma sample, each channel held
+// to 0 to 255.
+std::vector<Rgb> SharedChroma(std::vector<Rgb> pixels)
+{
+    for (uint32_t y = 0; y + 1 < CableBandRows; y += 2) {
+        for (uint32_t x = 0; x < BandWidth; ++x) {
+            Rgb* rows[2] = {&pixels[y * BandWidth + x], &pixels[(y + 1) * BandWidth + x]};
+            double luma[2], blue = 0, red = 0;
+            for (int i = 0; i < 2; ++i) {
+                luma[i] = 0.299 * rows[i]->red + 0.587 * rows[i]->green + 0.114 * rows[i]->blue;
+                blue += (rows[i]->blue - luma[i]) * 0.564 / 2;
+                red += (rows[i]->red - luma[i]) * 0.713 / 2;
+            }
+            for (int i = 0; i < 2; ++i) {
+                const auto level = [](double value) { return uint8_t(lround(std::min(255.0, std::max(0.0, value)))); };
+                *rows[i] = {level(luma[i] + 1.403 * red), level(luma[i] - 0.344 * blue - 0.714 * red),
+                            level(luma[i] + 1.773 * blue)};
+            }
+        }
+    }
+    return pixels;
+}
+
+// The stop code over magenta, recorded at 1024 x 768, scaled to 1920 x 1080
+// with a bilinear filter and encoded as H.264 4:2:0: each row of the band as
+// it was read. Where two rows share chroma, a row about an edge takes a
+// colour that is no blend of its lines (row 10's blue); the screen's rules
+// see an unknown code, the cable's the stop code scaled by 1080 / 768.
+TEST(DecodeScaledBand, AStopCodeOverMagentaThroughH264At420ReadsAsScaled)
+{
+    const Rgb magenta = {255, 0, 255};
+    const Rgb read[] = {{253, 0, 0},   {252, 0, 0},   {83, 125, 0}, {134, 176, 27}, {38, 237, 0},
+                        {69, 255, 14}, Yellow,        Yellow,       Yellow,         Yellow,
+                        {242, 243, 85}, {90, 91, 0},  {12, 0, 12},  {23, 1, 23},    {215, 0, 214}};
+    std::vector<Rgb> band;
+    for (uint32_t y = 0; y < CableBandRows; ++y)
+        band.insert(band.end(), BandWidth, y < sizeof(read) / sizeof(read[0]) ? read[y] : magenta);
+    EXPECT_EQ(DecodedText(DecodeBand(band.data(), BandWidth, CableBandRows, OnTheCable)), "StopCode scaled 1.41x");
+    EXPECT_EQ(DecodedText(DecodeBand(band.data(), BandWidth, CableBandRows, OnTheScreen)),
+              "unknown red red #537d00 #86b01b green #45ff0e yellow yellow yellow yellow");
+}
+
+// Every code at every factor from 1.05 to 3, over the picture and over
+// black, through the model's 4:2:0: read as itself with its factor.
+TEST(DecodeScaledBand, EveryCodeThroughSharedChromaIsReadAsItself)
+{
+    for (const CodeRows& code : Codes) {
+        for (Beneath beneath : {Picture, BlackRows}) {
+            for (Smoothing smoothing : {Linear, Area}) {
+                for (uint32_t percent = 105; percent <= 300; percent += 5) {
+                    const std::vector<Rgb> pixels =
+                        SharedChroma(ScaledPicture(code, beneath, percent / 100.0, smoothing));
+                    const Decoded decoded = DecodeBand(pixels.data(), BandWidth, CableBandRows, OnTheCable);
+                    SCOPED_TRACE(std::string(SeenCodeName(code.code)) + " at " + std::to_string(percent) + "%" +
+                                 (smoothing == Linear ? ", linear" : ", by area") +
+                                 (beneath == Picture ? ", over the picture" : ", over black"));
+                    EXPECT_EQ(decoded.code, code.code) << DecodedText(decoded);
+                    EXPECT_NEAR(double(decoded.scalePercent), percent, 3.0) << DecodedText(decoded);
+                }
+            }
+        }
+    }
+}
+
+// Rows that are no code, scaled and through the model's 4:2:0, never read as
+// a code: a code's colours in another order, a last line of a colour no
+// code ends in, none, a colour outside the palette. Those whose edges give
+// the code's own are unreadable, named with their factor.
+TEST(DecodeScaledBand, RowsThatAreNoCodeNeverReadAsOneThroughSharedChroma)
+{
+    const Rgb magenta = {255, 0, 255}, cyan = {0, 255, 255};
+    const CodeRows notCodes[] = {
+        {SeenNothing, {Green, Green, Red, Red, Yellow, Yellow, Yellow, Yellow, Green, Green}},
+        {SeenNothing, {Red, Red, Green, Green, Yellow, Yellow, Yellow, Yellow, Blue, Blue}},
+        {SeenNothing, {Red, Red, Green, Green, Yellow, Yellow, Yellow, Yellow, magenta, magenta}},
+        {SeenNothing, {Red, Red, Green, Green, Yellow, Yellow, Yellow, Yellow, cyan, cyan}},
+        {SeenNothing, {Red, Red, Green, Green, Orange, Orange, Orange, Orange, Green, Green}},
+        {SeenNothing, {Red, Red, Green, Green, Yellow, Yellow, Yellow, Yellow, Yellow, Yellow}},
+        {SeenNothing, {Red, Red, Red, Red, Green, Green, Green, Green, Green, Green}},
+    };
+    uint32_t named = 0;
+    for (size_t i = 0; i < sizeof(notCodes) / sizeof(notCodes[0]); ++i) {
+        for (Beneath beneath : {Picture, BlackRows}) {
+            for (Smoothing smoothing : {Linear, Area}) {
+                for (uint32_t percent = 100; percent <= 300; percent += 5) {
+                    for (bool shared : {false, true}) {
+                        std::vector<Rgb> pixels = ScaledPicture(notCodes[i], beneath, percent / 100.0, smoothing);
+                        if (shared)
+                            pixels = SharedChroma(pixels);
+                        const Decoded decoded = DecodeBand(pixels.data(), BandWidth, CableBandRows, OnTheCable);
+                        EXPECT_FALSE(IsModeCode(decoded.code))
+                            << "rows " << i << " at " << percent << "%" << (shared ? ", 4:2:0" : "") << ": "
+                            << DecodedText(decoded);
+                        // A last line of another colour leaves the code's edges, and their
+                        // factor; below 1.2 its blend with yellow may put the last edge off.
+                        const bool codesEdges = i >= 1 && i <= 3 && percent >= 120;
+                        if (codesEdges && decoded.code == SeenUnreadable && decoded.scalePercent != 0) {
+                            EXPECT_NEAR(double(decoded.scalePercent), percent, 3.0) << DecodedText(decoded);
+                            ++named;
+                        }
+                    }
+                }
+            }
+        }
+    }
+    // The blue, magenta and cyan last lines give their factor at every step from 1.2.
+    EXPECT_EQ(named, 3u * 2 * 2 * 2 * 37);
+}
+
 // A scaled code's rows the decoder cannot be sure of, on the start code at
 // 150 % (each code row 1.5 band rows; edges at rows 3, 6 and 12, the end at
-// 15), each unreadable with its reason.
+// 15), each unreadable with its reason, named with the factor its edges
+// give (those between its first three lines where there are no more).
 TEST(DecodeScaledBand, RowsItCannotBeSureOfAreUnreadable)
 {
     const std::vector<Rgb> start = ScaledPicture(Codes[0], Picture, 1.5, Linear);
@@ -649,22 +762,22 @@ TEST(DecodeScaledBand, RowsItCannotBeSureOfAreUnreadable)
     } cases[] = {
         {"AsScaled", start, CableBandRows, "StartCode scaled 1.5x"},
         {"ABlendOfNeitherLine", WithRow(start, 3, purple), CableBandRows,
-         "unreadable row 3 is #800080, no blend of red and green"},
+         "unreadable scaled 1.52x: row 3 is #800080, no blend of red and green"},
         {"ALineOfAnotherColour", WithRow(WithRow(WithRow(start, 12, Blue), 13, Blue), 14, Blue), CableBandRows,
-         "unreadable its last line is blue"},
+         "unreadable scaled 1.49x: its last line is blue"},
         {"ALineMissing", WithRow(WithRow(WithRow(start, 3, Yellow), 4, Yellow), 5, Yellow), CableBandRows,
          "unreadable its lines, red, yellow, green, are no code's: lines missing or run together"},
         {"ALineTallerByARow", WithRow(start, 6, Green), CableBandRows,
-         "unreadable its lines are not of one height: edges at rows 3.0, 7.0 and 12.0"},
+         "unreadable scaled 1.55x: its lines are not of one height: edges at rows 3.0, 7.0 and 12.0"},
         {"ABlendThreeRowsWide", WithRow(WithRow(WithRow(start, 5, redYellowHalf), 6, redYellowHalf), 7, Yellow),
-         CableBandRows, "unreadable row 5 is #ff8000, no blend of green and yellow"},
+         CableBandRows, "unreadable scaled 1.55x: row 5 is #ff8000, no blend of green and yellow"},
         {"TheLastLineShort", WithRow(WithRow(start, 13, Blue), 14, Blue), CableBandRows,
-         "unreadable its last line ends at row 13, short of row 15.0"},
+         "unreadable scaled 1.5x: its last line ends at row 13, short of row 15.0"},
         {"TheBandEndingInTheLastLine", start, 13,
-         "unreadable the band ends at row 13, inside the code's last line (to row 15.0)"},
-        {"TheBandEndingInTheYellowLine", start, 10, "unreadable the band ends at row 10, inside the code"},
+         "unreadable scaled 1.5x: the band ends at row 13, inside the code's last line (to row 15.0)"},
+        {"TheBandEndingInTheYellowLine", start, 10, "unreadable scaled 1.5x: the band ends at row 10, inside the code"},
         {"AStrayPixelInTheYellowLine", WithPixel(start, 8, 5, Blue), CableBandRows,
-         "unreadable row 8 is not one colour across the width, inside the code"},
+         "unreadable scaled 1.5x: row 8 is not one colour across the width, inside the code"},
     };
     for (const auto& c : cases) {
         const Decoded decoded = DecodeBand(c.band.data(), BandWidth, c.rows, OnTheCable);
@@ -740,6 +853,32 @@ TEST(DecodedText, ScaledAndUnreadableBandsReadBackAsWritten)
     ASSERT_TRUE(ReadDecodedText("unreadable its last line is blue", &unreadable));
     EXPECT_EQ(unreadable.code, SeenUnreadable);
     EXPECT_EQ(unreadable.reason, "its last line is blue");
+    // An unreadable band with the factor its edges gave, and as logs wrote
+    // one before they named it: each reads back to the same text.
+    const struct {
+        const char* text;
+        uint32_t percent;
+        const char* reason;
+    } unreadables[] = {
+        {"unreadable scaled 1.41x: row 10 is #f2f355, no blend of yellow and black", 141,
+         "row 10 is #f2f355, no blend of yellow and black"},
+        {"unreadable scaled 3.5x: past the 3x it reads", 350, "past the 3x it reads"},
+        {"unreadable scaled 3.5x, past the 3x it reads", 0, "scaled 3.5x, past the 3x it reads"},
+        {"unreadable row 12 is not one colour across the width, inside the code", 0,
+         "row 12 is not one colour across the width, inside the code"},
+        // Not a factor as the decoder writes one: part of the reason.
+        {"unreadable scaled 1.50x: its last line is blue", 0, "scaled 1.50x: its last line is blue"},
+        {"unreadable scaled 1x: its last line is blue", 0, "scaled 1x: its last line is blue"},
+        {"unreadable scaled 1.5x: ", 0, "scaled 1.5x: "},
+    };
+    for (const auto& c : unreadables) {
+        Decoded read;
+        ASSERT_TRUE(ReadDecodedText(c.text, &read)) << c.text;
+        EXPECT_EQ(read.code, SeenUnreadable) << c.text;
+        EXPECT_EQ(read.scalePercent, c.percent) << c.text;
+        EXPECT_EQ(read.reason, c.reason) << c.text;
+        EXPECT_EQ(DecodedText(read), c.text);
+    }
     for (const char* bad : {"StartCode scaled", "StartCode scaled 1.35", "StartCode scaled 1x", "StartCode scaled 3.5x",
                             "StartCode scaled 1.355x", "StartCode 1.35x", "StartCode stretched 1.5x",
                             "nothing scaled 1.5x", "unreadable", "StartCode scaled 1.35xx"}) {

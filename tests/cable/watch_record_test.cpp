@@ -206,6 +206,31 @@ TEST(WatchRecord, AScaledCodeIsTheCodeNamedWithItsFactor)
               "it.\n");
 }
 
+// A band that shows a factor but cannot be read is named with it, and the
+// summary says the equipment cannot read it.
+TEST(WatchRecord, AnUnreadableScaledBandIsNamedWithItsFactorAndNotRead)
+{
+    Decoded unreadable;
+    unreadable.code = SeenUnreadable;
+    unreadable.scalePercent = 141;
+    unreadable.reason = "its last line is blue";
+    std::vector<Sample> samples;
+    Repeat(&samples, 0, 10000, Nothing);
+    Repeat(&samples, 10000, 510000, unreadable);
+    Repeat(&samples, 510000, 600000, Nothing);
+    const Watched watched = Watch(samples);
+
+    ASSERT_EQ(watched.changes.size(), 3u);
+    EXPECT_EQ(ChangeLine(watched.changes[1], 0),
+              "    0.010 s  unreadable scaled 1.41x: its last line is blue  after nothing for 10.0 ms (since the "
+              "start)\n");
+    EXPECT_EQ(SummaryText(watched.record),
+              "code              count     shortest      longest\n"
+              "unreadable scaled 1.41x: its last line is blue      1     500.0 ms     500.0 ms\n"
+              "unreadable scaled 1.41x: the picture is scaled between the host and the cable, and the equipment "
+              "cannot read the band.\n");
+}
+
 TEST(WatchRecord, NothingAtAllIsOneLineAndNoCode)
 {
     std::vector<Sample> samples;

@@ -2,8 +2,8 @@
 // the decoder (lib/cable/code_decoder.h) over what it loaded, on any bytes: a
 // screenshot from another machine, cut short, or edited. The loader gives
 // width x height pixels or names the format and what is wrong; the decoder
-// reads any image it gave, and what it decodes, as a log writes it, reads
-// back the same.
+// reads any image it gave, on the screen and on the cable, and what it
+// decodes, as a log writes it, reads back the same.
 #include "cable/code_decoder.h"
 #include "cable/image_file.h"
 #include "reader_fuzz.h"
@@ -33,9 +33,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     }
     Check(image.width > 0 && image.height > 0, "an image of no pixels");
     Check(image.pixels.size() == uint64_t(image.width) * image.height, "an image of other than width x height pixels");
-    const Decoded decoded = DecodeBand(image.pixels.data(), image.width, image.height);
-    Decoded again;
-    Check(ReadDecodedText(DecodedText(decoded), &again) && SameDecoded(again, decoded),
-          "a decoded band written as a log writes it reads otherwise", DecodedText(decoded));
+    // As the screen is read, and as the cable is, where a band may be a code
+    // scaled, read in pairs of rows that share chroma, or unreadable with the
+    // factor it shows.
+    for (BandPlace place : {OnTheScreen, OnTheCable}) {
+        const Decoded decoded = DecodeBand(image.pixels.data(), image.width, image.height, place);
+        Decoded again;
+        Check(ReadDecodedText(DecodedText(decoded), &again) && SameDecoded(again, decoded) &&
+                  DecodedText(again) == DecodedText(decoded),
+              "a decoded band written as a log writes it reads otherwise", DecodedText(decoded));
+    }
     return 0;
 }

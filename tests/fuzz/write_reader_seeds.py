@@ -85,6 +85,13 @@ SCREENS = {
                               (50, "stretched StartCode 1.5x"), (60, "stretched StopCode 2x"),
                               (70, "StartCode scaled 1.35x"), (80, "InterlaceCode scaled 2.25x"),
                               (90, "unreadable the band ends at row 18")], end_ms=100),
+    # Unreadable bands named with the factor their edges gave, and as logs
+    # wrote them before they named it.
+    "unreadable-scaled": screen_log([(0, "nothing"),
+                                     (10, "unreadable scaled 1.41x: row 10 is #f2f355, no blend of yellow and black"),
+                                     (20, "unreadable scaled 3.5x: past the 3x it reads"),
+                                     (30, "unreadable scaled 3.5x, past the 3x it reads"),
+                                     (40, "StopCode scaled 1.41x")], end_ms=50),
     "killed-watch": screen_log([(0, "nothing"), (10, "StartCode")]) + "17664313",
     "windows-watch": screen_log([(0, "nothing"), (10, "StartCode")], end_ms=20).replace(
         "k2v_screen_watch display :5", "k2vhost watch display primary").replace("\n", "\r\n"),
@@ -223,6 +230,10 @@ def main():
           TRACE + "--- screen log ---\n" + screen_log([(2500, "nothing"), (3030, "StopCode")], end_ms=3100))
     for image in sorted(glob.glob(os.path.join(FIXTURES, "*.png")) + glob.glob(os.path.join(FIXTURES, "*.bmp"))):
         shutil.copyfile(image, os.path.join(HERE, "corpus", "image_file", "seed-" + os.path.basename(image)))
+    # Scaled codes through 4:2:0 and 4:2:2, read as the cable is.
+    for name in ("start_bicubic_1.5_mjpeg420.png", "stop_bicubic_2.25_h264.png", "interlace_bilinear_2_mjpeg422.png"):
+        shutil.copyfile(os.path.join(FIXTURES, "scaled", name),
+                        os.path.join(HERE, "corpus", "image_file", "seed-scaled-" + name))
     write_findings()
 
 

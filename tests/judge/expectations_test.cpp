@@ -125,6 +125,20 @@ const JudgeCase JudgeCases[] = {
          s->decoded.colours = "red red green green yellow yellow yellow yellow blue blue";
      },
      "showed an unknown code (red red green green yellow yellow yellow yellow blue blue), expected StartCode"},
+    // A band the decoder could not be sure of, with the factor its edges gave.
+    {"UnreadableScaledBand",
+     [](Observation* s) {
+         s->decoded.code = SeenUnreadable;
+         s->decoded.scalePercent = 141;
+         s->decoded.reason = "its last line is blue";
+     },
+     "showed an unreadable band (scaled 1.41x: its last line is blue), expected StartCode"},
+    {"UnreadableBand",
+     [](Observation* s) {
+         s->decoded.code = SeenUnreadable;
+         s->decoded.reason = "row 12 is not one colour across the width, inside the code";
+     },
+     "showed an unreadable band (row 12 is not one colour across the width, inside the code), expected StartCode"},
     // What the system made of the code in a host that is not DPI aware.
     {"StretchedCode",
      [](Observation* s) {

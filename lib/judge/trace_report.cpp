@@ -225,7 +225,8 @@ TraceReport ReportOnTrace(const TraceLog& trace, const TracedScreen& screen)
         if (uncovered.empty())
             row.onScreen = JudgeScreen(screen.log, calls[i].startUs, SettledUs(calls, expected, i, screen));
         TakeScreenCall(row.onScreen, LogOfTheScreen, &row.observed);
-        row.observed.uncovered = uncovered;
+        if (!uncovered.empty())
+            row.observed.uncovered = uncovered;
         row.observed.result = calls[i].result;
         row.observed.callMs = double(calls[i].durationUs) / 1000.0;
 

@@ -1,11 +1,21 @@
 #include "cable/ffmpeg/frame_clock.h"
 
+#include <algorithm>
+
 namespace {
 
 // A frame's time this close to a clock's reading at its arrival is on that
 // clock: a capture's latency is milliseconds, and a stream counted from its
 // start is decades away from either clock.
 enum : int64_t { SameClockWithinUs = 10 * 1000000 };
+
+// A frame placed again after a break whose input names no rate comes this
+// long after the last.
+enum : int64_t { UnknownFrameStepUs = 1000 };
+
+// Frame times are kept within this either way, so that no difference of
+// two overflows: a damaged frame's may be any number.
+enum : int64_t { FarthestFrameUs = int64_t(1) << 60 };
 
 bool Near(int64_t a, int64_t b)
 {
@@ -27,18 +37,33 @@ FrameClock FrameClock::Live()
     return FrameClock();
 }
 
-int64_t FrameClock::OnWatchersClock(int64_t frameUs, int64_t arrivedUs, int64_t arrivedMonotonicUs)
+int64_t FrameClock::LiveOffset(int64_t frameUs, int64_t arrivedUs, int64_t arrivedMonotonicUs) const
 {
+    if (Near(frameUs, arrivedUs))
+        return 0;
+    if (Near(frameUs, arrivedMonotonicUs))
+        return arrivedUs - arrivedMonotonicUs;
+    return arrivedUs - frameUs;
+}
+
+PlacedFrame FrameClock::OnWatchersClock(int64_t frameUs, int64_t arrivedUs, int64_t arrivedMonotonicUs,
+                                        int64_t frameStepUs)
+{
+    frameUs = std::min<int64_t>(std::max<int64_t>(frameUs, -FarthestFrameUs), FarthestFrameUs);
+    PlacedFrame placed;
     if (!placed_) {
-        if (!live_)
-            offsetUs_ = startUs_ - frameUs;
-        else if (Near(frameUs, arrivedUs))
-            offsetUs_ = 0;
-        else if (Near(frameUs, arrivedMonotonicUs))
-            offsetUs_ = arrivedUs - arrivedMonotonicUs;
-        else
-            offsetUs_ = arrivedUs - frameUs;
+        offsetUs_ = live_ ? LiveOffset(frameUs, arrivedUs, arrivedMonotonicUs) : startUs_ - frameUs;
         placed_ = true;
+    } else if (frameUs < lastFrameUs_ || frameUs - lastFrameUs_ > MostForwardStepUs) {
+        placed.clockBroke = true;
+        placed.jumpUs = std::min<int64_t>(std::max<int64_t>(frameUs - lastFrameUs_, -FarthestFrameUs),
+                                          FarthestFrameUs);
+        const int64_t earliestUs = lastAtUs_ + (frameStepUs > 0 ? frameStepUs : int64_t(UnknownFrameStepUs));
+        const int64_t againUs = live_ ? frameUs + LiveOffset(frameUs, arrivedUs, arrivedMonotonicUs) : earliestUs;
+        offsetUs_ = std::max(againUs, earliestUs) - frameUs;
     }
-    return frameUs + offsetUs_;
+    placed.atUs = frameUs + offsetUs_;
+    lastFrameUs_ = frameUs;
+    lastAtUs_ = placed.atUs;
+    return placed;
 }

@@ -13,6 +13,7 @@ extern "C" {
 #include "support/clock.h"
 #include "cable/ffmpeg/av_holders.h"
 #include "cable/ffmpeg/band_converter.h"
+#include "cable/ffmpeg/code_carriage.h"
 #include "cable/ffmpeg/frame_clock.h"
 #include "cable/ffmpeg/stall_watchdog.h"
 
@@ -116,6 +117,7 @@ WatchedInput Describe(const InputSettings& settings, const AVFormatContext& inpu
     described.pixelFormat = pixelFormat != nullptr ? pixelFormat : "unknown";
     described.width = uint32_t(stream.codecpar->width);
     described.height = uint32_t(stream.codecpar->height);
+    described.cannotCarryCode = WhyNoCodeIsCarried(AVPixelFormat(stream.codecpar->format));
     const AVRational rate = live && stream.avg_frame_rate.num > 0
                                 ? stream.avg_frame_rate
                                 : av_guess_frame_rate(const_cast<AVFormatContext*>(&input),
@@ -151,25 +153,37 @@ public:
                 std::unique_ptr<StallWatchdog> watchdog)
         : settings_(settings), input_(std::move(opened.input)), decoder_(std::move(opened.decoder)),
           stream_(opened.stream), described_(std::move(described)), live_(live), clock_(clock),
-          frame_(av_frame_alloc()), packet_(av_packet_alloc()), watchdog_(std::move(watchdog))
+          frame_(av_frame_alloc()), packet_(av_packet_alloc()), watchdog_(std::move(watchdog)),
+          width_(described_.width), height_(described_.height)
     {
     }
 
-    uint32_t Width() const override { return described_.width; }
+    uint32_t Width() const override { return width_; }
     ScreenRead Capture() override;
     uint64_t RowsHash() const override { return hash_; }
     void RowsRgb(std::vector<Rgb>* pixels) const override { *pixels = pixels_; }
     int64_t RowsTimeUs() const override { return atUs_; }
+    SourceBreak RowsBreak() const override { return break_; }
 
     const WatchedInput& Input() const override { return described_; }
     bool Live() const override { return live_; }
-    InputProblem Problem() const override { return problem_.failure != InputFine ? problem_ : corrupt_; }
+    // What ended the reading first; then an input that cannot carry a code,
+    // which makes every band in the log moot; then the frames left out.
+    InputProblem Problem() const override
+    {
+        if (problem_.failure != InputFine)
+            return problem_;
+        if (!described_.cannotCarryCode.empty())
+            return {InputCannotCarryCode, described_.cannotCarryCode};
+        return corrupt_;
+    }
     uint64_t CorruptFrames() const override { return corruptFrames_; }
 
 private:
     ScreenRead TakeFrame();
     ScreenRead Corrupt(const std::string& what);
     ScreenRead Lost(InputFailure failure, const std::string& what);
+    bool TakeSize(const AVFrame& frame, int64_t frameUs, std::string* misfit);
     ScreenRead End();
     bool FeedDecoder();
 
@@ -193,6 +207,9 @@ private:
     int64_t lastFrameUs_ = AV_NOPTS_VALUE;  // on the frame's own clock
     InputProblem problem_, corrupt_;
     uint64_t corruptFrames_ = 0;
+    uint32_t width_, height_;  // of the frames now: the first's until they change size
+    SourceBreak break_;        // where the last frame begins a new stretch
+    bool clockBroke_ = false;  // at some frame: the frames' times no longer count from the start
 };
 
 ScreenRead InputReader::Corrupt(const std::string& what)
@@ -219,7 +236,7 @@ ScreenRead InputReader::End()
         return Lost(InputEnded, "ended");
     const AVFormatContext& input = *input_;
     if (input.duration > 0 && input.duration_estimation_method != AVFMT_DURATION_FROM_BITRATE &&
-        lastFrameUs_ != AV_NOPTS_VALUE) {
+        lastFrameUs_ != AV_NOPTS_VALUE && !clockBroke_) {
         const int64_t startUs = input.start_time != AV_NOPTS_VALUE ? input.start_time : 0;
         const int64_t missingUs = startUs + input.duration - (lastFrameUs_ + described_.frameUs);
         if (missingUs > 2 * described_.frameUs)
@@ -295,13 +312,10 @@ ScreenRead InputReader::TakeFrame()
         av_frame_unref(frame_.get());
         return Corrupt("the frame at " + Seconds(frameUs) + " is corrupt");
     }
-    if (uint32_t(frame.width) != described_.width || uint32_t(frame.height) < settings_.rows) {
-        const std::string size = std::to_string(frame.width) + "x" + std::to_string(frame.height);
+    std::string misfit;
+    if (!TakeSize(frame, frameUs, &misfit)) {
         av_frame_unref(frame_.get());
-        const std::string misfit = uint32_t(frame.width) != described_.width
-                                       ? "is not as wide as the log's rows, " + std::to_string(described_.width)
-                                       : "is smaller than the band of " + std::to_string(settings_.rows) + " rows";
-        return Lost(InputFrameMisfit, "a frame of " + size + " at " + Seconds(frameUs) + " " + misfit);
+        return Lost(InputFrameMisfit, misfit);
     }
     // A band whose bytes are the last one's has the last one's colours, and
     // most frames on a cable repeat the band: only a changed one is converted.
@@ -316,9 +330,34 @@ ScreenRead InputReader::TakeFrame()
     }
     av_frame_unref(frame_.get());
     hash_ = hash;
-    atUs_ = clock_.OnWatchersClock(frameUs, arrivedUs, arrivedMonotonicUs);
+    const PlacedFrame placed = clock_.OnWatchersClock(frameUs, arrivedUs, arrivedMonotonicUs, described_.frameUs);
+    atUs_ = placed.atUs;
+    break_.clockBroke = placed.clockBroke;
+    break_.clockJumpUs = placed.jumpUs;
+    clockBroke_ = clockBroke_ || placed.clockBroke;
     lastFrameUs_ = frameUs;
     return ScreenRowsRead;
+}
+
+// A frame of another size than the last begins a new stretch at its size
+// (a mode change where the card does not scale); one smaller than the band
+// cannot be read.
+bool InputReader::TakeSize(const AVFrame& frame, int64_t frameUs, std::string* misfit)
+{
+    if (frame.width <= 0 || uint32_t(frame.height) < settings_.rows) {
+        *misfit = "a frame of " + std::to_string(frame.width) + "x" + std::to_string(frame.height) + " at " +
+                  Seconds(frameUs) + " is smaller than the band of " + std::to_string(settings_.rows) + " rows";
+        return false;
+    }
+    break_ = SourceBreak();
+    if (uint32_t(frame.width) != width_ || uint32_t(frame.height) != height_) {
+        width_ = uint32_t(frame.width);
+        height_ = uint32_t(frame.height);
+        break_.resized = true;
+        break_.width = width_;
+        break_.height = height_;
+    }
+    return true;
 }
 
 // How long a live input may go without a frame before it is called stalled:

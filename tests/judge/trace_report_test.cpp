@@ -619,4 +619,28 @@ TEST(TraceReport, ACallIsNotJudgedAcrossABreakOfTheInput)
     for (size_t i = 0; i < std::size(expected); ++i)
         EXPECT_EQ(RowOf(reported, i).problems, expected[i]) << i;
     EXPECT_EQ(reported.report.failures, 2);
+    EXPECT_NE(ReportText(reported.trace, reported.screen, reported.report)
+                  .find("its times to within a frame (16.7 ms), in 3 stretches (clock breaks of the input: 1, new "
+                        "frame sizes: 1; no call is judged across one), watched from"),
+              std::string::npos)
+        << ReportText(reported.trace, reported.screen, reported.report);
+}
+
+// On the log of an input that cannot carry a code, a call whose code did
+// not show has the input named as the cause, before any the trace gives; a
+// call due nothing passes as ever.
+TEST(TraceReport, AnInputThatCannotCarryACodeIsTheCause)
+{
+    const std::string why = "the pixel format gray has no chroma: the code's colours are only greys in it";
+    std::string log = FramesText("30", 33333, {{-100, "picture"}, {110, "desktop"}, {1610, "picture"}}, 3000);
+    log.insert(log.find('\n') + 1, "# cannot_carry_code " + why + "\n");
+    const Reported reported =
+        Report({{0, 0.1, "K2V_DDPostInitialize", 0}, {100, 1501, "K2V_DDPostStart", 0, "ResultOk", Offscreen}}, log);
+    EXPECT_EQ(RowOf(reported, 0).problems, "");
+    const std::string problems = RowOf(reported, 1).problems;
+    EXPECT_EQ(problems.find("StartCode never reached the screen (the screen log's input cannot carry a code: " + why +
+                            "; "),
+              0u)
+        << problems;
+    EXPECT_NE(problems.find("off-screen"), std::string::npos) << "the trace's cause after it: " << problems;
 }

@@ -85,3 +85,48 @@ TEST(FrameClock, GoesOnGrowingWhereTheInputsClockBreaks)
 }
 
 }  // namespace
+
+namespace {
+
+// Frames 0 and 1 a frame apart, then frame 2 of own time `strayUs`, placed
+// with frame 3's time `nextUs` known.
+struct AstrayCase {
+    const char* kind;
+    int64_t strayUs, nextUs;
+    bool astray, broke;
+    int64_t expectedUs;  // frame 2's place less frame 1's
+};
+
+}  // namespace
+
+// A frame whose own time is out of line with the last and whose next frame
+// goes on from the last was stamped astray (a damaged frame's time, a frame
+// decoded out of order): it is put between them, and the clock goes on
+// unbroken. Where the next goes on from it instead, or from neither, its
+// time stands: a pause, or a break.
+TEST(FrameClock, AFrameAstrayOfBothItsNeighboursIsPutBetweenThem)
+{
+    enum : int64_t { Frame = 33333 };
+    const AstrayCase cases[] = {
+        {"a damaged time 5.6 s ahead", 5600000, 3 * Frame, true, false, Frame},
+        {"a damaged time 4 s back", -4000000, 3 * Frame, true, false, Frame},
+        {"a frame out of order, a frame back", 0, 2 * Frame, true, false, Frame / 2},
+        {"a pause of 5 s that goes on", 5000000, 5000000 + Frame, false, false, 5000000 - Frame},
+        {"a restart the next goes on from", 0 - 2000000, -2000000 + Frame, false, true, Frame},
+        {"in line: placed as it is", 2 * Frame, 3 * Frame, false, false, Frame},
+    };
+    for (const AstrayCase& c : cases) {
+        SCOPED_TRACE(c.kind);
+        FrameClock clock = FrameClock::FromStart(RealtimeUs);
+        clock.OnWatchersClock(0, RealtimeUs, MonotonicUs, Frame);
+        const PlacedFrame before = clock.OnWatchersClock(Frame, RealtimeUs, MonotonicUs, Frame);
+        EXPECT_EQ(clock.OutOfLine(c.strayUs, Frame), c.strayUs != 2 * Frame);
+        const PlacedFrame placed = clock.OnWatchersClock(c.strayUs, RealtimeUs, MonotonicUs, Frame, &c.nextUs);
+        EXPECT_EQ(placed.astray, c.astray);
+        EXPECT_EQ(placed.clockBroke, c.broke);
+        EXPECT_EQ(placed.atUs - before.atUs, c.expectedUs);
+        const PlacedFrame next = clock.OnWatchersClock(c.nextUs, RealtimeUs, MonotonicUs, Frame);
+        EXPECT_FALSE(next.clockBroke);
+        EXPECT_GT(next.atUs, placed.atUs);
+    }
+}

@@ -376,19 +376,12 @@ void PrintTo(const Change& change, std::ostream* out)
     *out << SeenCodeName(change.code) << "@" << change.frame;
 }
 
-// An MPEG-TS recording of the frames, H.264 4:2:0 as capture programs
-// record; `filter` and `offset` (ffmpeg's -vf and -output_ts_offset) when
-// given.
-void MakeTs(const std::string& path, const std::string& filter, const std::string& offset)
+// ffmpeg's arguments for an MPEG-TS recording of the frames, H.264 4:2:0 as
+// capture programs record, with `more` (a filter, an offset) before them.
+std::vector<std::string> Ts(std::vector<std::string> more = {})
 {
-    std::vector<std::string> args;
-    if (!filter.empty())
-        args.insert(args.end(), {"-vf", filter});
-    args.insert(args.end(), {"-c:v", "libx264", "-preset", "veryfast", "-pix_fmt", "yuv420p"});
-    if (!offset.empty())
-        args.insert(args.end(), {"-output_ts_offset", offset});
-    args.push_back(path);
-    ASSERT_TRUE(Ffmpeg(args)) << ReadText(Dir() + "/ffmpeg.err");
+    more.insert(more.end(), {"-c:v", "libx264", "-preset", "veryfast", "-pix_fmt", "yuv420p", "-f", "mpegts"});
+    return more;
 }
 
 // The frames twice as wide, in 640x480: what the cable carries after a host
@@ -400,10 +393,14 @@ const char ModeChange[] = "scale=640:240:flags=neighbor,pad=640:480:0:0:gray";
 const char AfterTheFirst[] = "0.6666667";
 // Just short of where MPEG-TS's 33-bit clock of 90 kHz wraps, 2^33 / 90000 s.
 const char BeforeTheWrap[] = "95443.5";
+// The tenth frame's time 5 s late in its container, as a damaged block's
+// is read: the frames on both sides of it go on as before.
+const char DamagedTime[] = "setts=pts=if(eq(N\\,9)\\,PTS+5000\\,PTS)";
 
 // Recordings whose times restart, wrap or whose frames change size part way:
 // the log's times only grow, it says where its input broke, and the codes
-// on both sides read at their frames.
+// on both sides read at their frames. A frame whose own time is damaged
+// breaks nothing.
 TEST(WatchInput, ALogsTimesOnlyGrowAndANewSizeIsANewStretch)
 {
     const Change codes[] = {{SeenNothing, 0}, {SeenStartCode, 6}, {SeenNothing, 12}};
@@ -411,29 +408,33 @@ TEST(WatchInput, ALogsTimesOnlyGrowAndANewSizeIsANewStretch)
                             {SeenNothing, 30}};
     const struct {
         const char* name;
-        std::vector<std::pair<std::string, std::string>> parts;  // each recording's filter and offset
+        std::vector<std::vector<std::string>> parts;  // ffmpeg's arguments for each recording
         bool byConcatProtocol;  // joined by FFmpeg's concat: protocol, else end to end in one file
         std::vector<Change> changes;
         bool clockBreak;   // a break in the input's clock, back, where the second begins
         uint32_t newWidth;  // the frames' new width there, or 0
     } cases[] = {
-        {"two MPEG-TS recordings end to end", {{"", ""}, {"", ""}}, false, {std::begin(twice), std::end(twice)},
-         true, 0},
-        {"the same by the concat: protocol", {{"", ""}, {"", ""}}, true, {std::begin(twice), std::end(twice)}, true,
-         0},
-        {"a 33-bit MPEG-TS clock that wraps", {{"", BeforeTheWrap}}, false, {std::begin(codes), std::end(codes)},
-         false, 0},
-        {"a mode change to 640x480", {{"", ""}, {ModeChange, AfterTheFirst}}, false,
+        {"two MPEG-TS recordings end to end", {Ts(), Ts()}, false, {std::begin(twice), std::end(twice)}, true, 0},
+        {"the same by the concat: protocol", {Ts(), Ts()}, true, {std::begin(twice), std::end(twice)}, true, 0},
+        {"a 33-bit MPEG-TS clock that wraps", {Ts({"-output_ts_offset", BeforeTheWrap})}, false,
+         {std::begin(codes), std::end(codes)}, false, 0},
+        {"a mode change to 640x480", {Ts(), Ts({"-vf", ModeChange, "-output_ts_offset", AfterTheFirst})}, false,
          {std::begin(twice), std::end(twice)}, false, 640},
-        {"a mode change and a restarted clock", {{"", ""}, {ModeChange, ""}}, false,
+        {"a mode change and a restarted clock", {Ts(), Ts({"-vf", ModeChange})}, false,
          {std::begin(twice), std::end(twice)}, true, 640},
+        {"a frame's time damaged, 5 s late",
+         {{"-c:v", "mjpeg", "-q:v", "3", "-pix_fmt", "yuvj422p", "-bsf:v", DamagedTime, "-f", "matroska"}}, false,
+         {std::begin(codes), std::end(codes)}, false, 0},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        std::string joined = Dir() + "/joined.ts", concat = "concat:", whole;
+        const std::string joined = Dir() + "/joined";
+        std::string concat = "concat:", whole;
         for (size_t i = 0; i < c.parts.size(); ++i) {
-            const std::string part = Dir() + "/part" + std::to_string(i) + ".ts";
-            MakeTs(part, c.parts[i].first, c.parts[i].second);
+            const std::string part = Dir() + "/part" + std::to_string(i);
+            std::vector<std::string> args = c.parts[i];
+            args.push_back(part);
+            ASSERT_TRUE(Ffmpeg(args)) << ReadText(Dir() + "/ffmpeg.err");
             concat += (i > 0 ? "|" : "") + part;
             whole += ReadText(part);
         }
@@ -472,7 +473,9 @@ TEST(WatchInput, ALogsTimesOnlyGrowAndANewSizeIsANewStretch)
 TEST(WatchInput, ALiveInputThatRestartsGoesOnGrowing)
 {
     const std::string part = Dir() + "/live-part.ts", fifo = Dir() + "/live-restart";
-    MakeTs(part, "", "");
+    std::vector<std::string> args = Ts();
+    args.push_back(part);
+    ASSERT_TRUE(Ffmpeg(args)) << ReadText(Dir() + "/ffmpeg.err");
     mkfifo(fifo.c_str(), 0600);
     const std::string command = "sh -c 'cat " + part + " " + part + " >" + fifo + "' </dev/null >/dev/null 2>&1 &";
     ASSERT_EQ(system(command.c_str()), 0);

@@ -17,6 +17,14 @@ enum : int64_t { UnknownFrameStepUs = 1000 };
 // two overflows: a damaged frame's may be any number.
 enum : int64_t { FarthestFrameUs = int64_t(1) << 60 };
 
+// Further ahead than two frames, or this, a frame is out of line.
+enum : int64_t { InLineWithinUs = 100000 };
+
+int64_t Bounded(int64_t frameUs)
+{
+    return std::min<int64_t>(std::max<int64_t>(frameUs, -FarthestFrameUs), FarthestFrameUs);
+}
+
 bool Near(int64_t a, int64_t b)
 {
     return a - b < SameClockWithinUs && b - a < SameClockWithinUs;
@@ -46,18 +54,30 @@ int64_t FrameClock::LiveOffset(int64_t frameUs, int64_t arrivedUs, int64_t arriv
     return arrivedUs - frameUs;
 }
 
-PlacedFrame FrameClock::OnWatchersClock(int64_t frameUs, int64_t arrivedUs, int64_t arrivedMonotonicUs,
-                                        int64_t frameStepUs)
+bool FrameClock::OutOfLine(int64_t frameUs, int64_t frameStepUs) const
 {
-    frameUs = std::min<int64_t>(std::max<int64_t>(frameUs, -FarthestFrameUs), FarthestFrameUs);
+    frameUs = Bounded(frameUs);
+    return placed_ &&
+           (frameUs < lastFrameUs_ || frameUs - lastFrameUs_ > std::max(2 * frameStepUs, int64_t(InLineWithinUs)));
+}
+
+PlacedFrame FrameClock::OnWatchersClock(int64_t frameUs, int64_t arrivedUs, int64_t arrivedMonotonicUs,
+                                        int64_t frameStepUs, const int64_t* nextFrameUs)
+{
+    frameUs = Bounded(frameUs);
     PlacedFrame placed;
+    // Out of line with the last, and the next in line with it: this one's
+    // own time is astray, not the clock.
+    if (nextFrameUs != nullptr && OutOfLine(frameUs, frameStepUs) && !OutOfLine(*nextFrameUs, frameStepUs)) {
+        frameUs = lastFrameUs_ + (Bounded(*nextFrameUs) - lastFrameUs_) / 2;
+        placed.astray = true;
+    }
     if (!placed_) {
         offsetUs_ = live_ ? LiveOffset(frameUs, arrivedUs, arrivedMonotonicUs) : startUs_ - frameUs;
         placed_ = true;
     } else if (frameUs < lastFrameUs_ || frameUs - lastFrameUs_ > MostForwardStepUs) {
         placed.clockBroke = true;
-        placed.jumpUs = std::min<int64_t>(std::max<int64_t>(frameUs - lastFrameUs_, -FarthestFrameUs),
-                                          FarthestFrameUs);
+        placed.jumpUs = Bounded(frameUs - lastFrameUs_);
         const int64_t earliestUs = lastAtUs_ + (frameStepUs > 0 ? frameStepUs : int64_t(UnknownFrameStepUs));
         const int64_t againUs = live_ ? frameUs + LiveOffset(frameUs, arrivedUs, arrivedMonotonicUs) : earliestUs;
         offsetUs_ = std::max(againUs, earliestUs) - frameUs;

@@ -8,11 +8,14 @@
 // frame's arrival puts on the realtime clock.
 //
 // The times it gives only grow. Where the input's own clock breaks (two
-// recordings end to end, a 33-bit MPEG-TS clock that wraps, a damaged
-// frame's time, a stream that restarts: a time before the last frame's, or
-// more than MostForwardStepUs after it), the frames from there on are
-// placed again: a recording's a frame after the last, a live input's as its
-// first was, by its arrival, and never before a frame after the last.
+// recordings end to end, a 33-bit MPEG-TS clock that wraps, a stream that
+// restarts: a time before the last frame's, or more than MostForwardStepUs
+// after it), the frames from there on are placed again: a recording's a
+// frame after the last, a live input's as its first was, by its arrival,
+// and never before a frame after the last. A frame whose own time is out of
+// line with the frames on both sides of it (a damaged frame's, or one
+// decoded out of order) is put between them, and the clock goes on
+// unbroken.
 #include <stdint.h>
 
 // Further ahead than this a frame's time is a break in the input's clock,
@@ -23,6 +26,7 @@ struct PlacedFrame {
     int64_t atUs = 0;         // on the watchers' clock
     bool clockBroke = false;  // the input's clock broke at this frame
     int64_t jumpUs = 0;       // when it did: this frame's own time less the last one's
+    bool astray = false;      // its own time was out of line with both sides, and it was put between them
 };
 
 class FrameClock {
@@ -36,8 +40,14 @@ public:
     // fixes how every later one is placed, until the input's clock breaks.
     // `frameStepUs` is one frame of the input (0 when unknown): a frame
     // placed again after a break comes at least that long after the last.
+    // `nextFrameUs`, when given, is the own time of the frame after it.
     PlacedFrame OnWatchersClock(int64_t frameUs, int64_t arrivedUs, int64_t arrivedMonotonicUs,
-                                int64_t frameStepUs = 0);
+                                int64_t frameStepUs = 0, const int64_t* nextFrameUs = nullptr);
+
+    // A frame of this own time would be out of line with the last placed:
+    // before it, or after it by more than two frames (100 ms at least). Such
+    // a frame is to be placed with the next one's time known.
+    bool OutOfLine(int64_t frameUs, int64_t frameStepUs) const;
 
 private:
     // The offset a live input's frame at frameUs is given when it is the

@@ -6,7 +6,9 @@
 // each frame's band is converted to colours (band_converter.h) and timed by
 // the frame's own time on the watchers' clock (frame_clock.h), never by when
 // it was read. A recording is read to its end; a live input until the watch
-// stops, or until it stops delivering frames (stall_watchdog.h).
+// stops, or until it stops delivering frames (stall_watchdog.h). Where the
+// input's clock breaks or its frames change size, its rows begin a new
+// stretch (SourceBreak), and the log says so (screen_log.h).
 #include <stdint.h>
 
 #include <memory>

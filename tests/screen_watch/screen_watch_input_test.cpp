@@ -442,11 +442,24 @@ TEST(WatchInput, ALogsTimesOnlyGrowAndANewSizeIsANewStretch)
         fwrite(whole.data(), 1, whole.size(), file);
         fclose(file);
         const std::string input = c.byConcatProtocol ? concat : joined;
-        const Watched watched = Watch({"--input", input, "--start", std::to_string(StartUs)});
+        const std::string snapshots = Dir() + "/joined.rgb";
+        const Watched watched =
+            Watch({"--input", input, "--start", std::to_string(StartUs), "--snapshots", snapshots});
         EXPECT_EQ(watched.status, 0) << watched.errors;
         const ScreenLog log = ReadLog(watched.log);
         EXPECT_TRUE(log.summarised);
         EXPECT_EQ(Changes(log), c.changes) << watched.log;
+        // Each line's rows, as wide as its frames, read back as its code.
+        for (size_t i = 0; i < log.lines.size(); ++i) {
+            std::vector<Rgb> pixels;
+            ASSERT_TRUE(ReadSnapshot(snapshots, log, i, &pixels)) << "line " << i;
+            ASSERT_EQ(pixels.size(), size_t(log.lines[i].width) * log.rows) << "line " << i;
+            EXPECT_TRUE(SameDecoded(DecodeBand(pixels.data(), log.lines[i].width, log.rows, OnTheCable),
+                                    log.lines[i].decoded))
+                << "line " << i;
+        }
+        std::vector<Rgb> past;
+        EXPECT_FALSE(ReadSnapshot(snapshots, log, log.lines.size(), &past)) << "no more snapshots than lines";
         ASSERT_EQ(log.lines.empty() ? 0u : log.lines.front().atUs, StartUs);
         const bool broken = c.clockBreak || c.newWidth != 0;
         ASSERT_EQ(log.breaks.size(), broken ? 1u : 0u) << watched.log;

@@ -71,14 +71,16 @@ TEST(FrameClock, GoesOnGrowingWhereTheInputsClockBreaks)
         SCOPED_TRACE(c.kind);
         FrameClock clock = c.recording ? FrameClock::FromStart(StartUs) : FrameClock::Live();
         const PlacedFrame first = clock.OnWatchersClock(c.firstUs, RealtimeUs, MonotonicUs, Frame);
-        const PlacedFrame second = clock.OnWatchersClock(c.secondUs, RealtimeUs + 5000000, MonotonicUs + 5000000, Frame);
+        const PlacedFrame second =
+            clock.OnWatchersClock(c.secondUs, RealtimeUs + 5000000, MonotonicUs + 5000000, Frame);
         EXPECT_FALSE(first.clockBroke);
         EXPECT_EQ(second.clockBroke, c.broke);
         EXPECT_EQ(second.jumpUs, c.jumpUs);
         EXPECT_EQ(second.atUs - first.atUs, c.expectedSecondUs);
         // The frames after a break count from its first.
         const PlacedFrame third =
-            clock.OnWatchersClock(c.secondUs + Frame, RealtimeUs + 5000000 + Frame, MonotonicUs + 5000000 + Frame, Frame);
+            clock.OnWatchersClock(c.secondUs + Frame, RealtimeUs + 5000000 + Frame, MonotonicUs + 5000000 + Frame,
+                                  Frame);
         EXPECT_FALSE(third.clockBroke);
         EXPECT_EQ(third.atUs, second.atUs + Frame);
     }

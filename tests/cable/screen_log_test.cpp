@@ -491,7 +491,8 @@ TEST(ScreenLogStretches, EachBreakBeginsAStretchAtItsLine)
 {
     const std::string text = InputHeader("the pixel format gray has no chroma: ...") + Line(1000, SeenNothing) +
                              Line(2000, SeenStartCode) + ClockBreakLine(3000, -2470000) + Line(3000, SeenStartCode) +
-                             FrameSizeLine(4000, 8, 480) + Line(4000, SeenStartCode) + ClockBreakLine(5000, 95443717688) +
+                             FrameSizeLine(4000, 8, 480) + Line(4000, SeenStartCode) +
+                             ClockBreakLine(5000, 95443717688) +
                              FrameSizeLine(5000, 2, 240) + Line(5000, SeenNothing) + Line(1500, SeenNothing) +
                              Line(1600, SeenNothing);
     const ScreenLog log = Read(text);

@@ -332,7 +332,8 @@ TracedScreen BrokenWhileHeld(int64_t offsetUs)
     start.code = SeenStartCode;
     const std::string text = InputLogHeader("k2v_screen_watch", input, 20) +
                              ScreenLogLine(Us(-1000) + offsetUs, 0xA, nothing) +
-                             ScreenLogLine(Us(3) + offsetUs, 0xB, start) + ClockBreakLine(Us(703) + offsetUs, -2470000) +
+                             ScreenLogLine(Us(3) + offsetUs, 0xB, start) +
+                             ClockBreakLine(Us(703) + offsetUs, -2470000) +
                              ScreenLogLine(Us(703) + offsetUs, 0xB, start) +
                              ScreenLogLine(Us(1503) + offsetUs, 0xA, nothing);
     TracedScreen screen;

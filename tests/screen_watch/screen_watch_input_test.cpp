@@ -413,6 +413,7 @@ TEST(WatchInput, ALogsTimesOnlyGrowAndANewSizeIsANewStretch)
         std::vector<Change> changes;
         bool clockBreak;   // a break in the input's clock, back, where the second begins
         uint32_t newWidth;  // the frames' new width there, or 0
+        const char* astrayAt = nullptr;  // what the console says of the frames put between their neighbours
     } cases[] = {
         {"two MPEG-TS recordings end to end", {Ts(), Ts()}, false, {std::begin(twice), std::end(twice)}, true, 0},
         {"the same by the concat: protocol", {Ts(), Ts()}, true, {std::begin(twice), std::end(twice)}, true, 0},
@@ -424,7 +425,7 @@ TEST(WatchInput, ALogsTimesOnlyGrowAndANewSizeIsANewStretch)
          {std::begin(twice), std::end(twice)}, true, 640},
         {"a frame's time damaged, 5 s late",
          {{"-c:v", "mjpeg", "-q:v", "3", "-pix_fmt", "yuvj422p", "-bsf:v", DamagedTime, "-f", "matroska"}}, false,
-         {std::begin(codes), std::end(codes)}, false, 0},
+         {std::begin(codes), std::end(codes)}, false, 0, "put between them: 1; the first's own time 5.300 s"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -446,6 +447,11 @@ TEST(WatchInput, ALogsTimesOnlyGrowAndANewSizeIsANewStretch)
         const Watched watched =
             Watch({"--input", input, "--start", std::to_string(StartUs), "--snapshots", snapshots});
         EXPECT_EQ(watched.status, 0) << watched.errors;
+        EXPECT_EQ(Says(watched.errors, input, "frames whose own time was out of line"), c.astrayAt != nullptr)
+            << watched.errors;
+        if (c.astrayAt != nullptr) {
+            EXPECT_TRUE(Says(watched.errors, input, c.astrayAt)) << watched.errors;
+        }
         const ScreenLog log = ReadLog(watched.log);
         EXPECT_TRUE(log.summarised);
         EXPECT_EQ(Changes(log), c.changes) << watched.log;

@@ -207,6 +207,14 @@ std::unique_ptr<ScreenSource> OpenSource(Options* options, SamplingOptions* samp
 // What the end of the watch says of an input, and its exit status.
 int InputOutcome(const Options& options, const InputScreen& input)
 {
+    // Told, though the log holds every frame where it was shown: a damaged
+    // recording's times were mended.
+    if (input.AstrayFrames() > 0) {
+        char first[48];
+        snprintf(first, sizeof(first), "%.3f s", double(input.FirstAstrayUs()) / 1e6);
+        Say(options.input.url, "frames whose own time was out of line with the frames on both sides, put between "
+                               "them: " + std::to_string(input.AstrayFrames()) + "; the first's own time " + first);
+    }
     const InputProblem problem = input.Problem();
     if (problem.failure == InputFine)
         return ExitFine;

@@ -178,6 +178,8 @@ public:
         return corrupt_;
     }
     uint64_t CorruptFrames() const override { return corruptFrames_; }
+    uint64_t AstrayFrames() const override { return astrayFrames_; }
+    int64_t FirstAstrayUs() const override { return firstAstrayUs_; }
 
 private:
     // A frame decoded, its band converted, not yet placed on the clock.
@@ -234,6 +236,8 @@ private:
     // At some frame the input's clock broke, or a frame's own time was
     // astray: the frames' times no longer say how long the recording is.
     bool timesAmiss_ = false;
+    uint64_t astrayFrames_ = 0;
+    int64_t firstAstrayUs_ = 0;
 };
 
 ScreenRead InputReader::Corrupt(const std::string& what)
@@ -421,6 +425,8 @@ void InputReader::Show(TakenFrame* taken, const int64_t* nextFrameUs)
         break_.height = taken->height;
     }
     timesAmiss_ = timesAmiss_ || placed.clockBroke || placed.astray;
+    if (placed.astray && astrayFrames_++ == 0)
+        firstAstrayUs_ = taken->frameUs;
     lastFrameUs_ = taken->frameUs;
 }
 

@@ -44,6 +44,10 @@ struct InputScreen : ScreenSource {
     // the way (`corruptFrames` of them, the first named), or InputFine.
     virtual InputProblem Problem() const = 0;
     virtual uint64_t CorruptFrames() const = 0;
+    // Frames whose own time was out of line with the frames on both sides,
+    // put between them (frame_clock.h), and the own time of the first.
+    virtual uint64_t AstrayFrames() const = 0;
+    virtual int64_t FirstAstrayUs() const = 0;
 };
 
 // The input opened with its video stream's decoder; null, with the

@@ -3,9 +3,11 @@
 // watch, or edited by hand, then a line "--- snapshots ---" and the bytes of
 // the snapshots file beside it. The log reads the same whole as in two
 // pieces, as a log still being written is read; a refusal names the line
-// and what is wrong with it. Each line's snapshot is read from the file when
-// the file holds it, as the same bytes kept in memory give it, and refused
-// otherwise.
+// and what is wrong with it. Each stretch of the input begins at a line of
+// its own time, each line's rows are as wide as its stretch says, and no
+// run reaches past its stretch. Each line's snapshot is read from the file
+// when the file holds it, as the same bytes kept in memory give it, and
+// refused otherwise.
 #include <unistd.h>
 
 #include <vector>

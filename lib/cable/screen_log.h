@@ -25,7 +25,9 @@
 //       size 1920x1080 frame_rate 60 width 1920 rows 20 clock realtime resolution_us 16667 hash xxh3
 //
 // (one line). A watch of a screen times each line to within its samples'
-// gaps, and its header says no resolution.
+// gaps, and its header says no resolution. The header's last field names
+// the hash of the captured rows (screen_source.h); a log written before it
+// was named has none, and was hashed with FNV-1a.
 //
 // An input whose pixels cannot carry a code row by row (no chroma, chroma
 // shared by more than two rows, a palette, a mosaic) is named on the line
@@ -35,7 +37,7 @@
 //
 // An input's times only grow in its log. Where its own clock breaks (its
 // times restart, jump back, wrap, or leap ahead by more than 10 s), the log
-// goes on a frame after its last line and says so, and where its frames
+// goes on from its last line (frame_clock.h) and says so, and where its frames
 // change size (a mode change on a card that does not scale), the log goes on
 // at the new size, its rows as wide as the new frames; each on a line before
 // the first line of the new stretch, at that line's time:
@@ -47,9 +49,7 @@
 // time at the last frame before it). Each break begins a stretch of the
 // log, and no code's time on the screen and no call is judged across one.
 // A log written before these lines were named whose time goes back begins
-// a stretch there all the same. The header's last field names
-// the hash of the captured rows (screen_source.h); a log written before it
-// was named has none, and was hashed with FNV-1a.
+// a stretch there all the same.
 #include <stdint.h>
 
 #include <string>

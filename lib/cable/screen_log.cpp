@@ -4,6 +4,7 @@
 #include <math.h>
 #include <stdio.h>
 #include <stdlib.h>
+#include <string.h>
 
 #include <algorithm>
 #include <fstream>
@@ -113,6 +114,53 @@ bool ReadSummary(const std::string& line, ScreenLogSummary* summary)
            summary->seconds <= double(LatestLoggedUs) / 1e6;
 }
 
+// A time in the log, or a signed count of microseconds.
+bool ReadTime(const std::string& text, int64_t* atUs)
+{
+    uint64_t value = 0;
+    if (!ReadDecimal(text, LatestLoggedUs, &value))
+        return false;
+    *atUs = int64_t(value);
+    return true;
+}
+
+bool ReadSignedUs(const std::string& text, int64_t* us)
+{
+    const bool negative = !text.empty() && text[0] == '-';
+    int64_t magnitude = 0;
+    if (!ReadTime(negative ? text.substr(1) : text, &magnitude))
+        return false;
+    *us = negative ? -magnitude : magnitude;
+    return true;
+}
+
+// "# clock_break at_us T jump_us J" or "# frame_size WxH at_us T"; empty
+// when the line is one, else what is wrong with it.
+std::string ReadBreak(const std::string& line, ScreenStretch* stretch)
+{
+    std::istringstream words(line);
+    std::string hash, kind, first, second, third, fourth, extra;
+    words >> hash >> kind >> first >> second >> third >> fourth;
+    if (words >> extra)
+        return "more than a break's fields";
+    if (kind == "clock_break") {
+        stretch->clockBroke = true;
+        if (first != "at_us" || !ReadTime(second, &stretch->atUs) || third != "jump_us" ||
+            !ReadSignedUs(fourth, &stretch->clockJumpUs))
+            return "expected '# clock_break at_us TIME jump_us MICROSECONDS'";
+        return "";
+    }
+    const size_t by = first.find('x');
+    uint64_t width = 0, height = 0;
+    if (by == std::string::npos || !ReadDecimal(first.substr(0, by), UINT32_MAX, &width) ||
+        !ReadDecimal(first.substr(by + 1), UINT32_MAX, &height) || width == 0 || height == 0 || second != "at_us" ||
+        !ReadTime(third, &stretch->atUs) || !fourth.empty())
+        return "expected '# frame_size WIDTHxHEIGHT at_us TIME'";
+    stretch->width = uint32_t(width);
+    stretch->height = uint32_t(height);
+    return "";
+}
+
 // "1766431334123456 3f2a9c01d4e5b677 StartCode"; empty when the line is one,
 // else what is wrong with it.
 std::string ReadDataLine(const std::string& line, ScreenLine* read)
@@ -142,6 +190,77 @@ bool LineError(const ScreenLog& log, const std::string& problem, std::string* er
     return false;
 }
 
+bool StartsWith(const std::string& text, const char* start)
+{
+    return text.compare(0, strlen(start), start) == 0;
+}
+
+const char CannotCarryStart[] = "# cannot_carry_code ";
+
+// A break read: the stretch it begins starts at the next data line. A
+// clock break and a new size at once are one stretch.
+bool AddBreak(ScreenLog* log, const std::string& line, std::string* error)
+{
+    ScreenStretch read;
+    const std::string problem = ReadBreak(line, &read);
+    if (!problem.empty())
+        return LineError(*log, "cannot read the break '" + line + "': " + problem, error);
+    if (!log->pending.empty() && log->pending.back().atUs != read.atUs)
+        return LineError(*log, "the break '" + line + "' is at another time than the one before it", error);
+    if (log->pending.empty())
+        log->pending.push_back(read);
+    ScreenStretch& stretch = log->pending.back();
+    if (read.clockBroke) {
+        stretch.clockBroke = true;
+        stretch.clockJumpUs = read.clockJumpUs;
+    }
+    if (read.width != 0) {
+        stretch.width = read.width;
+        stretch.height = read.height;
+    }
+    return true;
+}
+
+// The rows' width from the line on: the header's, until a break changes it.
+uint32_t WidthFrom(const ScreenLog& log)
+{
+    for (size_t i = log.breaks.size(); i-- > 0;)
+        if (log.breaks[i].width != 0)
+            return log.breaks[i].width;
+    return log.width;
+}
+
+// A data line's stretch: the one the breaks before it begin, or, in a log
+// whose time goes back with no break said, one that begins there.
+bool PlaceLine(ScreenLog* log, ScreenLine* read, std::string* error)
+{
+    if (!log->pending.empty()) {
+        ScreenStretch stretch = log->pending.back();
+        log->pending.clear();
+        if (stretch.atUs != read->atUs)
+            return LineError(*log, "the line after a break is at " + std::to_string(read->atUs) + ", the break at " +
+                                       std::to_string(stretch.atUs), error);
+        stretch.firstLine = log->lines.size();
+        log->breaks.push_back(stretch);
+    } else if (!log->lines.empty() && read->atUs < log->lines.back().atUs) {
+        ScreenStretch stretch;
+        stretch.firstLine = log->lines.size();
+        stretch.atUs = read->atUs;
+        stretch.clockBroke = true;
+        stretch.clockJumpUs = read->atUs - log->lines.back().atUs;
+        stretch.named = false;
+        log->breaks.push_back(stretch);
+    }
+    read->width = WidthFrom(*log);
+    read->snapshot = log->lines.size();
+    if (!log->lines.empty()) {
+        const ScreenLine& last = log->lines.back();
+        const uint64_t pixels = uint64_t(last.width) * log->rows;
+        read->snapshotPixel = last.snapshotPixel > UINT64_MAX - pixels ? UINT64_MAX : last.snapshotPixel + pixels;
+    }
+    return true;
+}
+
 bool AddLine(ScreenLog* log, std::string line, std::string* error)
 {
     ++log->linesRead;
@@ -157,7 +276,20 @@ bool AddLine(ScreenLog* log, std::string line, std::string* error)
                                        "PIXELS rows ROWS clock realtime'", error);
         return true;
     }
+    if (StartsWith(line, CannotCarryStart)) {
+        if (!log->lines.empty() || !log->pending.empty() || !log->input.cannotCarryCode.empty() ||
+            log->input.url.empty())
+            return LineError(*log, "'" + line + "' does not come straight after an input's header", error);
+        log->input.cannotCarryCode = line.substr(strlen(CannotCarryStart));
+        if (log->input.cannotCarryCode.empty())
+            return LineError(*log, "'" + line + "' names no reason", error);
+        return true;
+    }
+    if (StartsWith(line, "# clock_break ") || StartsWith(line, "# frame_size "))
+        return AddBreak(log, line, error);
     if (line[0] == '#') {
+        if (!log->pending.empty())
+            return LineError(*log, "the summary comes after a break that begins no stretch", error);
         if (!ReadSummary(line, &log->summary))
             return LineError(*log, "cannot read the summary '" + line + "': expected '# samples N seconds S " +
                                        "rate R/s worst_gap_ms G'", error);
@@ -168,18 +300,47 @@ bool AddLine(ScreenLog* log, std::string line, std::string* error)
     const std::string problem = ReadDataLine(line, &read);
     if (!problem.empty())
         return LineError(*log, "cannot read '" + line + "': " + problem, error);
-    read.snapshot = log->lines.size();
+    if (!PlaceLine(log, &read, error))
+        return false;
     log->lines.push_back(read);
     return true;
 }
 
-// The pixels of a snapshot, width x rows; 0 when the header gives none, or
-// more than this process could address as bytes (on 32 bits, a width and
-// rows of 65536 each).
-size_t SnapshotPixels(const ScreenLog& log)
+// Of data line `snapshot`: where its picture begins in the snapshots and
+// how many pixels it holds, width x rows (a snapshot past the lines read so
+// far as wide as the last); false when it lies past what 64 bits count, or
+// its picture is more than this process could address as bytes (on 32
+// bits, a width and rows of 65536 each).
+bool SnapshotPlace(const ScreenLog& log, size_t snapshot, uint64_t* first, size_t* count)
 {
-    const uint64_t pixels = uint64_t(log.width) * log.rows;
-    return pixels > SIZE_MAX / 3 ? 0 : size_t(pixels);
+    const bool read = snapshot < log.lines.size();
+    const uint64_t pixels = uint64_t(read ? log.lines[snapshot].width : WidthFrom(log)) * log.rows;
+    if (pixels == 0 || pixels > SIZE_MAX / 3)
+        return false;
+    *count = size_t(pixels);
+    if (read) {
+        *first = log.lines[snapshot].snapshotPixel;
+        return true;
+    }
+    uint64_t end = 0;  // of the last line's picture
+    if (!log.lines.empty()) {
+        const ScreenLine& last = log.lines.back();
+        const uint64_t lastPixels = uint64_t(last.width) * log.rows;
+        if (last.snapshotPixel > UINT64_MAX - lastPixels)
+            return false;
+        end = last.snapshotPixel + lastPixels;
+    }
+    const uint64_t after = snapshot - log.lines.size();
+    if (after > (UINT64_MAX - end) / pixels)
+        return false;
+    *first = end + after * pixels;
+    return true;
+}
+
+// Pixels [first, first + count) lie within `held` pixels.
+bool Holds(uint64_t held, uint64_t first, size_t count)
+{
+    return first <= held && count <= held - first;
 }
 
 }  // namespace
@@ -198,7 +359,10 @@ std::string InputLogHeader(const std::string& program, const WatchedInput& input
                          std::to_string(input.width) + " rows " + std::to_string(rows) + " clock realtime";
     if (input.frameUs > 0)
         header += " resolution_us " + std::to_string(input.frameUs);
-    return header + " hash " + RowsHashName + "\n";
+    header += std::string(" hash ") + RowsHashName + "\n";
+    if (!input.cannotCarryCode.empty())
+        header += CannotCarryStart + input.cannotCarryCode + "\n";
+    return header;
 }
 
 std::string ScreenLogLine(int64_t atUs, uint64_t hash, const Decoded& decoded)
@@ -206,6 +370,17 @@ std::string ScreenLogLine(int64_t atUs, uint64_t hash, const Decoded& decoded)
     char head[64];
     snprintf(head, sizeof(head), "%" PRId64 " %016" PRIx64 " ", atUs, hash);
     return head + DecodedText(decoded) + "\n";
+}
+
+std::string ClockBreakLine(int64_t atUs, int64_t jumpUs)
+{
+    return "# clock_break at_us " + std::to_string(atUs) + " jump_us " + std::to_string(jumpUs) + "\n";
+}
+
+std::string FrameSizeLine(int64_t atUs, uint32_t width, uint32_t height)
+{
+    return "# frame_size " + std::to_string(width) + "x" + std::to_string(height) + " at_us " +
+           std::to_string(atUs) + "\n";
 }
 
 std::string ScreenLogSummaryLine(const ScreenLogSummary& summary)
@@ -245,13 +420,15 @@ bool ReadScreenLogFile(const std::string& path, ScreenLog* log, std::string* err
 
 bool ReadSnapshot(const std::string& path, const ScreenLog& log, size_t snapshot, std::vector<Rgb>* pixels)
 {
-    const size_t count = SnapshotPixels(log);
+    uint64_t first = 0;
+    size_t count = 0;
+    if (!SnapshotPlace(log, snapshot, &first, &count))
+        return false;
     std::ifstream file(path, std::ios::binary | std::ios::ate);
     const std::streamoff fileBytes = file ? std::streamoff(file.tellg()) : -1;
     // Only as much as the file holds is asked of memory, whatever size the
     // log's header gives.
-    if (count == 0 || fileBytes < 0 || uint64_t(fileBytes) / (count * 3) <= snapshot ||
-        !file.seekg(std::streamoff(snapshot * count * 3)))
+    if (fileBytes < 0 || !Holds(uint64_t(fileBytes) / 3, first, count) || !file.seekg(std::streamoff(first * 3)))
         return false;
     std::vector<uint8_t> bytes(count * 3);
     if (!file.read(reinterpret_cast<char*>(bytes.data()), std::streamsize(bytes.size())))
@@ -264,18 +441,37 @@ bool ReadSnapshot(const std::string& path, const ScreenLog& log, size_t snapshot
 
 bool KeptSnapshot(const std::vector<Rgb>& kept, const ScreenLog& log, size_t snapshot, std::vector<Rgb>* pixels)
 {
-    const size_t count = SnapshotPixels(log);
-    if (count == 0 || kept.size() / count <= snapshot)
+    uint64_t first = 0;
+    size_t count = 0;
+    if (!SnapshotPlace(log, snapshot, &first, &count) || !Holds(kept.size(), first, count))
         return false;
-    const auto first = kept.begin() + std::ptrdiff_t(snapshot * count);
-    pixels->assign(first, first + std::ptrdiff_t(count));
+    const auto begin = kept.begin() + std::ptrdiff_t(first);
+    pixels->assign(begin, begin + std::ptrdiff_t(count));
     return true;
 }
 
 size_t EndOfRun(const ScreenLog& log, size_t line)
 {
+    const size_t end = EndOfStretch(log, line);
     size_t next = line + 1;
-    while (next < log.lines.size() && SameDecoded(log.lines[next].decoded, log.lines[line].decoded))
+    while (next < end && SameDecoded(log.lines[next].decoded, log.lines[line].decoded))
         ++next;
     return next;
+}
+
+size_t EndOfStretch(const ScreenLog& log, size_t line)
+{
+    for (const ScreenStretch& stretch : log.breaks)
+        if (stretch.firstLine > line)
+            return stretch.firstLine;
+    return log.lines.size();
+}
+
+const ScreenStretch* StretchOf(const ScreenLog& log, size_t line)
+{
+    const ScreenStretch* found = nullptr;
+    for (const ScreenStretch& stretch : log.breaks)
+        if (stretch.firstLine <= line)
+            found = &stretch;
+    return found;
 }

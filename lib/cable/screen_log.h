@@ -28,6 +28,28 @@
 // gaps, and its header says no resolution. The header's last field names
 // the hash of the captured rows (screen_source.h); a log written before it
 // was named has none, and was hashed with FNV-1a.
+//
+// An input whose pixels cannot carry a code row by row (no chroma, chroma
+// shared by more than two rows, a palette, a mosaic) is named on the line
+// after the header, with what would carry one:
+//
+//     # cannot_carry_code the pixel format gray has no chroma: ...
+//
+// An input's times only grow in its log. Where its own clock breaks (its
+// times restart, jump back, wrap, or leap ahead by more than 10 s), the log
+// goes on from its last line (frame_clock.h) and says so, and where its frames
+// change size (a mode change on a card that does not scale), the log goes on
+// at the new size, its rows as wide as the new frames; each on a line before
+// the first line of the new stretch, at that line's time:
+//
+//     # clock_break at_us 1766431336016667 jump_us -2470000
+//     # frame_size 640x480 at_us 1766431336016667
+//
+// (jump_us: the input's own time at the new stretch's first frame less its
+// time at the last frame before it). Each break begins a stretch of the
+// log, and no code's time on the screen and no call is judged across one.
+// A log written before these lines were named whose time goes back begins
+// a stretch there all the same.
 #include <stdint.h>
 
 #include <string>
@@ -43,6 +65,9 @@ struct WatchedInput {
     uint32_t width = 0, height = 0;
     std::string frameRate;    // "60", "30000/1001", or "unknown"
     int64_t frameUs = 0;      // one frame: the time resolution of the log's lines; 0 when unknown
+    // Why its pixels cannot carry a code row by row, with what would; empty
+    // when they can (code_carriage.h).
+    std::string cannotCarryCode;
 };
 
 struct ScreenLine {
@@ -50,6 +75,19 @@ struct ScreenLine {
     uint64_t hash = 0;
     Decoded decoded;
     size_t snapshot = 0;  // the line's place among the data lines: its picture in the snapshots file
+    uint32_t width = 0;   // of its rows: the header's, or the last frame_size line's
+    uint64_t snapshotPixel = 0;  // where its picture begins in the snapshots file, in pixels
+};
+
+// Where the log's lines begin a new stretch of the input: its clock broke,
+// or its frames changed size, or both.
+struct ScreenStretch {
+    size_t firstLine = 0;  // the stretch's first data line
+    int64_t atUs = 0;      // its time
+    bool clockBroke = false;
+    int64_t clockJumpUs = 0;  // the input's own clock at the break less before it; below 0 going back
+    bool named = true;        // false: an older log's time going back, with no line that says so
+    uint32_t width = 0, height = 0;  // the frames' size from here on, when it changed; 0 otherwise
 };
 
 // The watch's closing line: how often it sampled.
@@ -67,6 +105,8 @@ struct ScreenLog {
     std::string program, display;
     std::string hash;  // what the bands were hashed with (screen_source.h): "xxh3", or "fnv1a" in an older log
     std::vector<ScreenLine> lines;
+    std::vector<ScreenStretch> breaks;  // in the order of the lines; the first stretch begins at the first line
+    std::vector<ScreenStretch> pending;  // read, its stretch's first line not yet
     bool summarised = false;  // the summary line has been read: the watch ended cleanly
     ScreenLogSummary summary;
     std::string unfinished;  // a last line not yet ended by its newline
@@ -81,6 +121,9 @@ std::string ScreenLogHeader(const std::string& program, const std::string& displ
 std::string InputLogHeader(const std::string& program, const WatchedInput& input, uint32_t rows);
 std::string ScreenLogLine(int64_t atUs, uint64_t hash, const Decoded& decoded);
 std::string ScreenLogSummaryLine(const ScreenLogSummary& summary);
+// The lines before a new stretch's first line, at its time.
+std::string ClockBreakLine(int64_t atUs, int64_t jumpUs);
+std::string FrameSizeLine(int64_t atUs, uint32_t width, uint32_t height);
 
 // Adds text read from the log since the last call. A line the watcher has
 // not finished writing waits for the next text. False on a line that is not
@@ -103,4 +146,11 @@ bool KeptSnapshot(const std::vector<Rgb>& kept, const ScreenLog& log, size_t sna
 // that is the first later line whose band decodes otherwise (a change
 // elsewhere in the captured rows does not end a code's time on the screen),
 // or the number of lines when the run lasts to the end of the log.
+// A run ends at the end of its stretch, too.
 size_t EndOfRun(const ScreenLog& log, size_t line);
+
+// The first line of the stretch after the one that holds `line`, or the
+// number of lines when that stretch lasts to the end of the log; and the
+// break that begins the stretch holding `line`, or null in the first.
+size_t EndOfStretch(const ScreenLog& log, size_t line);
+const ScreenStretch* StretchOf(const ScreenLog& log, size_t line);

@@ -58,7 +58,7 @@ ScreenLogSummary SummaryOfRecord(const WatchRecord& record)
 SamplingResult SampleScreen(ScreenSource* source, const SamplingOptions& options)
 {
     SamplingResult result;
-    const uint32_t width = source->Width();
+    uint32_t width = source->Width();
     Write(options, options.input != nullptr ? InputLogHeader(options.program, *options.input, options.rows)
                                             : ScreenLogHeader(options.program, options.display, width, options.rows));
 
@@ -89,9 +89,17 @@ SamplingResult SampleScreen(ScreenSource* source, const SamplingOptions& options
             continue;
         }
         const bool first = result.record.samples == 0;
+        // A new stretch is said before its first line, which is always logged.
+        const SourceBreak broke = read == ScreenRowsRead ? source->RowsBreak() : SourceBreak();
+        if (broke.clockBroke)
+            Write(options, ClockBreakLine(atUs, broke.clockJumpUs));
+        if (broke.resized) {
+            Write(options, FrameSizeLine(atUs, broke.width, broke.height));
+            width = source->Width();
+        }
         if (read == ScreenRowsRead || first) {
             const uint64_t hash = source->RowsHash();
-            if (first || hash != lastHash) {
+            if (first || hash != lastHash || broke.clockBroke || broke.resized) {
                 source->RowsRgb(&pixels);
                 seen = DecodeBand(pixels.data(), width, options.rows, options.input ? OnTheCable : OnTheScreen);
                 Write(options, ScreenLogLine(atUs, hash, seen));

@@ -23,6 +23,15 @@ enum ScreenRead {
     ScreenEnded,       // there are no more rows: a recording read to its end
 };
 
+// Where the last rows read begin a new stretch of a source: an input's own
+// clock broke, or its frames changed size. A screen has none.
+struct SourceBreak {
+    bool clockBroke = false;
+    int64_t clockJumpUs = 0;  // the input's own time at these rows less at the rows before
+    bool resized = false;     // Width() is the new width from these rows on
+    uint32_t width = 0, height = 0;
+};
+
 struct ScreenSource {
     virtual ~ScreenSource() = default;
     virtual uint32_t Width() const = 0;
@@ -37,6 +46,8 @@ struct ScreenSource {
     // frame does, that time (Unix microseconds); 0 when a sample is timed by
     // its read, as a screen's is.
     virtual int64_t RowsTimeUs() const { return 0; }
+    // Whether the last rows read begin a new stretch.
+    virtual SourceBreak RowsBreak() const { return SourceBreak(); }
 };
 
 // Opens the system's screen for reading its top `rows` rows: the X display

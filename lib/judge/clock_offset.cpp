@@ -38,13 +38,17 @@ std::vector<DueCode> CallsDueACode(const TraceLog& trace)
 }
 
 // Where each mode code came on the screen: the first line of each run of
-// it. What is no code (an unknown or unreadable band) matches no call.
+// it. What is no code (an unknown or unreadable band) matches no call, and
+// a code already shown before a break of the input did not come where its
+// new stretch begins.
 std::vector<Appearance> Appearances(const ScreenLog& log)
 {
     std::vector<Appearance> found;
     for (size_t line = 0; line < log.lines.size(); line = EndOfRun(log, line)) {
         const SeenCode code = CodeOf(log.lines[line].decoded);
-        if (IsModeCode(code))
+        const bool carriedOver = line > 0 && EndOfStretch(log, line - 1) == line &&
+                                 SameDecoded(log.lines[line - 1].decoded, log.lines[line].decoded);
+        if (IsModeCode(code) && !carriedOver)
             found.push_back({code, log.lines[line].atUs});
     }
     return found;
@@ -228,6 +232,8 @@ void MoveOntoTracesClock(int64_t offsetUs, TracedScreen* screen)
 {
     for (ScreenLine& line : screen->log.lines)
         line.atUs -= offsetUs;
+    for (ScreenStretch& stretch : screen->log.breaks)
+        stretch.atUs -= offsetUs;
     if (screen->endUs != 0)
         screen->endUs -= offsetUs;
     screen->clockOffsetUs += offsetUs;

@@ -22,7 +22,7 @@ void FillPending(const ScreenLog& log, RunBands* bands, ReadSnapshotOf read)
     for (const PendingSnapshot& wanted : bands->pending) {
         TimelineBand& band = bands->bands[wanted.band];
         if (read(wanted.snapshot, &band.pixels)) {
-            band.width = log.width;
+            band.width = log.lines[wanted.snapshot].width;
             band.rows = log.rows;
         }
     }
@@ -64,6 +64,10 @@ void TakeScreenCall(const ScreenCall& shown, LogOf log, Observation* observed)
     observed->stillShown = shown.stillShown;
     observed->restored = shown.restored;
     observed->resolutionMs = shown.resolutionMs;
+    if (shown.acrossBreak) {
+        observed->sampled = false;
+        observed->uncovered = InputBrokeText(shown);
+    }
 }
 
 std::string BandLabel(double atMs, int exportId, uint32_t slot, const Expectation& expected,
@@ -75,6 +79,8 @@ std::string BandLabel(double atMs, int exportId, uint32_t slot, const Expectatio
                  ShownCode(observed.decoded).c_str(), observed.holdMs, observed.afterMs);
     else if (observed.decoded.code != SeenNothing)
         snprintf(shown, sizeof(shown), "%s held %.0f ms", ShownCode(observed.decoded).c_str(), observed.holdMs);
+    else if (observed.onScreen && !observed.sampled)
+        snprintf(shown, sizeof(shown), "%s not judged on the screen log", SeenCodeName(expected.code));
     else if (observed.onScreen)
         snprintf(shown, sizeof(shown), "%s never reached the screen", SeenCodeName(expected.code));
     else

@@ -1,5 +1,7 @@
 #include "judge/screen_call.h"
 
+#include <stdio.h>
+
 #include <algorithm>
 
 namespace {
@@ -46,6 +48,27 @@ long LineBeforeTheCall(const ScreenLog& log, int64_t callStartUs, int64_t frameU
 
 }  // namespace
 
+std::string InputBrokeText(const ScreenCall& call)
+{
+    const ScreenStretch& stretch = call.brokenBy;
+    std::string what;
+    char text[160];
+    if (stretch.clockBroke) {
+        snprintf(text, sizeof(text), "the input's clock %s %.3f s", stretch.clockJumpUs < 0 ? "jumped back" : "leapt",
+                 double(stretch.clockJumpUs < 0 ? -stretch.clockJumpUs : stretch.clockJumpUs) / 1e6);
+        what = text;
+    }
+    if (stretch.width != 0) {
+        snprintf(text, sizeof(text), "its frames became %ux%u", unsigned(stretch.width), unsigned(stretch.height));
+        what += (what.empty() ? "" : " and ") + std::string(text);
+    }
+    snprintf(text, sizeof(text), "not judged: %s %.0f ms into the call", what.c_str(), call.breakAfterMs);
+    std::string line = text;
+    if (stretch.named)
+        return line + " (the screen log's break at_us " + std::to_string(stretch.atUs) + ")";
+    return line + " (where the screen log's time goes back)";
+}
+
 int64_t TimeResolutionUs(const ScreenLog& log)
 {
     return log.input.frameUs;
@@ -63,6 +86,14 @@ ScreenCall JudgeScreen(const ScreenLog& log, int64_t callStartUs, int64_t settle
     call.sampled = true;
     call.startLine = size_t(first);
     call.endLine = size_t(last);
+    // The two sides of a break are two inputs as far as their times and
+    // their rows go: neither tells of the other.
+    if (EndOfStretch(log, size_t(first)) <= size_t(last)) {
+        call.acrossBreak = true;
+        call.brokenBy = *StretchOf(log, EndOfStretch(log, size_t(first)));
+        call.breakAfterMs = double(call.brokenBy.atUs - callStartUs) / 1000.0;
+        return call;
+    }
     call.restored = BandRestored(log, log.lines[size_t(first)], log.lines[size_t(last)]);
 
     for (size_t run = size_t(first); run <= size_t(last);) {

@@ -25,7 +25,16 @@ struct ScreenCall {
     // before a code that came in the frame before it), of the code's
     // appearance (when one was seen), and of the line in force at the end.
     size_t startLine = 0, codeLine = 0, endLine = 0;
+    // A new stretch of the input began while the call was judged (its clock
+    // broke, or its frames changed size): the call is not judged across it,
+    // and this says why (InputBrokeText), with the stretch's break.
+    bool acrossBreak = false;
+    ScreenStretch brokenBy;
+    double breakAfterMs = 0;  // from the call's start to the break
 };
+
+// Why a call judged across a break is not judged: where, and what broke.
+std::string InputBrokeText(const ScreenCall& call);
 
 // The one judge of a call on the screen: the code that stayed longest from
 // the call's start until the screen settled.

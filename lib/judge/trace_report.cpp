@@ -139,6 +139,16 @@ std::string TimedText(const TracedScreen& screen)
     } else if (!input.url.empty()) {
         text = ", read from the input " + input.url + " at no known frame rate, its times taken as to the millisecond";
     }
+    size_t clockBreaks = 0, newSizes = 0;
+    for (const ScreenStretch& stretch : screen.log.breaks) {
+        clockBreaks += stretch.clockBroke ? 1 : 0;
+        newSizes += stretch.width != 0 ? 1 : 0;
+    }
+    if (clockBreaks + newSizes > 0) {
+        snprintf(line, sizeof(line), ", in %zu stretches (clock breaks of the input: %zu, new frame sizes: %zu; no "
+                 "call is judged across one)", screen.log.breaks.size() + 1, clockBreaks, newSizes);
+        text += line;
+    }
     if (screen.clockOffsetUs != 0) {
         snprintf(line, sizeof(line), ", on a clock %.1f ms %s the trace's",
                  double(llabs(screen.clockOffsetUs)) / 1000.0, screen.clockOffsetUs > 0 ? "ahead of" : "behind");
@@ -225,12 +235,17 @@ TraceReport ReportOnTrace(const TraceLog& trace, const TracedScreen& screen)
         if (uncovered.empty())
             row.onScreen = JudgeScreen(screen.log, calls[i].startUs, SettledUs(calls, expected, i, screen));
         TakeScreenCall(row.onScreen, LogOfTheScreen, &row.observed);
-        row.observed.uncovered = uncovered;
+        if (!uncovered.empty())
+            row.observed.uncovered = uncovered;
         row.observed.result = calls[i].result;
         row.observed.callMs = double(calls[i].durationUs) / 1000.0;
 
         row.problems = Judge(row.expected, row.observed);
-        const std::string causes = row.problems.empty() ? "" : Causes(calls[i], row.expected, row.observed);
+        std::string causes = row.problems.empty() ? "" : Causes(calls[i], row.expected, row.observed);
+        // The set-up's fault before any: an input that could not show the code.
+        if (!row.problems.empty() && !screen.log.input.cannotCarryCode.empty())
+            causes = "the screen log's input cannot carry a code: " + screen.log.input.cannotCarryCode +
+                     (causes.empty() ? "" : "; " + causes);
         if (!causes.empty())
             row.problems += " (" + causes + ")";
         if (row.problems.empty() && row.expected.code == SeenNothing)

@@ -456,3 +456,141 @@ TEST(RowsHash, IsXxh3OverEachPiece)
 }
 
 }  // namespace
+
+namespace {
+
+std::string InputHeader(const std::string& cannotCarry = "")
+{
+    WatchedInput input;
+    input.url = "joined.ts";
+    input.format = "mpegts";
+    input.pixelFormat = "yuv420p";
+    input.width = 4;
+    input.height = 240;
+    input.frameRate = "30";
+    input.frameUs = 33333;
+    input.cannotCarryCode = cannotCarry;
+    return InputLogHeader("k2v_screen_watch", input, 2);
+}
+
+std::string Line(int64_t atUs, SeenCode code)
+{
+    Decoded decoded;
+    decoded.code = code;
+    return ScreenLogLine(atUs, uint64_t(atUs), decoded);
+}
+
+}  // namespace
+
+// The writer's breaks read back as stretches: a clock break, a new size, and
+// both at once; each line's rows as wide as its stretch, each snapshot after
+// the last's pixels; no run goes on across a break, though the code is the
+// same on both sides. An older log whose time goes back begins a stretch
+// there, named by nothing.
+TEST(ScreenLogStretches, EachBreakBeginsAStretchAtItsLine)
+{
+    const std::string text = InputHeader("the pixel format gray has no chroma: ...") + Line(1000, SeenNothing) +
+                             Line(2000, SeenStartCode) + ClockBreakLine(3000, -2470000) + Line(3000, SeenStartCode) +
+                             FrameSizeLine(4000, 8, 480) + Line(4000, SeenStartCode) +
+                             ClockBreakLine(5000, 95443717688) +
+                             FrameSizeLine(5000, 2, 240) + Line(5000, SeenNothing) + Line(1500, SeenNothing) +
+                             Line(1600, SeenNothing);
+    const ScreenLog log = Read(text);
+    EXPECT_EQ(log.input.cannotCarryCode, "the pixel format gray has no chroma: ...");
+    ASSERT_EQ(log.lines.size(), 7u);
+    const struct {
+        size_t firstLine;
+        int64_t atUs;
+        bool clockBroke;
+        int64_t jumpUs;
+        bool named;
+        uint32_t width, height;
+    } stretches[] = {
+        {2, 3000, true, -2470000, true, 0, 0},
+        {3, 4000, false, 0, true, 8, 480},
+        {4, 5000, true, 95443717688, true, 2, 240},
+        {5, 1500, true, -3500, false, 0, 0},
+    };
+    ASSERT_EQ(log.breaks.size(), std::size(stretches));
+    for (size_t i = 0; i < log.breaks.size(); ++i) {
+        SCOPED_TRACE(i);
+        const ScreenStretch& read = log.breaks[i];
+        EXPECT_EQ(read.firstLine, stretches[i].firstLine);
+        EXPECT_EQ(read.atUs, stretches[i].atUs);
+        EXPECT_EQ(read.clockBroke, stretches[i].clockBroke);
+        EXPECT_EQ(read.clockJumpUs, stretches[i].jumpUs);
+        EXPECT_EQ(read.named, stretches[i].named);
+        EXPECT_EQ(read.width, stretches[i].width);
+        EXPECT_EQ(read.height, stretches[i].height);
+        EXPECT_EQ(StretchOf(log, read.firstLine), &read);
+    }
+    const uint32_t widths[] = {4, 4, 4, 8, 2, 2, 2};
+    uint64_t pixel = 0;
+    for (size_t i = 0; i < log.lines.size(); ++i) {
+        EXPECT_EQ(log.lines[i].width, widths[i]) << i;
+        EXPECT_EQ(log.lines[i].snapshotPixel, pixel) << i;
+        pixel += widths[i] * 2;
+    }
+    EXPECT_EQ(StretchOf(log, 1), nullptr);
+    EXPECT_EQ(EndOfRun(log, 1), 2u) << "the start code's run ends at the clock break";
+    EXPECT_EQ(EndOfRun(log, 2), 3u) << "and at the new size";
+    EXPECT_EQ(EndOfStretch(log, 0), 2u);
+    EXPECT_EQ(EndOfStretch(log, 5), 7u);
+    EXPECT_EQ(EndOfRun(log, 5), 7u);
+
+    // Each snapshot of its own width, from where it begins.
+    std::vector<Rgb> kept(static_cast<size_t>(pixel));
+    for (size_t i = 0; i < kept.size(); ++i)
+        kept[i] = {uint8_t(i), 0, 0};
+    std::vector<Rgb> pixels;
+    ASSERT_TRUE(KeptSnapshot(kept, log, 3, &pixels));
+    ASSERT_EQ(pixels.size(), 16u);
+    EXPECT_EQ(pixels.front().red, 24);
+    ASSERT_TRUE(KeptSnapshot(kept, log, 6, &pixels));
+    EXPECT_EQ(pixels.size(), 4u);
+    EXPECT_FALSE(KeptSnapshot(std::vector<Rgb>(kept.begin(), kept.end() - 1), log, 6, &pixels));
+}
+
+// A break out of its place, or not in its form, is named with its line.
+TEST(ScreenLogStretches, NamesABreakOutOfItsPlace)
+{
+    const std::string start = InputHeader() + Line(1000, SeenNothing);
+    const BadLog bad[] = {
+        {"# clock_break at_us 3000 jump_us -5\n2999 0000000000000bb7 nothing\n",
+         "screen log line 4: the line after a break is at 2999, the break at 3000"},
+        {"# clock_break at_us 3000 jump_us -5\n# frame_size 8x480 at_us 3001\n",
+         "screen log line 4: the break '# frame_size 8x480 at_us 3001' is at another time than the one before it"},
+        {"# clock_break at_us 3000 jump_us -5\n# samples 2 seconds 0.00 rate 1.0/s worst_gap_ms 1.0\n",
+         "screen log line 4: the summary comes after a break that begins no stretch"},
+        {"# clock_break at_us 3000\n",
+         "screen log line 3: cannot read the break '# clock_break at_us 3000': expected '# clock_break at_us TIME "
+         "jump_us MICROSECONDS'"},
+        {"# clock_break at_us 3000 jump_us 1152921504606846977\n",
+         "screen log line 3: cannot read the break '# clock_break at_us 3000 jump_us 1152921504606846977': expected "
+         "'# clock_break at_us TIME jump_us MICROSECONDS'"},
+        {"# frame_size 0x480 at_us 3000\n",
+         "screen log line 3: cannot read the break '# frame_size 0x480 at_us 3000': expected '# frame_size "
+         "WIDTHxHEIGHT at_us TIME'"},
+        {"# frame_size 640x480 at_us 3000 more\n",
+         "screen log line 3: cannot read the break '# frame_size 640x480 at_us 3000 more': expected '# frame_size "
+         "WIDTHxHEIGHT at_us TIME'"},
+        {"# clock_break at_us 3000 jump_us -5 more\n",
+         "screen log line 3: cannot read the break '# clock_break at_us 3000 jump_us -5 more': more than a break's "
+         "fields"},
+        {"# cannot_carry_code the pixel format gray has no chroma\n",
+         "screen log line 3: '# cannot_carry_code the pixel format gray has no chroma' does not come straight "
+         "after an input's header"},
+    };
+    for (const BadLog& c : bad) {
+        SCOPED_TRACE(c.text);
+        ScreenLog log;
+        std::string error;
+        EXPECT_FALSE(AddScreenLogText(&log, start + c.text, &error));
+        EXPECT_EQ(error, c.error);
+    }
+    // Nor on a screen's log, which has no input.
+    ScreenLog screen;
+    std::string error;
+    EXPECT_FALSE(AddScreenLogText(&screen, std::string(Header) + "# cannot_carry_code gray\n", &error));
+    EXPECT_EQ(error, "screen log line 2: '# cannot_carry_code gray' does not come straight after an input's header");
+}

@@ -22,6 +22,7 @@ struct Frame {
     ScreenRead read;
     const std::vector<Rgb>* rows;
     int64_t atUs = 0;
+    SourceBreak broke = {};  // where these rows begin a new stretch; resized: the rows are twice as wide
 };
 
 struct ScriptedScreen final : ScreenSource {
@@ -30,6 +31,7 @@ struct ScriptedScreen final : ScreenSource {
     size_t next = 0;
     const std::vector<Rgb>* shown = nullptr;
     int64_t shownAtUs = 0;
+    SourceBreak shownBreak;
 
     uint32_t Width() const override { return width; }
 
@@ -41,6 +43,9 @@ struct ScriptedScreen final : ScreenSource {
         if (frame.read == ScreenRowsRead) {
             shown = frame.rows;
             shownAtUs = frame.atUs;
+            shownBreak = frame.broke;
+            if (frame.broke.resized)
+                width = frame.broke.width;
         }
         return frame.read;
     }
@@ -48,6 +53,7 @@ struct ScriptedScreen final : ScreenSource {
     uint64_t RowsHash() const override { return RgbRowsHash(*shown); }
     void RowsRgb(std::vector<Rgb>* pixels) const override { *pixels = *shown; }
     int64_t RowsTimeUs() const override { return shownAtUs; }
+    SourceBreak RowsBreak() const override { return shownBreak; }
 };
 
 std::vector<Rgb> Fixture(const char* file, uint32_t* width, uint32_t* rows)
@@ -301,3 +307,69 @@ TEST(ScreenSampling, FramesAreLoggedAtTheirOwnTimesToTheEndOfTheInput)
 }
 
 }  // namespace
+
+namespace {
+
+// Each row of `pixels`, `width` wide, twice over: the rows of a frame twice
+// as wide.
+std::vector<Rgb> Doubled(const std::vector<Rgb>& pixels, uint32_t width)
+{
+    std::vector<Rgb> doubled;
+    for (size_t at = 0; at < pixels.size(); at += width)
+        for (int copy = 0; copy < 2; ++copy)
+            doubled.insert(doubled.end(), pixels.begin() + std::ptrdiff_t(at),
+                           pixels.begin() + std::ptrdiff_t(at + width));
+    return doubled;
+}
+
+}  // namespace
+
+// A new stretch of the source is said before its first line, which is
+// logged even when its rows are the last ones': a clock break, then a new
+// size, whose rows and snapshots are as wide as the new frames.
+TEST(ScreenSampling, SaysWhereEachStretchBeginsAndLogsItsFirstRows)
+{
+    ScriptedScreen source;
+    const std::vector<Rgb> picture = Fixture("picture.png", &source.width, &source.rows);
+    const std::vector<Rgb> start = Fixture("start.png", &source.width, &source.rows);
+    const uint32_t width = source.width;
+    const std::vector<Rgb> widePicture = Doubled(picture, width), wideStart = Doubled(start, width);
+    SourceBreak clockBreak, resized;
+    clockBreak.clockBroke = true;
+    clockBreak.clockJumpUs = -2470000;
+    resized.resized = true;
+    resized.width = 2 * width;
+    resized.height = 480;
+    source.script = {
+        {ScreenRowsRead, &picture, 1000},      {ScreenRowsRead, &picture, 2000, clockBreak},
+        {ScreenRowsRead, &widePicture, 3000, resized}, {ScreenRowsRead, &wideStart, 4000},
+    };
+    Script = &source;
+    ScreenLog log;
+    std::vector<Rgb> kept;
+    SamplingOptions options;
+    options.program = "k2v_screen_watch";
+    options.rows = source.rows;
+    options.stopRequested = ScriptRead;
+    options.memoryLog = &log;
+    options.memorySnapshots = &kept;
+    SampleScreen(&source, options);
+
+    ASSERT_EQ(log.lines.size(), 4u) << "the first line after a break is logged though its rows are the same";
+    ASSERT_EQ(log.breaks.size(), 2u);
+    EXPECT_EQ(log.breaks[0].firstLine, 1u);
+    EXPECT_TRUE(log.breaks[0].clockBroke);
+    EXPECT_EQ(log.breaks[0].clockJumpUs, -2470000);
+    EXPECT_EQ(log.breaks[1].firstLine, 2u);
+    EXPECT_EQ(log.breaks[1].width, 2 * width);
+    EXPECT_EQ(log.breaks[1].height, 480u);
+    const uint32_t widths[] = {width, width, 2 * width, 2 * width};
+    const SeenCode codes[] = {SeenNothing, SeenNothing, SeenNothing, SeenStartCode};
+    for (size_t i = 0; i < log.lines.size(); ++i) {
+        EXPECT_EQ(log.lines[i].width, widths[i]) << i;
+        EXPECT_EQ(log.lines[i].decoded.code, codes[i]) << i;
+        std::vector<Rgb> pixels;
+        ASSERT_TRUE(KeptSnapshot(kept, log, i, &pixels)) << i;
+        EXPECT_EQ(pixels.size(), size_t(widths[i]) * log.rows) << i;
+    }
+}

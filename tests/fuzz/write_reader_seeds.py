@@ -100,6 +100,25 @@ SCREENS = {
         "clock realtime\n", "clock realtime hash xxh3\n"),
 }
 
+INPUT_HEADER = ("# k2v_screen_watch input joined.ts input_format mpegts pixel_format yuv420p size 4x240 frame_rate 30 "
+                "width 4 rows 2 clock realtime resolution_us 33333 hash xxh3\n")
+# An input's stretches: two recordings end to end, a mode change to another width, both at once; and an
+# input named as unable to carry a code.
+STRETCHES = (INPUT_HEADER + f"{T0} 000000000000000a nothing\n{T0 + 200000} 0000000000000020 StartCode\n"
+             f"# clock_break at_us {T0 + 600000} jump_us -2470000\n{T0 + 600000} 000000000000000a nothing\n"
+             f"# frame_size 8x480 at_us {T0 + 633333}\n{T0 + 633333} 0000000000000030 StartCode\n"
+             f"# clock_break at_us {T0 + 666666} jump_us 95443717688\n# frame_size 2x240 at_us {T0 + 666666}\n"
+             f"{T0 + 666666} 0000000000000040 StartCode\n# samples 21 seconds 0.67 rate 30.0/s worst_gap_ms 33.3\n")
+SCREENS["input-stretches"] = STRETCHES
+SCREENS["old-log-time-back"] = screen_log([(0, "nothing"), (10, "StartCode"), (-2460, "StartCode"),
+                                           (-1000, "nothing")], end_ms=100)
+SCREENS["cannot-carry-code"] = INPUT_HEADER + (
+    "# cannot_carry_code the pixel format gray has no chroma: the code's colours are only greys in it; a code is "
+    "carried by 4:4:4 or RGB (yuv444p, rgb24), 4:2:2 (yuyv422, MJPEG's yuvj422p) or 4:2:0 (yuv420p, nv12)\n"
+    f"{T0} 000000000000000a nothing\n")
+SCREENS["break-without-its-line"] = INPUT_HEADER + f"{T0} 000000000000000a nothing\n" + (
+    f"# clock_break at_us {T0 + 5} jump_us -1\n{T0 + 6} 000000000000000a nothing\n")
+
 # Four pixels a row, two rows, as the snapshots file holds them: red, green, blue bytes.
 TINY = screen_log([(0, "nothing"), (10, "StartCode"), (20, "nothing")], end_ms=30, width=4, rows=2)
 SNAPSHOT = bytes([255, 0, 0] * 8 + [0, 255, 0] * 8 + [0, 0, 0] * 8)
@@ -218,6 +237,9 @@ def main():
         write("screen_log", name, text)
     write("screen_log", "snapshots", TINY.encode() + b"--- snapshots ---\n" + SNAPSHOT * 3)
     write("screen_log", "snapshots-cut-short", TINY.encode() + b"--- snapshots ---\n" + SNAPSHOT * 2 + SNAPSHOT[:5])
+    # Snapshots of 4, 4, 4, 8 and 2 pixels a row, as the stretches' widths make them.
+    write("screen_log", "stretches-snapshots", STRETCHES.encode() + b"--- snapshots ---\n" +
+          bytes(range(3 * 2 * (4 + 4 + 4 + 8 + 2))))
     for name, rows in ROWS.items():
         write("run_rows", name, json.dumps(rows, indent=1) + "\n")
     for name, text in SCENARIOS.items():
@@ -226,6 +248,10 @@ def main():
     write("trace_report", "killed-watch", TRACE + "--- screen log ---\n" + SCREENS["killed-watch"])
     write("trace_report", "causes", TRACES["causes"] + "--- screen log ---\n" + SCREENS["every-code"])
     write("trace_report", "depth-only-format", TRACES["depth-only-format"] + "--- screen log ---\n" + SCREEN)
+    write("trace_report", "across-a-break", TRACE + "--- screen log ---\n" + SCREEN.replace(
+        "# k2v_screen_watch display :5 width 800 rows 20 clock realtime\n", INPUT_HEADER.replace("width 4", "width 800"))
+          .replace(f"\n{T0 + 1740 * 1000} ", f"\n# clock_break at_us {T0 + 1740 * 1000} jump_us -2470000\n{T0 + 1740 * 1000} ")
+          .replace(f"\n{T0 + 3530 * 1000} ", f"\n# frame_size 640x480 at_us {T0 + 3530 * 1000}\n{T0 + 3530 * 1000} "))
     write("trace_report", "watch-started-late",
           TRACE + "--- screen log ---\n" + screen_log([(2500, "nothing"), (3030, "StopCode")], end_ms=3100))
     for image in sorted(glob.glob(os.path.join(FIXTURES, "*.png")) + glob.glob(os.path.join(FIXTURES, "*.bmp"))):

@@ -313,3 +313,50 @@ TEST(ClockOffset, RefusesWhereNoOneOffsetFits)
 }
 
 }  // namespace
+
+namespace {
+
+// A capture whose input broke while a code was held: the code goes on in
+// the new stretch, and its first line there is no new appearance of it.
+TracedScreen BrokenWhileHeld(int64_t offsetUs)
+{
+    WatchedInput input;
+    input.url = "joined.ts";
+    input.format = "mpegts";
+    input.pixelFormat = "yuv420p";
+    input.width = 800;
+    input.height = 600;
+    input.frameRate = "60";
+    input.frameUs = FrameUs;
+    Decoded nothing, start;
+    start.code = SeenStartCode;
+    const std::string text = InputLogHeader("k2v_screen_watch", input, 20) +
+                             ScreenLogLine(Us(-1000) + offsetUs, 0xA, nothing) +
+                             ScreenLogLine(Us(3) + offsetUs, 0xB, start) +
+                             ClockBreakLine(Us(703) + offsetUs, -2470000) +
+                             ScreenLogLine(Us(703) + offsetUs, 0xB, start) +
+                             ScreenLogLine(Us(1503) + offsetUs, 0xA, nothing);
+    TracedScreen screen;
+    std::string error;
+    EXPECT_TRUE(ReadTracedScreen(text, &screen, &error)) << error;
+    return screen;
+}
+
+}  // namespace
+
+// A second start 700 ms into the first's hold showed nothing of its own: the
+// code on the screen after a break of the input is the first's, carried on,
+// and matches no later call, whatever the offset.
+TEST(ClockOffset, ACodeCarriedAcrossABreakIsNoNewAppearance)
+{
+    const TraceLog trace = TraceOf({{-100, 0.1, "K2V_DDPostInitialize", 0},
+                                    {0, 1501, "K2V_DDPostStart", 3},
+                                    {700, 1501, "K2V_DDPostStart", 3}});
+    for (const int64_t offsetUs : {int64_t(0), int64_t(3217000)}) {
+        SCOPED_TRACE(offsetUs);
+        const ClockOffsetFit fit = FindClockOffset(trace, BrokenWhileHeld(offsetUs));
+        EXPECT_EQ(fit.due, 2);
+        EXPECT_EQ(fit.matched, 1);
+        EXPECT_FALSE(fit.fits);
+    }
+}

@@ -592,3 +592,70 @@ TEST(TraceReport, BandsAreTheScreensSnapshotsOfTheCodes)
 }
 
 }  // namespace
+
+namespace {
+
+// The log with `line` put before its line at `ms`.
+std::string WithLineBefore(std::string log, double ms, const std::string& line)
+{
+    const size_t at = log.find("\n" + Us(ms) + " ");
+    return at == std::string::npos ? log : log.insert(at + 1, line);
+}
+
+}  // namespace
+
+// A call is judged within one stretch of the input: one across a break of
+// the input's clock or of its frames' size is not judged, and its row says
+// where and what broke, never that the plug-in failed; the calls on either
+// side of a break are judged as ever, a code shown across it still one.
+TEST(TraceReport, ACallIsNotJudgedAcrossABreakOfTheInput)
+{
+    std::string log = FramesText("60", 16667,
+                                 {{-100, "picture"}, {110, "StartCode"}, {900, "StartCode"}, {1610, "picture"},
+                                  {3010, "StopCode"}, {3510, "picture"}, {5010, "StartCode"}, {5500, "StartCode"},
+                                  {6510, "picture"}, {8010, "StopCode"}, {8510, "picture"}},
+                                 9000);
+    log = WithLineBefore(log, 900, "# clock_break at_us " + Us(900) + " jump_us -2470000\n");
+    log = WithLineBefore(log, 5500, "# frame_size 640x480 at_us " + Us(5500) + "\n");
+    const Reported reported = Report({{0, 0.1, "K2V_DDPostInitialize", 0},
+                                      {100, 1501, "K2V_DDPostStart", 0},
+                                      {3000, 501, "K2V_DDPrePause", 0},
+                                      {5000, 1501, "K2V_DDPostStart", 0},
+                                      {8000, 501, "K2V_DDPreDeinitialize", 0}},
+                                     log);
+    const std::string expected[] = {
+        "",
+        "not judged: the input's clock jumped back 2.470 s 800 ms into the call (the screen log's break at_us " +
+            Us(900) + ")",
+        "",
+        "not judged: its frames became 640x480 500 ms into the call (the screen log's break at_us " + Us(5500) + ")",
+        "",
+    };
+    for (size_t i = 0; i < std::size(expected); ++i)
+        EXPECT_EQ(RowOf(reported, i).problems, expected[i]) << i;
+    EXPECT_EQ(reported.report.failures, 2);
+    EXPECT_NE(ReportText(reported.trace, reported.screen, reported.report)
+                  .find("its times to within a frame (16.7 ms), in 3 stretches (clock breaks of the input: 1, new "
+                        "frame sizes: 1; no call is judged across one), watched from"),
+              std::string::npos)
+        << ReportText(reported.trace, reported.screen, reported.report);
+}
+
+// On the log of an input that cannot carry a code, a call whose code did
+// not show has the input named as the cause, before any the trace gives; a
+// call due nothing passes as ever.
+TEST(TraceReport, AnInputThatCannotCarryACodeIsTheCause)
+{
+    const std::string why = "the pixel format gray has no chroma: the code's colours are only greys in it";
+    std::string log = FramesText("30", 33333, {{-100, "picture"}, {110, "desktop"}, {1610, "picture"}}, 3000);
+    log.insert(log.find('\n') + 1, "# cannot_carry_code " + why + "\n");
+    const Reported reported =
+        Report({{0, 0.1, "K2V_DDPostInitialize", 0}, {100, 1501, "K2V_DDPostStart", 0, "ResultOk", Offscreen}}, log);
+    EXPECT_EQ(RowOf(reported, 0).problems, "");
+    const std::string problems = RowOf(reported, 1).problems;
+    EXPECT_EQ(problems.find("StartCode never reached the screen (the screen log's input cannot carry a code: " + why +
+                            "; "),
+              0u)
+        << problems;
+    EXPECT_NE(problems.find("off-screen"), std::string::npos) << "the trace's cause after it: " << problems;
+}

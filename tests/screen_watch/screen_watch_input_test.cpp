@@ -12,6 +12,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <iterator>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -157,6 +159,7 @@ TEST(WatchInput, ReadsEachRecordingsCodesAtItsFramesTimes)
         EXPECT_EQ(log.input.height, uint32_t(Height));
         EXPECT_EQ(log.input.frameRate, FrameRate);
         EXPECT_EQ(log.input.frameUs, FrameUs);
+        EXPECT_TRUE(log.input.cannotCarryCode.empty()) << log.input.cannotCarryCode;
         EXPECT_TRUE(log.summarised) << "a recording read to its end ends its log with the summary";
         // Lossy formats may change the picture's hash from frame to frame;
         // the codes are what the equipment reads.
@@ -343,6 +346,201 @@ TEST(WatchInput, ALiveInputThatStopsOrEndsIsNamed)
                 codes.push_back(line.decoded.code);
         EXPECT_EQ(codes, (std::vector<SeenCode>{SeenNothing, SeenStartCode, SeenNothing})) << watched.log;
         unlink(fifo.c_str());
+    }
+}
+
+// The code's changes in a log, each with its frame counted from the first
+// line; and no line's time before the one before it.
+struct Change {
+    SeenCode code;
+    int64_t frame;
+    bool operator==(const Change& other) const { return code == other.code && frame == other.frame; }
+};
+
+std::vector<Change> Changes(const ScreenLog& log)
+{
+    std::vector<Change> changes;
+    for (size_t i = 0; i < log.lines.size(); ++i) {
+        const ScreenLine& line = log.lines[i];
+        if (i > 0) {
+            EXPECT_GE(line.atUs, log.lines[i - 1].atUs) << "a time goes back at line " << i;
+        }
+        if (changes.empty() || changes.back().code != line.decoded.code)
+            changes.push_back({line.decoded.code, (line.atUs - log.lines.front().atUs + FrameUs / 2) / FrameUs});
+    }
+    return changes;
+}
+
+void PrintTo(const Change& change, std::ostream* out)
+{
+    *out << SeenCodeName(change.code) << "@" << change.frame;
+}
+
+// ffmpeg's arguments for an MPEG-TS recording of the frames, H.264 4:2:0 as
+// capture programs record, with `more` (a filter, an offset) before them.
+std::vector<std::string> Ts(std::vector<std::string> more = {})
+{
+    more.insert(more.end(), {"-c:v", "libx264", "-preset", "veryfast", "-pix_fmt", "yuv420p", "-f", "mpegts"});
+    return more;
+}
+
+// The frames twice as wide, in 640x480: what the cable carries after a host
+// took a mode of that size on a card that does not scale. The code's rows
+// stay where they were, across the whole width.
+const char ModeChange[] = "scale=640:240:flags=neighbor,pad=640:480:0:0:gray";
+// The frames' 18 frames at 30 fps and one more: the second recording's
+// first frame one frame after the first's last, its clock unbroken.
+const char AfterTheFirst[] = "0.6666667";
+// Just short of where MPEG-TS's 33-bit clock of 90 kHz wraps, 2^33 / 90000 s.
+const char BeforeTheWrap[] = "95443.5";
+// The tenth frame's time 5 s late in its container, as a damaged block's
+// is read: the frames on both sides of it go on as before.
+const char DamagedTime[] = "setts=pts=if(eq(N\\,9)\\,PTS+5000\\,PTS)";
+
+// Recordings whose times restart, wrap or whose frames change size part way:
+// the log's times only grow, it says where its input broke, and the codes
+// on both sides read at their frames. A frame whose own time is damaged
+// breaks nothing.
+TEST(WatchInput, ALogsTimesOnlyGrowAndANewSizeIsANewStretch)
+{
+    const Change codes[] = {{SeenNothing, 0}, {SeenStartCode, 6}, {SeenNothing, 12}};
+    const Change twice[] = {{SeenNothing, 0}, {SeenStartCode, 6}, {SeenNothing, 12}, {SeenStartCode, 24},
+                            {SeenNothing, 30}};
+    const struct {
+        const char* name;
+        std::vector<std::vector<std::string>> parts;  // ffmpeg's arguments for each recording
+        bool byConcatProtocol;  // joined by FFmpeg's concat: protocol, else end to end in one file
+        std::vector<Change> changes;
+        bool clockBreak;   // a break in the input's clock, back, where the second begins
+        uint32_t newWidth;  // the frames' new width there, or 0
+        const char* astrayAt = nullptr;  // what the console says of the frames put between their neighbours
+    } cases[] = {
+        {"two MPEG-TS recordings end to end", {Ts(), Ts()}, false, {std::begin(twice), std::end(twice)}, true, 0},
+        {"the same by the concat: protocol", {Ts(), Ts()}, true, {std::begin(twice), std::end(twice)}, true, 0},
+        {"a 33-bit MPEG-TS clock that wraps", {Ts({"-output_ts_offset", BeforeTheWrap})}, false,
+         {std::begin(codes), std::end(codes)}, false, 0},
+        {"a mode change to 640x480", {Ts(), Ts({"-vf", ModeChange, "-output_ts_offset", AfterTheFirst})}, false,
+         {std::begin(twice), std::end(twice)}, false, 640},
+        {"a mode change and a restarted clock", {Ts(), Ts({"-vf", ModeChange})}, false,
+         {std::begin(twice), std::end(twice)}, true, 640},
+        {"a frame's time damaged, 5 s late",
+         {{"-c:v", "mjpeg", "-q:v", "3", "-pix_fmt", "yuvj422p", "-bsf:v", DamagedTime, "-f", "matroska"}}, false,
+         {std::begin(codes), std::end(codes)}, false, 0, "put between them: 1; the first's own time 5.300 s"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string joined = Dir() + "/joined";
+        std::string concat = "concat:", whole;
+        for (size_t i = 0; i < c.parts.size(); ++i) {
+            const std::string part = Dir() + "/part" + std::to_string(i);
+            std::vector<std::string> args = c.parts[i];
+            args.push_back(part);
+            ASSERT_TRUE(Ffmpeg(args)) << ReadText(Dir() + "/ffmpeg.err");
+            concat += (i > 0 ? "|" : "") + part;
+            whole += ReadText(part);
+        }
+        FILE* file = fopen(joined.c_str(), "wb");
+        fwrite(whole.data(), 1, whole.size(), file);
+        fclose(file);
+        const std::string input = c.byConcatProtocol ? concat : joined;
+        const std::string snapshots = Dir() + "/joined.rgb";
+        const Watched watched =
+            Watch({"--input", input, "--start", std::to_string(StartUs), "--snapshots", snapshots});
+        EXPECT_EQ(watched.status, 0) << watched.errors;
+        EXPECT_EQ(Says(watched.errors, input, "frames whose own time was out of line"), c.astrayAt != nullptr)
+            << watched.errors;
+        if (c.astrayAt != nullptr) {
+            EXPECT_TRUE(Says(watched.errors, input, c.astrayAt)) << watched.errors;
+        }
+        const ScreenLog log = ReadLog(watched.log);
+        EXPECT_TRUE(log.summarised);
+        EXPECT_EQ(Changes(log), c.changes) << watched.log;
+        // Each line's rows, as wide as its frames, read back as its code.
+        for (size_t i = 0; i < log.lines.size(); ++i) {
+            std::vector<Rgb> pixels;
+            ASSERT_TRUE(ReadSnapshot(snapshots, log, i, &pixels)) << "line " << i;
+            ASSERT_EQ(pixels.size(), size_t(log.lines[i].width) * log.rows) << "line " << i;
+            EXPECT_TRUE(SameDecoded(DecodeBand(pixels.data(), log.lines[i].width, log.rows, OnTheCable),
+                                    log.lines[i].decoded))
+                << "line " << i;
+        }
+        std::vector<Rgb> past;
+        EXPECT_FALSE(ReadSnapshot(snapshots, log, log.lines.size(), &past)) << "no more snapshots than lines";
+        ASSERT_EQ(log.lines.empty() ? 0u : log.lines.front().atUs, StartUs);
+        const bool broken = c.clockBreak || c.newWidth != 0;
+        ASSERT_EQ(log.breaks.size(), broken ? 1u : 0u) << watched.log;
+        if (!broken)
+            continue;
+        const ScreenStretch& stretch = log.breaks[0];
+        EXPECT_TRUE(stretch.named);
+        EXPECT_EQ(stretch.clockBroke, c.clockBreak) << watched.log;
+        if (c.clockBreak) {
+            EXPECT_LT(stretch.clockJumpUs, 0) << watched.log;
+        }
+        EXPECT_EQ(stretch.width, c.newWidth);
+        EXPECT_EQ(stretch.height, c.newWidth != 0 ? 480u : 0u);
+        // The stretch begins at the second recording's first frame, a frame after the first's last.
+        EXPECT_NEAR(double(stretch.atUs - StartUs), double(3 * CodeAfterUs), 1000.0) << watched.log;
+        EXPECT_EQ(log.lines[stretch.firstLine].width, c.newWidth != 0 ? c.newWidth : uint32_t(Width));
+    }
+}
+
+// A live input whose stream restarts (its writer sends two recordings, one
+// after the other, as a capture restarted): the log's times go on growing
+// past the restart, which the log names, and the codes after it are read.
+// The pipe then ends, as a live input's end does.
+TEST(WatchInput, ALiveInputThatRestartsGoesOnGrowing)
+{
+    const std::string part = Dir() + "/live-part.ts", fifo = Dir() + "/live-restart";
+    std::vector<std::string> args = Ts();
+    args.push_back(part);
+    ASSERT_TRUE(Ffmpeg(args)) << ReadText(Dir() + "/ffmpeg.err");
+    mkfifo(fifo.c_str(), 0600);
+    const std::string command = "sh -c 'cat " + part + " " + part + " >" + fifo + "' </dev/null >/dev/null 2>&1 &";
+    ASSERT_EQ(system(command.c_str()), 0);
+    const Watched watched = Watch({"--input", fifo});
+    unlink(fifo.c_str());
+    EXPECT_EQ(watched.status, 1) << watched.errors;
+    EXPECT_TRUE(Says(watched.errors, fifo, "ended")) << watched.errors;
+    const ScreenLog log = ReadLog(watched.log);
+    std::vector<SeenCode> codes;
+    for (const Change& change : Changes(log))
+        codes.push_back(change.code);
+    EXPECT_EQ(codes, (std::vector<SeenCode>{SeenNothing, SeenStartCode, SeenNothing, SeenStartCode, SeenNothing}))
+        << watched.log;
+    ASSERT_EQ(log.breaks.size(), 1u) << watched.log;
+    EXPECT_TRUE(log.breaks[0].clockBroke);
+    EXPECT_LT(log.breaks[0].clockJumpUs, 0);
+    EXPECT_GT(log.breaks[0].atUs, log.lines[log.breaks[0].firstLine - 1].atUs);
+}
+
+// Inputs whose pixels cannot carry a code row by row are named at once, on
+// the console and in the log's header, with what would; they are read to
+// the end all the same, and the watch ends with a status of its own.
+TEST(WatchInput, AnInputThatCannotCarryACodeIsNamedWhenItOpens)
+{
+    const struct {
+        const char* pixelFormat;
+        const char* says;
+    } inputs[] = {
+        {"gray", "the pixel format gray has no chroma"},
+        {"yuv410p", "the pixel format yuv410p shares each chroma sample among 4 rows"},
+        {"pal8", "the pixel format pal8 is a palette"},
+    };
+    for (const auto& input : inputs) {
+        SCOPED_TRACE(input.pixelFormat);
+        const std::string path = Dir() + "/" + input.pixelFormat + ".nut";
+        ASSERT_TRUE(Ffmpeg({"-c:v", "rawvideo", "-pix_fmt", input.pixelFormat, path}))
+            << ReadText(Dir() + "/ffmpeg.err");
+        const Watched watched = Watch({"--input", path, "--start", std::to_string(StartUs)});
+        EXPECT_EQ(watched.status, 12) << watched.errors;
+        EXPECT_TRUE(Says(watched.errors, path, std::string("cannot carry a code: ") + input.says)) << watched.errors;
+        EXPECT_TRUE(Says(watched.errors, path, "a code is carried by 4:4:4 or RGB")) << watched.errors;
+        const ScreenLog log = ReadLog(watched.log);
+        EXPECT_EQ(log.input.pixelFormat, input.pixelFormat);
+        EXPECT_EQ(log.input.cannotCarryCode.find(input.says), 0u) << watched.log;
+        EXPECT_TRUE(log.summarised) << "read to its end";
+        EXPECT_EQ(log.summary.samples, uint64_t(3 * FramesEach)) << watched.log;
     }
 }
 

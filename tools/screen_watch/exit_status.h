@@ -22,10 +22,11 @@ const InputExit InputExits[] = {
     {InputUnreadable, 5, "not a picture FFmpeg can read (not media, no permission, no decoder)"},
     {InputNoVideo, 6, "the input holds no video stream"},
     {InputNoStartTime, 7, "a recording with no creation_time, and no --start"},
-    {InputFrameMisfit, 8, "a frame smaller than the band, or of another width than the first"},
+    {InputFrameMisfit, 8, "a frame smaller than the band"},
     {InputCorruptFrame, 9, "corrupt frames, left out of the log; the rest was read"},
     {InputTruncated, 10, "a recording that breaks off before its end"},
     {InputStalled, 11, "a live input that delivered no frame for half a second (or two frames)"},
+    {InputCannotCarryCode, 12, "pixels that cannot carry a code (named at the start); read all the same"},
 };
 
 inline int ExitStatusOf(InputFailure failure)

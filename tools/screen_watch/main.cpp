@@ -193,6 +193,12 @@ std::unique_ptr<ScreenSource> OpenSource(Options* options, SamplingOptions* samp
         return nullptr;
     }
     sampling->input = &input->Input();
+    // Said at once, as well as in the log's header: a watch of an input that
+    // cannot carry a code would otherwise run its whole length in silence.
+    if (!input->Input().cannotCarryCode.empty())
+        Say(options->input.url, "cannot carry a code: " + input->Input().cannotCarryCode +
+                                    ". Read all the same; the watch ends with status " +
+                                    std::to_string(ExitStatusOf(InputCannotCarryCode)));
     if (!input->Live())
         sampling->seconds = 0;  // read to its end
     return input;
@@ -201,10 +207,20 @@ std::unique_ptr<ScreenSource> OpenSource(Options* options, SamplingOptions* samp
 // What the end of the watch says of an input, and its exit status.
 int InputOutcome(const Options& options, const InputScreen& input)
 {
+    // Told, though the log holds every frame where it was shown: a damaged
+    // recording's times were mended.
+    if (input.AstrayFrames() > 0) {
+        char first[48];
+        snprintf(first, sizeof(first), "%.3f s", double(input.FirstAstrayUs()) / 1e6);
+        Say(options.input.url, "frames whose own time was out of line with the frames on both sides, put between "
+                               "them: " + std::to_string(input.AstrayFrames()) + "; the first's own time " + first);
+    }
     const InputProblem problem = input.Problem();
     if (problem.failure == InputFine)
         return ExitFine;
-    if (problem.failure == InputCorruptFrame)
+    if (problem.failure == InputCannotCarryCode)
+        ;  // said at the start
+    else if (problem.failure == InputCorruptFrame)
         Say(options.input.url, "corrupt frames left out of the log: " + std::to_string(input.CorruptFrames()) +
                                    "; the first: " + problem.what);
     else

@@ -11,11 +11,12 @@ enum InputFailure {
     InputUnreadable,      // not a picture FFmpeg can read: not media, no permission, a read error at the start
     InputNoVideo,         // it holds no video stream
     InputNoStartTime,     // a recording with no creation_time, and no start given
-    InputFrameMisfit,     // a frame smaller than the band, or not as wide as the log's rows
+    InputFrameMisfit,     // a frame smaller than the band
     InputCorruptFrame,    // a frame could not be decoded; the others were read
     InputTruncated,       // a recording that breaks off before its end
     InputStalled,         // a live input that stopped delivering frames
     InputEnded,           // a live input that ended or failed while it was read
+    InputCannotCarryCode, // its pixels cannot carry a code row by row (code_carriage.h); it was read all the same
 };
 
 // An input's failure, named with what FFmpeg said where it said something.

@@ -13,6 +13,7 @@ extern "C" {
 #include "support/clock.h"
 #include "cable/ffmpeg/av_holders.h"
 #include "cable/ffmpeg/band_converter.h"
+#include "cable/ffmpeg/code_carriage.h"
 #include "cable/ffmpeg/frame_clock.h"
 #include "cable/ffmpeg/stall_watchdog.h"
 
@@ -116,6 +117,7 @@ WatchedInput Describe(const InputSettings& settings, const AVFormatContext& inpu
     described.pixelFormat = pixelFormat != nullptr ? pixelFormat : "unknown";
     described.width = uint32_t(stream.codecpar->width);
     described.height = uint32_t(stream.codecpar->height);
+    described.cannotCarryCode = WhyNoCodeIsCarried(AVPixelFormat(stream.codecpar->format));
     const AVRational rate = live && stream.avg_frame_rate.num > 0
                                 ? stream.avg_frame_rate
                                 : av_guess_frame_rate(const_cast<AVFormatContext*>(&input),
@@ -151,25 +153,52 @@ public:
                 std::unique_ptr<StallWatchdog> watchdog)
         : settings_(settings), input_(std::move(opened.input)), decoder_(std::move(opened.decoder)),
           stream_(opened.stream), described_(std::move(described)), live_(live), clock_(clock),
-          frame_(av_frame_alloc()), packet_(av_packet_alloc()), watchdog_(std::move(watchdog))
+          frame_(av_frame_alloc()), packet_(av_packet_alloc()), watchdog_(std::move(watchdog)),
+          width_(described_.width), height_(described_.height), shownWidth_(described_.width)
     {
     }
 
-    uint32_t Width() const override { return described_.width; }
+    uint32_t Width() const override { return shownWidth_; }
     ScreenRead Capture() override;
     uint64_t RowsHash() const override { return hash_; }
     void RowsRgb(std::vector<Rgb>* pixels) const override { *pixels = pixels_; }
     int64_t RowsTimeUs() const override { return atUs_; }
+    SourceBreak RowsBreak() const override { return break_; }
 
     const WatchedInput& Input() const override { return described_; }
     bool Live() const override { return live_; }
-    InputProblem Problem() const override { return problem_.failure != InputFine ? problem_ : corrupt_; }
+    // What ended the reading first; then an input that cannot carry a code,
+    // which makes every band in the log moot; then the frames left out.
+    InputProblem Problem() const override
+    {
+        if (problem_.failure != InputFine)
+            return problem_;
+        if (!described_.cannotCarryCode.empty())
+            return {InputCannotCarryCode, described_.cannotCarryCode};
+        return corrupt_;
+    }
     uint64_t CorruptFrames() const override { return corruptFrames_; }
+    uint64_t AstrayFrames() const override { return astrayFrames_; }
+    int64_t FirstAstrayUs() const override { return firstAstrayUs_; }
 
 private:
-    ScreenRead TakeFrame();
+    // A frame decoded, its band converted, not yet placed on the clock.
+    struct TakenFrame {
+        std::vector<Rgb> pixels;
+        uint64_t hash = 0;
+        int64_t frameUs = 0, arrivedUs = 0, arrivedMonotonicUs = 0;
+        uint32_t width = 0, height = 0;
+        bool resized = false;  // of another size than the frame before
+    };
+
+    ScreenRead NextFrame(TakenFrame* taken);
+    void ReadAhead();
+    ScreenRead ReadFrame(TakenFrame* taken);
+    ScreenRead TakeFrame(TakenFrame* taken);
+    void Show(TakenFrame* taken, const int64_t* nextFrameUs);
     ScreenRead Corrupt(const std::string& what);
     ScreenRead Lost(InputFailure failure, const std::string& what);
+    bool TakeSize(const AVFrame& frame, int64_t frameUs, TakenFrame* taken, std::string* misfit);
     ScreenRead End();
     bool FeedDecoder();
 
@@ -186,13 +215,29 @@ private:
     std::unique_ptr<StallWatchdog> watchdog_;
     bool draining_ = false;  // the input has no more packets; the decoder gives what it holds
     int readError_ = 0;      // what ended the packets, when not their end
+    std::vector<Rgb> converted_;  // the last band converted
+    bool anyConverted_ = false;
+    uint64_t convertedHash_ = 0;  // of the bytes converted_ came from
+    // The frame read ahead, to place the one before it, and how reading on
+    // ended where it found no frame.
+    TakenFrame ahead_;
+    bool aheadRead_ = false;
+    ScreenRead aheadEnded_ = ScreenRowsRead;
+    // The rows shown: of the last frame placed.
     std::vector<Rgb> pixels_;
-    bool converted_ = false;  // pixels_ hold the band whose bytes hash to hash_
     uint64_t hash_ = 0;
     int64_t atUs_ = 0;
     int64_t lastFrameUs_ = AV_NOPTS_VALUE;  // on the frame's own clock
     InputProblem problem_, corrupt_;
     uint64_t corruptFrames_ = 0;
+    uint32_t width_, height_;  // of the frames taken: the first's until they change size
+    uint32_t shownWidth_;      // of the last frame placed
+    SourceBreak break_;        // where the last frame placed begins a new stretch
+    // At some frame the input's clock broke, or a frame's own time was
+    // astray: the frames' times no longer say how long the recording is.
+    bool timesAmiss_ = false;
+    uint64_t astrayFrames_ = 0;
+    int64_t firstAstrayUs_ = 0;
 };
 
 ScreenRead InputReader::Corrupt(const std::string& what)
@@ -219,7 +264,7 @@ ScreenRead InputReader::End()
         return Lost(InputEnded, "ended");
     const AVFormatContext& input = *input_;
     if (input.duration > 0 && input.duration_estimation_method != AVFMT_DURATION_FROM_BITRATE &&
-        lastFrameUs_ != AV_NOPTS_VALUE) {
+        lastFrameUs_ != AV_NOPTS_VALUE && !timesAmiss_) {
         const int64_t startUs = input.start_time != AV_NOPTS_VALUE ? input.start_time : 0;
         const int64_t missingUs = startUs + input.duration - (lastFrameUs_ + described_.frameUs);
         if (missingUs > 2 * described_.frameUs)
@@ -262,12 +307,56 @@ bool InputReader::FeedDecoder()
     }
 }
 
+// A frame whose time is out of line with the last one's (before it, or
+// well after it) is placed once the frame after it is read: where that one
+// goes on from the last, the frame's own time was astray (a damaged frame's,
+// or one that came out of order) and it is put between them; otherwise the
+// input's clock broke there, or paused.
 ScreenRead InputReader::Capture()
+{
+    TakenFrame taken;
+    const ScreenRead read = NextFrame(&taken);
+    if (read != ScreenRowsRead)
+        return read;
+    const bool outOfLine = clock_.OutOfLine(taken.frameUs, described_.frameUs);
+    if (outOfLine)
+        ReadAhead();
+    Show(&taken, outOfLine && aheadRead_ ? &ahead_.frameUs : nullptr);
+    return ScreenRowsRead;
+}
+
+// The frame read ahead, or the next one decoded, or how the input ended.
+ScreenRead InputReader::NextFrame(TakenFrame* taken)
+{
+    if (aheadRead_) {
+        *taken = std::move(ahead_);
+        aheadRead_ = false;
+        return ScreenRowsRead;
+    }
+    if (aheadEnded_ != ScreenRowsRead)
+        return aheadEnded_;
+    return ReadFrame(taken);
+}
+
+// The next frame that decodes, past corrupt ones; or the input's end, kept
+// for the next Capture.
+void InputReader::ReadAhead()
+{
+    ScreenRead read;
+    do
+        read = ReadFrame(&ahead_);
+    while (read == ScreenReadFailed);
+    aheadRead_ = read == ScreenRowsRead;
+    if (!aheadRead_)
+        aheadEnded_ = read;
+}
+
+ScreenRead InputReader::ReadFrame(TakenFrame* taken)
 {
     for (;;) {
         const int received = avcodec_receive_frame(decoder_.get(), frame_.get());
         if (received == 0)
-            return TakeFrame();
+            return TakeFrame(taken);
         if (received == AVERROR_EOF)
             return End();
         if (received != AVERROR(EAGAIN))
@@ -279,9 +368,10 @@ ScreenRead InputReader::Capture()
     }
 }
 
-ScreenRead InputReader::TakeFrame()
+ScreenRead InputReader::TakeFrame(TakenFrame* taken)
 {
-    const int64_t arrivedUs = UnixMicrosecondsNow(), arrivedMonotonicUs = MonotonicMicroseconds();
+    taken->arrivedUs = UnixMicrosecondsNow();
+    taken->arrivedMonotonicUs = MonotonicMicroseconds();
     if (watchdog_ != nullptr)
         watchdog_->Fed();
     const int64_t stamp = frame_->best_effort_timestamp;
@@ -290,35 +380,70 @@ ScreenRead InputReader::TakeFrame()
         av_frame_unref(frame_.get());
         return Corrupt("a frame carries no time");
     }
-    const int64_t frameUs = av_rescale_q(stamp, input_->streams[stream_]->time_base, Microsecond);
+    taken->frameUs = av_rescale_q(stamp, input_->streams[stream_]->time_base, Microsecond);
     if ((frame.flags & AV_FRAME_FLAG_CORRUPT) || frame.decode_error_flags != 0) {
         av_frame_unref(frame_.get());
-        return Corrupt("the frame at " + Seconds(frameUs) + " is corrupt");
+        return Corrupt("the frame at " + Seconds(taken->frameUs) + " is corrupt");
     }
-    if (uint32_t(frame.width) != described_.width || uint32_t(frame.height) < settings_.rows) {
-        const std::string size = std::to_string(frame.width) + "x" + std::to_string(frame.height);
+    std::string misfit;
+    if (!TakeSize(frame, taken->frameUs, taken, &misfit)) {
         av_frame_unref(frame_.get());
-        const std::string misfit = uint32_t(frame.width) != described_.width
-                                       ? "is not as wide as the log's rows, " + std::to_string(described_.width)
-                                       : "is smaller than the band of " + std::to_string(settings_.rows) + " rows";
-        return Lost(InputFrameMisfit, "a frame of " + size + " at " + Seconds(frameUs) + " " + misfit);
+        return Lost(InputFrameMisfit, misfit);
     }
     // A band whose bytes are the last one's has the last one's colours, and
     // most frames on a cable repeat the band: only a changed one is converted.
-    const uint64_t hash = BandBytesHash(frame, settings_.rows);
-    if (!converted_ || hash != hash_) {
+    taken->hash = BandBytesHash(frame, settings_.rows);
+    if (!anyConverted_ || taken->hash != convertedHash_) {
         std::string error;
-        converted_ = converter_.Convert(frame, settings_.rows, &pixels_, &error);
-        if (!converted_) {
+        anyConverted_ = converter_.Convert(frame, settings_.rows, &converted_, &error);
+        if (!anyConverted_) {
             av_frame_unref(frame_.get());
             return Lost(InputUnreadable, error);
         }
+        convertedHash_ = taken->hash;
     }
     av_frame_unref(frame_.get());
-    hash_ = hash;
-    atUs_ = clock_.OnWatchersClock(frameUs, arrivedUs, arrivedMonotonicUs);
-    lastFrameUs_ = frameUs;
+    taken->pixels = converted_;
     return ScreenRowsRead;
+}
+
+// The frame placed on the watchers' clock, as the rows the source shows.
+void InputReader::Show(TakenFrame* taken, const int64_t* nextFrameUs)
+{
+    const PlacedFrame placed = clock_.OnWatchersClock(taken->frameUs, taken->arrivedUs, taken->arrivedMonotonicUs,
+                                                      described_.frameUs, nextFrameUs);
+    pixels_ = std::move(taken->pixels);
+    hash_ = taken->hash;
+    atUs_ = placed.atUs;
+    shownWidth_ = taken->width;
+    break_ = SourceBreak();
+    break_.clockBroke = placed.clockBroke;
+    break_.clockJumpUs = placed.jumpUs;
+    break_.resized = taken->resized;
+    if (taken->resized) {
+        break_.width = taken->width;
+        break_.height = taken->height;
+    }
+    timesAmiss_ = timesAmiss_ || placed.clockBroke || placed.astray;
+    if (placed.astray && astrayFrames_++ == 0)
+        firstAstrayUs_ = taken->frameUs;
+    lastFrameUs_ = taken->frameUs;
+}
+
+// A frame of another size than the last begins a new stretch at its size
+// (a mode change where the card does not scale); one smaller than the band
+// cannot be read.
+bool InputReader::TakeSize(const AVFrame& frame, int64_t frameUs, TakenFrame* taken, std::string* misfit)
+{
+    if (frame.width <= 0 || uint32_t(frame.height) < settings_.rows) {
+        *misfit = "a frame of " + std::to_string(frame.width) + "x" + std::to_string(frame.height) + " at " +
+                  Seconds(frameUs) + " is smaller than the band of " + std::to_string(settings_.rows) + " rows";
+        return false;
+    }
+    taken->resized = uint32_t(frame.width) != width_ || uint32_t(frame.height) != height_;
+    width_ = taken->width = uint32_t(frame.width);
+    height_ = taken->height = uint32_t(frame.height);
+    return true;
 }
 
 // How long a live input may go without a frame before it is called stalled:

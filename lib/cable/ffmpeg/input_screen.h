@@ -6,7 +6,9 @@
 // each frame's band is converted to colours (band_converter.h) and timed by
 // the frame's own time on the watchers' clock (frame_clock.h), never by when
 // it was read. A recording is read to its end; a live input until the watch
-// stops, or until it stops delivering frames (stall_watchdog.h).
+// stops, or until it stops delivering frames (stall_watchdog.h). Where the
+// input's clock breaks or its frames change size, its rows begin a new
+// stretch (SourceBreak), and the log says so (screen_log.h).
 #include <stdint.h>
 
 #include <memory>
@@ -42,6 +44,10 @@ struct InputScreen : ScreenSource {
     // the way (`corruptFrames` of them, the first named), or InputFine.
     virtual InputProblem Problem() const = 0;
     virtual uint64_t CorruptFrames() const = 0;
+    // Frames whose own time was out of line with the frames on both sides,
+    // put between them (frame_clock.h), and the own time of the first.
+    virtual uint64_t AstrayFrames() const = 0;
+    virtual int64_t FirstAstrayUs() const = 0;
 };
 
 // The input opened with its video stream's decoder; null, with the

@@ -33,12 +33,13 @@ bool BandRestored(const ScreenLog& log, const ScreenLine& before, const ScreenLi
 // answers milliseconds later, and a capture device stamps its buffer as the
 // frame's scan begins. So a code first seen in a frame stamped less than a
 // frame before the call's start came with the call, and the band as it was
-// before the call is the line before that frame's. A screen's log has no
-// frame: the line in force at the call's very start is the band before it.
+// before the call is the line before that frame's, in the same stretch of
+// the input. A screen's log has no frame: the line in force at the call's
+// very start is the band before it.
 long LineBeforeTheCall(const ScreenLog& log, int64_t callStartUs, int64_t frameUs)
 {
     const long inForce = LineInForceAt(log, callStartUs);
-    if (inForce <= 0)
+    if (inForce <= 0 || EndOfStretch(log, size_t(inForce) - 1) == size_t(inForce))
         return inForce;
     const ScreenLine& line = log.lines[size_t(inForce)];
     const bool codeCameInTheFrame = callStartUs - line.atUs < frameUs && line.decoded.code != SeenNothing &&

@@ -197,6 +197,18 @@ TEST(JudgeScreenCall, OnAnInputsLogAFrameStampedWithinAFrameBeforeTheCallIsTheCa
     EXPECT_EQ(call.seen.code, SeenStopCode);
     EXPECT_DOUBLE_EQ(call.afterMs, -2);
     EXPECT_FALSE(call.restored);
+
+    // Nor is the band before a break the band before the call: the input's
+    // first frame after it is all its stretch tells.
+    const std::string broken = "1766431334000000 000000000000000a nothing\n# clock_break at_us " +
+                               std::to_string(startUs - 2000) + " jump_us -2470000\n" +
+                               std::to_string(startUs - 2000) + " 000000000000000b StopCode\n" +
+                               std::to_string(startUs + 500000) + " 000000000000000a nothing\n";
+    const ScreenCall afterBreak = JudgeScreen(Read(InputLogHeader("k2v_screen_watch", input, 20) + broken), startUs,
+                                              settledUs);
+    EXPECT_FALSE(afterBreak.acrossBreak);
+    EXPECT_EQ(afterBreak.startLine, 1u);
+    EXPECT_DOUBLE_EQ(afterBreak.afterMs, -2);
 }
 
 TEST(JudgeScreenCall, NoSampleBeforeTheCallIsNotSampled)

@@ -112,19 +112,26 @@ TEST_P(JudgeScreenCall, ReadsCodeDelayTimeOnScreenAndBand)
 INSTANTIATE_TEST_SUITE_P(Cases, JudgeScreenCall, ::testing::ValuesIn(ScreenCases),
                          [](const ::testing::TestParamInfo<ScreenCase>& info) { return info.param.name; });
 
+// An input of 1280 x 720 at 60 frames a second, as its log's header names it.
+WatchedInput SixtyFpsInput(const char* url, const char* format, const char* pixelFormat)
+{
+    WatchedInput input;
+    input.url = url;
+    input.format = format;
+    input.pixelFormat = pixelFormat;
+    input.width = 1280;
+    input.height = 720;
+    input.frameRate = "60";
+    input.frameUs = 16667;
+    return input;
+}
+
 // A capture's codec gives the band back in other bytes than before the
 // call: on an input's log the band is back when it reads as it did, on a
 // screen's only when its bytes are the same.
 TEST(JudgeScreenCall, OnAnInputsLogTheBandIsBackWhenItReadsAsBefore)
 {
-    WatchedInput input;
-    input.url = "capture.mkv";
-    input.format = "matroska,webm";
-    input.pixelFormat = "yuv420p";
-    input.width = 1280;
-    input.height = 720;
-    input.frameRate = "60";
-    input.frameUs = 16667;
+    const WatchedInput input = SixtyFpsInput("capture.mkv", "matroska,webm", "yuv420p");
     const struct {
         const char* after;  // the band once the screen settled
         bool restoredOnTheScreen, restoredOnTheCable;
@@ -153,14 +160,7 @@ TEST(JudgeScreenCall, OnAnInputsLogTheBandIsBackWhenItReadsAsBefore)
 // millisecond, the same lines are a code that was there before the call.
 TEST(JudgeScreenCall, OnAnInputsLogAFrameStampedWithinAFrameBeforeTheCallIsTheCalls)
 {
-    WatchedInput input;
-    input.url = ":1";
-    input.format = "x11grab";
-    input.pixelFormat = "bgr0";
-    input.width = 1280;
-    input.height = 720;
-    input.frameRate = "60";
-    input.frameUs = 16667;
+    const WatchedInput input = SixtyFpsInput(":1", "x11grab", "bgr0");
     const int64_t startUs = 1766431335000000LL, settledUs = 1766431337000000LL;
     const struct {
         const char* name;

@@ -52,6 +52,17 @@ struct ScreenLine {
     size_t snapshot = 0;  // the line's place among the data lines: its picture in the snapshots file
 };
 
+// A time in which the watch could not read the screen, from its last read
+// before to its first read after, and why (the source's words):
+//
+//     # unread 1766431334123456 1766431334433456 BitBlt failed, DuplicateOutput returned E_ACCESSDENIED
+//
+// Where it falls among the data lines, the screen may have shown anything.
+struct UnreadSpan {
+    int64_t fromUs = 0, toUs = 0;
+    std::string why;
+};
+
 // The watch's closing line: how often it sampled.
 struct ScreenLogSummary {
     uint64_t samples = 0;
@@ -67,6 +78,7 @@ struct ScreenLog {
     std::string program, display;
     std::string hash;  // what the bands were hashed with (screen_source.h): "xxh3", or "fnv1a" in an older log
     std::vector<ScreenLine> lines;
+    std::vector<UnreadSpan> unread;  // in the order written, each after the lines before its end
     bool summarised = false;  // the summary line has been read: the watch ended cleanly
     ScreenLogSummary summary;
     std::string unfinished;  // a last line not yet ended by its newline
@@ -81,12 +93,13 @@ std::string ScreenLogHeader(const std::string& program, const std::string& displ
 std::string InputLogHeader(const std::string& program, const WatchedInput& input, uint32_t rows);
 std::string ScreenLogLine(int64_t atUs, uint64_t hash, const Decoded& decoded);
 std::string ScreenLogSummaryLine(const ScreenLogSummary& summary);
+std::string ScreenLogUnreadLine(const UnreadSpan& span);
 
 // Adds text read from the log since the last call. A line the watcher has
 // not finished writing waits for the next text. False on a line that is not
 // in the format, with a message that names the line and what is wrong: the
-// header must come first, the summary last, and no other comment comes
-// between.
+// header must come first, the summary last, and no other comment than an
+// unread line comes between.
 bool AddScreenLogText(ScreenLog* log, const std::string& text, std::string* error);
 
 // Reads what the watcher has added to its log file since the last call.

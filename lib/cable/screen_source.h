@@ -37,6 +37,10 @@ struct ScreenSource {
     // frame does, that time (Unix microseconds); 0 when a sample is timed by
     // its read, as a screen's is.
     virtual int64_t RowsTimeUs() const { return 0; }
+    // After ScreenReadFailed: why the screen could not be read, for the
+    // log's line on the time it could not (screen_log.h); empty when the
+    // source does not say, and then no such line is written.
+    virtual std::string UnreadReason() const { return ""; }
 };
 
 // Opens the system's screen for reading its top `rows` rows: the X display

@@ -25,6 +25,12 @@ struct ScreenCall {
     // before a code that came in the frame before it), of the code's
     // appearance (when one was seen), and of the line in force at the end.
     size_t startLine = 0, codeLine = 0, endLine = 0;
+    // The watch could not read the screen for a time within the call's (an
+    // unread line of its log): the first such time, in ms from the call's
+    // start, and why.
+    bool unread = false;
+    double unreadFromMs = 0, unreadToMs = 0;
+    std::string unreadWhy;
 };
 
 // The one judge of a call on the screen: the code that stayed longest from

@@ -13,6 +13,7 @@ std::string DxgiResultName(uint32_t result)
     case DxgiErrorWaitTimeout: return "DXGI_ERROR_WAIT_TIMEOUT";
     case DxgiErrorSessionDisconnected: return "DXGI_ERROR_SESSION_DISCONNECTED";
     case ResultNotImplemented: return "E_NOTIMPL";
+    case ResultFailed: return "E_FAIL";
     case ResultAccessDenied: return "E_ACCESSDENIED";
     case ResultInvalidArgument: return "E_INVALIDARG";
     default: break;

@@ -23,6 +23,7 @@ enum DxgiResult : uint32_t {
     DxgiErrorWaitTimeout = 0x887A0027,           // no new frame within the wait
     DxgiErrorSessionDisconnected = 0x887A0028,   // the session is disconnected
     ResultNotImplemented = 0x80004001,           // E_NOTIMPL: Windows 7 with its platform update
+    ResultFailed = 0x80004005,                   // E_FAIL: as Wine's D3D11CreateDevice without 3D
     ResultAccessDenied = 0x80070005,             // E_ACCESSDENIED: a secure desktop (UAC, lock screen)
     ResultInvalidArgument = 0x80070057,          // E_INVALIDARG: the device is on another adapter
 };

@@ -145,7 +145,7 @@ const Refused Refusals[] = {
     {ResultInvalidArgument, "DuplicateOutput", false},        // a device of another adapter
     {ResultNotImplemented, "DuplicateOutput", false},         // Windows 7
     {ResultNotImplemented, "D3D11CreateDevice", false},
-    {0x80004005, "CreateDXGIFactory1", false},
+    {ResultFailed, "CreateDXGIFactory1", false},
 };
 
 class DuplicationLostAtAModeChange : public testing::TestWithParam<Refused> {};

@@ -16,6 +16,7 @@ static_assert(DxgiErrorAccessLost == uint32_t(DXGI_ERROR_ACCESS_LOST), "");
 static_assert(DxgiErrorWaitTimeout == uint32_t(DXGI_ERROR_WAIT_TIMEOUT), "");
 static_assert(DxgiErrorSessionDisconnected == uint32_t(DXGI_ERROR_SESSION_DISCONNECTED), "");
 static_assert(ResultNotImplemented == uint32_t(E_NOTIMPL), "");
+static_assert(ResultFailed == uint32_t(E_FAIL), "");
 static_assert(ResultAccessDenied == uint32_t(E_ACCESSDENIED), "");
 static_assert(ResultInvalidArgument == uint32_t(E_INVALIDARG), "");
 static_assert(DxgiFormatB8G8R8A8Unorm == uint32_t(DXGI_FORMAT_B8G8R8A8_UNORM), "");

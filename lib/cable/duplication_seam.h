@@ -74,7 +74,8 @@ struct DuplicationSeam {
     // output, in place of any made before: DxgiOk with the output's
     // description, or why not.
     virtual DuplicateFailure Duplicate(DuplicatedOutput* output) = 0;
-    // Gives up the duplication and its device.
+    // Gives up the duplication (and any frame held); the next Duplicate
+    // makes a new one.
     virtual void Release() = 0;
     // AcquireNextFrame: on DxgiOk, the frame is held until ReleaseFrame, and
     // `lastPresentTime` is its DXGI_OUTDUPL_FRAME_INFO::LastPresentTime (on

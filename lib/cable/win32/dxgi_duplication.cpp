@@ -60,10 +60,13 @@ DuplicateFailure Failed(HRESULT result, const char* call)
 }
 
 // Released in the reverse of this order: the frame, the texture and the
-// duplication before the device that made them, the libraries last.
+// duplication before the device that made them, the libraries last
+// (ReleaseDevice in the destructor keeps that order whatever the members').
 struct DxgiDuplication final : DuplicationSeam {
     ScopedLibrary dxgi{LoadLibraryA("dxgi.dll")};
     ScopedLibrary d3d11{LoadLibraryA("d3d11.dll")};
+    ScopedCom<IDXGIFactory1> factory;
+    ScopedCom<IDXGIOutput1> primary;
     ScopedCom<ID3D11Device> device;
     ScopedCom<ID3D11DeviceContext> context;
     ScopedCom<IDXGIOutputDuplication> duplication;
@@ -73,6 +76,7 @@ struct DxgiDuplication final : DuplicationSeam {
 
     DuplicateFailure Duplicate(DuplicatedOutput* output) override;
     void Release() override;
+    ~DxgiDuplication() override { ReleaseDevice(); }
     uint32_t AcquireNextFrame(uint32_t timeoutMs, int64_t* lastPresentTime) override;
     bool CopyRows(uint32_t width, uint32_t rows, std::vector<Rgb>* pixels) override;
     uint32_t ReleaseFrame() override;
@@ -80,34 +84,27 @@ struct DxgiDuplication final : DuplicationSeam {
     int64_t NowUs() override { return UnixMicrosecondsNow(); }
 
     bool MakeStaging(uint32_t width, uint32_t rows);
+    DuplicateFailure MakeDevice();
+    void ReleaseDevice();
 };
 
+// The device and the output are made once and kept while the factory that
+// found them is current (a change of adapters or outputs makes it stale):
+// after a lost duplication only DuplicateOutput is called again, so that the
+// tries every 50 ms cost no new device each.
 DuplicateFailure DxgiDuplication::Duplicate(DuplicatedOutput* output)
 {
     Release();
-    if (dxgi.module == nullptr || d3d11.module == nullptr)
-        return Failed(HRESULT_FROM_WIN32(GetLastError()), "LoadLibrary of dxgi.dll and d3d11.dll");
-    const CreateFactoryFunction createFactory = OptionalExport<CreateFactoryFunction>(dxgi.module, "CreateDXGIFactory1");
-    const PFN_D3D11_CREATE_DEVICE createDevice = OptionalExport<PFN_D3D11_CREATE_DEVICE>(d3d11.module, "D3D11CreateDevice");
-    if (createFactory == nullptr || createDevice == nullptr)
-        return Failed(E_NOTIMPL, "GetProcAddress of CreateDXGIFactory1 and D3D11CreateDevice");
-    ScopedCom<IDXGIFactory1> factory;
-    HRESULT result = createFactory(__uuidof(IDXGIFactory1), reinterpret_cast<void**>(factory.Out()));
-    if (result != S_OK)
-        return Failed(result, "CreateDXGIFactory1");
-    ScopedCom<IDXGIAdapter1> adapter;
-    ScopedCom<IDXGIOutput1> primary;
-    if (!FindPrimaryOutput(factory.Get(), &adapter, &primary))
-        return Failed(DXGI_ERROR_NOT_FOUND, "EnumOutputs (no primary output with IDXGIOutput1)");
-    result = createDevice(adapter.Get(), D3D_DRIVER_TYPE_UNKNOWN, nullptr, 0, nullptr, 0, D3D11_SDK_VERSION,
-                          device.Out(), nullptr, context.Out());
-    if (result != S_OK)
-        return Failed(result, "D3D11CreateDevice");
-    result = primary->DuplicateOutput(device.Get(), duplication.Out());
-    if (result != S_OK) {
-        Release();
-        return Failed(result, "DuplicateOutput");
+    if (factory.Get() == nullptr || !factory->IsCurrent()) {
+        const DuplicateFailure failure = MakeDevice();
+        if (failure.result != S_OK) {
+            ReleaseDevice();
+            return failure;
+        }
     }
+    const HRESULT result = primary->DuplicateOutput(device.Get(), duplication.Out());
+    if (result != S_OK)
+        return Failed(result, "DuplicateOutput");
     DXGI_OUTDUPL_DESC desc;
     duplication->GetDesc(&desc);
     output->width = desc.ModeDesc.Width;
@@ -117,14 +114,43 @@ DuplicateFailure DxgiDuplication::Duplicate(DuplicatedOutput* output)
     return {};
 }
 
+DuplicateFailure DxgiDuplication::MakeDevice()
+{
+    ReleaseDevice();
+    if (dxgi.module == nullptr || d3d11.module == nullptr)
+        return Failed(HRESULT_FROM_WIN32(GetLastError()), "LoadLibrary of dxgi.dll and d3d11.dll");
+    const CreateFactoryFunction createFactory = OptionalExport<CreateFactoryFunction>(dxgi.module, "CreateDXGIFactory1");
+    const PFN_D3D11_CREATE_DEVICE createDevice = OptionalExport<PFN_D3D11_CREATE_DEVICE>(d3d11.module, "D3D11CreateDevice");
+    if (createFactory == nullptr || createDevice == nullptr)
+        return Failed(E_NOTIMPL, "GetProcAddress of CreateDXGIFactory1 and D3D11CreateDevice");
+    HRESULT result = createFactory(__uuidof(IDXGIFactory1), reinterpret_cast<void**>(factory.Out()));
+    if (result != S_OK)
+        return Failed(result, "CreateDXGIFactory1");
+    ScopedCom<IDXGIAdapter1> adapter;
+    if (!FindPrimaryOutput(factory.Get(), &adapter, &primary))
+        return Failed(DXGI_ERROR_NOT_FOUND, "EnumOutputs (no primary output with IDXGIOutput1)");
+    result = createDevice(adapter.Get(), D3D_DRIVER_TYPE_UNKNOWN, nullptr, 0, nullptr, 0, D3D11_SDK_VERSION,
+                          device.Out(), nullptr, context.Out());
+    if (result != S_OK)
+        return Failed(result, "D3D11CreateDevice");
+    return {};
+}
+
 void DxgiDuplication::Release()
 {
     frame.Reset();
     staging.Reset();
     stagingWidth = stagingRows = 0;
     duplication.Reset();
+}
+
+void DxgiDuplication::ReleaseDevice()
+{
+    Release();
     context.Reset();
     device.Reset();
+    primary.Reset();
+    factory.Reset();
 }
 
 uint32_t DxgiDuplication::AcquireNextFrame(uint32_t timeoutMs, int64_t* lastPresentTime)

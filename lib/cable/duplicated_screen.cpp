@@ -114,9 +114,9 @@ bool Screen::ReadFirstPicture()
         why = "AcquireNextFrame returned " + DxgiResultName(result) + " for the first picture";
         return false;
     }
-    const bool copied_ = seam->CopyRows(output.width, rows, &copied);
+    const bool read = seam->CopyRows(output.width, rows, &copied);
     seam->ReleaseFrame();
-    if (!copied_) {
+    if (!read) {
         why = "the first duplicated picture could not be copied";
         return false;
     }

@@ -184,6 +184,34 @@ std::string ReadDataLine(const std::string& line, ScreenLine* read)
     return "";
 }
 
+const char UnreadMark[] = "# unread ";
+
+bool IsUnreadLine(const std::string& line)
+{
+    return line.compare(0, sizeof(UnreadMark) - 1, UnreadMark) == 0;
+}
+
+// "# unread FROM_US TO_US WHY": empty when the line is one, else what is
+// wrong with it.
+std::string ReadUnreadLine(const std::string& line, UnreadSpan* span)
+{
+    std::istringstream words(line.substr(sizeof(UnreadMark) - 1));
+    std::string from, to, word;
+    words >> from >> to;
+    uint64_t fromUs = 0, toUs = 0;
+    if (!ReadDecimal(from, LatestLoggedUs, &fromUs) || !ReadDecimal(to, LatestLoggedUs, &toUs))
+        return "the times are not two Unix times in microseconds";
+    if (toUs < fromUs)
+        return "it ends before it begins";
+    while (words >> word)
+        span->why += (span->why.empty() ? "" : " ") + word;
+    if (span->why.empty())
+        return "it does not say why";
+    span->fromUs = int64_t(fromUs);
+    span->toUs = int64_t(toUs);
+    return "";
+}
+
 bool LineError(const ScreenLog& log, const std::string& problem, std::string* error)
 {
     *error = "screen log line " + std::to_string(log.linesRead) + ": " + problem;
@@ -261,6 +289,16 @@ bool PlaceLine(ScreenLog* log, ScreenLine* read, std::string* error)
     return true;
 }
 
+bool AddUnreadLine(ScreenLog* log, const std::string& line, std::string* error)
+{
+    UnreadSpan span;
+    const std::string problem = ReadUnreadLine(line, &span);
+    if (!problem.empty())
+        return LineError(*log, "cannot read the unread line '" + line + "': " + problem, error);
+    log->unread.push_back(span);
+    return true;
+}
+
 bool AddLine(ScreenLog* log, std::string line, std::string* error)
 {
     ++log->linesRead;
@@ -287,6 +325,8 @@ bool AddLine(ScreenLog* log, std::string line, std::string* error)
     }
     if (StartsWith(line, "# clock_break ") || StartsWith(line, "# frame_size "))
         return AddBreak(log, line, error);
+    if (IsUnreadLine(line))
+        return AddUnreadLine(log, line, error);
     if (line[0] == '#') {
         if (!log->pending.empty())
             return LineError(*log, "the summary comes after a break that begins no stretch", error);
@@ -390,6 +430,15 @@ std::string ScreenLogSummaryLine(const ScreenLogSummary& summary)
              static_cast<unsigned long long>(summary.samples), summary.seconds, summary.perSecond,
              summary.worstGapMs);
     return line;
+}
+
+std::string ScreenLogUnreadLine(const UnreadSpan& span)
+{
+    char head[64];
+    snprintf(head, sizeof(head), "%s%" PRId64 " %" PRId64 " ", UnreadMark, span.fromUs, span.toUs);
+    std::string why = span.why;  // one line, whatever the source said
+    std::replace_if(why.begin(), why.end(), [](char c) { return c == '\n' || c == '\r'; }, ' ');
+    return head + why + "\n";
 }
 
 bool AddScreenLogText(ScreenLog* log, const std::string& text, std::string* error)

@@ -90,6 +90,17 @@ struct ScreenStretch {
     uint32_t width = 0, height = 0;  // the frames' size from here on, when it changed; 0 otherwise
 };
 
+// A time in which the watch could not read the screen, from its last read
+// before to its first read after, and why (the source's words):
+//
+//     # unread 1766431334123456 1766431334433456 BitBlt failed, DuplicateOutput returned E_ACCESSDENIED
+//
+// Where it falls among the data lines, the screen may have shown anything.
+struct UnreadSpan {
+    int64_t fromUs = 0, toUs = 0;
+    std::string why;
+};
+
 // The watch's closing line: how often it sampled.
 struct ScreenLogSummary {
     uint64_t samples = 0;
@@ -107,6 +118,7 @@ struct ScreenLog {
     std::vector<ScreenLine> lines;
     std::vector<ScreenStretch> breaks;  // in the order of the lines; the first stretch begins at the first line
     std::vector<ScreenStretch> pending;  // read, its stretch's first line not yet
+    std::vector<UnreadSpan> unread;  // in the order written, each after the lines before its end
     bool summarised = false;  // the summary line has been read: the watch ended cleanly
     ScreenLogSummary summary;
     std::string unfinished;  // a last line not yet ended by its newline
@@ -124,12 +136,13 @@ std::string ScreenLogSummaryLine(const ScreenLogSummary& summary);
 // The lines before a new stretch's first line, at its time.
 std::string ClockBreakLine(int64_t atUs, int64_t jumpUs);
 std::string FrameSizeLine(int64_t atUs, uint32_t width, uint32_t height);
+std::string ScreenLogUnreadLine(const UnreadSpan& span);
 
 // Adds text read from the log since the last call. A line the watcher has
 // not finished writing waits for the next text. False on a line that is not
 // in the format, with a message that names the line and what is wrong: the
-// header must come first, the summary last, and no other comment comes
-// between.
+// header must come first, the summary last, and no other comment than an
+// unread line comes between.
 bool AddScreenLogText(ScreenLog* log, const std::string& text, std::string* error);
 
 // Reads what the watcher has added to its log file since the last call.

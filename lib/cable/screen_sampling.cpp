@@ -1,5 +1,6 @@
 #include "cable/screen_sampling.h"
 
+#include <algorithm>
 #include <vector>
 
 #include "support/clock.h"
@@ -39,6 +40,31 @@ bool Stopping(const SamplingOptions& options, int64_t nowMono, int64_t endMono)
     return nowMono >= endMono || (options.stopRequested != nullptr && options.stopRequested(options.context));
 }
 
+// A time the source could not read the screen: open from the last read
+// before it, written once a read works again or the watch ends.
+struct Unread {
+    bool open = false;
+    UnreadSpan span;
+};
+
+void BeginUnread(Unread* unread, int64_t lastReadUs, int64_t failedUs, const std::string& why)
+{
+    if (unread->open || why.empty())
+        return;
+    unread->open = true;
+    unread->span.fromUs = lastReadUs != 0 ? lastReadUs : failedUs;
+    unread->span.why = why;
+}
+
+void EndUnread(const SamplingOptions& options, Unread* unread, int64_t readUs)
+{
+    if (!unread->open)
+        return;
+    unread->span.toUs = std::max(readUs, unread->span.fromUs);
+    Write(options, ScreenLogUnreadLine(unread->span));
+    unread->open = false;
+}
+
 }  // namespace
 
 ScreenLogSummary SummaryOfRecord(const WatchRecord& record)
@@ -67,7 +93,8 @@ SamplingResult SampleScreen(ScreenSource* source, const SamplingOptions& options
     std::vector<Rgb> pixels;
     Decoded seen;
     uint64_t lastHash = 0;
-    int64_t lastMono = 0, firstUs = 0;
+    int64_t lastMono = 0, firstUs = 0, lastReadUs = 0, failedUs = 0;
+    Unread unread;
     for (int64_t mono = startMono; !Stopping(options, mono, endMono); mono = MonotonicMicroseconds()) {
         if (lastMono != 0 && mono - lastMono < options.minimumGapUs)
             SleepMicroseconds(options.minimumGapUs - (mono - lastMono));
@@ -86,8 +113,12 @@ SamplingResult SampleScreen(ScreenSource* source, const SamplingOptions& options
         }
         if (read == ScreenReadFailed) {
             ++result.failedReads;
+            BeginUnread(&unread, lastReadUs, atUs, source->UnreadReason());
+            failedUs = atUs;
             continue;
         }
+        EndUnread(options, &unread, atUs);
+        lastReadUs = atUs;
         const bool first = result.record.samples == 0;
         // A new stretch is said before its first line, which is always logged.
         const SourceBreak broke = read == ScreenRowsRead ? source->RowsBreak() : SourceBreak();
@@ -119,6 +150,7 @@ SamplingResult SampleScreen(ScreenSource* source, const SamplingOptions& options
             break;
         }
     }
+    EndUnread(options, &unread, failedUs);
     FinishRecord(&result.record);
     if (!result.lost)
         Write(options, ScreenLogSummaryLine(SummaryOfRecord(result.record)));

@@ -48,6 +48,10 @@ struct ScreenSource {
     virtual int64_t RowsTimeUs() const { return 0; }
     // Whether the last rows read begin a new stretch.
     virtual SourceBreak RowsBreak() const { return SourceBreak(); }
+    // After ScreenReadFailed: why the screen could not be read, for the
+    // log's line on the time it could not (screen_log.h); empty when the
+    // source does not say, and then no such line is written.
+    virtual std::string UnreadReason() const { return ""; }
 };
 
 // Opens the system's screen for reading its top `rows` rows: the X display

@@ -34,18 +34,31 @@ void Add(std::string* reasons, const std::string& reason)
 
 }  // namespace
 
+std::string UnreadText(const Observation& observed)
+{
+    char text[96];
+    snprintf(text, sizeof(text), "the screen could not be read from %.0f to %.0f ms", observed.unreadFromMs,
+             observed.unreadToMs);
+    return text + (observed.unreadWhy.empty() ? "" : " (" + observed.unreadWhy + ")");
+}
+
 std::string Judge(const Expectation& expected, const Observation& observed)
 {
     std::string reasons, shown;  // shown: what is wrong with what was shown
     if (observed.result != expected.result && observed.result != expected.alsoAccepted)
         Add(&reasons, "returned " + ResultName(observed.result) + ", expected " + ResultName(expected.result));
     if (!observed.sampled) {
-        Add(&reasons, observed.uncovered.empty() ? "the screen log has no sample from before the call"
-                                                 : observed.uncovered);
+        if (observed.unread)
+            Add(&reasons, UnreadText(observed));
+        else
+            Add(&reasons, observed.uncovered.empty() ? "the screen log has no sample from before the call"
+                                                     : observed.uncovered);
         return reasons;
     }
     if (observed.decoded.code != expected.code) {
-        if (observed.onScreen && observed.decoded.code == SeenNothing)
+        if (observed.onScreen && observed.decoded.code == SeenNothing && observed.unread)
+            Add(&shown, UnreadText(observed));
+        else if (observed.onScreen && observed.decoded.code == SeenNothing)
             Add(&shown, std::string(SeenCodeName(expected.code)) + " never reached the screen");
         else if (observed.decoded.code == SeenStretched && observed.decoded.stretchedCode == expected.code)
             Add(&shown, StretchDiagnosis(observed.decoded));

@@ -20,13 +20,23 @@ struct Observation {
     // On the screen: how far its times may be off, one frame of the input its
     // log was read from; 0 for a screen sampled about every millisecond.
     double resolutionMs = 0;
+    // On the screen: the watch could not read it for a time within the
+    // call's, from and to (ms from the call's start), and why.
+    bool unread = false;
+    double unreadFromMs = 0, unreadToMs = 0;
+    std::string unreadWhy;
     bool restored = true;  // the band as before the call; in the host's reads of a popup, the popup gone
     bool queueValueCleared = false;
     std::string inHost;  // what the host's own reads saw, told only when what was shown failed
 };
 
-// Empty when the call did what was expected; otherwise what went wrong.
+// Empty when the call did what was expected; otherwise what went wrong. A
+// code not seen on a screen that could not be read for a time in the call
+// is said to be unread, never to have missed the screen.
 std::string Judge(const Expectation& expected, const Observation& observed);
+// "the screen could not be read from X to Y ms (why)", of an observation
+// with an unread time.
+std::string UnreadText(const Observation& observed);
 
 // How long after a call's end the screen is given to settle before the call
 // is judged: what the call painted and put back has reached the screen, and

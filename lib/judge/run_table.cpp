@@ -68,12 +68,16 @@ void TakeScreenCall(const ScreenCall& shown, LogOf log, Observation* observed)
         observed->sampled = false;
         observed->uncovered = InputBrokeText(shown);
     }
+    observed->unread = shown.unread;
+    observed->unreadFromMs = shown.unreadFromMs;
+    observed->unreadToMs = shown.unreadToMs;
+    observed->unreadWhy = shown.unreadWhy;
 }
 
 std::string BandLabel(double atMs, int exportId, uint32_t slot, const Expectation& expected,
                       const Observation& observed, const std::string& problems)
 {
-    char shown[96];
+    char shown[160];
     if (observed.decoded.code != SeenNothing && observed.onScreen)
         snprintf(shown, sizeof(shown), "%s on the screen %.0f ms, from %.0f ms into the call",
                  ShownCode(observed.decoded).c_str(), observed.holdMs, observed.afterMs);
@@ -81,11 +85,13 @@ std::string BandLabel(double atMs, int exportId, uint32_t slot, const Expectatio
         snprintf(shown, sizeof(shown), "%s held %.0f ms", ShownCode(observed.decoded).c_str(), observed.holdMs);
     else if (observed.onScreen && !observed.sampled)
         snprintf(shown, sizeof(shown), "%s not judged on the screen log", SeenCodeName(expected.code));
+    else if (observed.onScreen && observed.unread)
+        snprintf(shown, sizeof(shown), "%s not seen: %s", SeenCodeName(expected.code), UnreadText(observed).c_str());
     else if (observed.onScreen)
         snprintf(shown, sizeof(shown), "%s never reached the screen", SeenCodeName(expected.code));
     else
         snprintf(shown, sizeof(shown), "nothing shown, expected %s", SeenCodeName(expected.code));
-    char text[192];
+    char text[256];
     snprintf(text, sizeof(text), "%.2f s  %s, slot %u: %s  %s", atMs / 1000.0, HostExports[exportId].name, slot,
              shown, problems.empty() ? "ok" : "FAIL");
     return text;

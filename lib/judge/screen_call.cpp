@@ -47,6 +47,21 @@ long LineBeforeTheCall(const ScreenLog& log, int64_t callStartUs, int64_t frameU
     return codeCameInTheFrame ? inForce - 1 : inForce;
 }
 
+// The first time the watch could not read the screen that overlaps the
+// call, from its start until the screen had settled.
+void FindUnread(const ScreenLog& log, int64_t callStartUs, int64_t settledUs, ScreenCall* call)
+{
+    for (const UnreadSpan& span : log.unread) {
+        if (span.toUs < callStartUs || span.fromUs > settledUs)
+            continue;
+        call->unread = true;
+        call->unreadFromMs = double(span.fromUs - callStartUs) / 1000.0;
+        call->unreadToMs = double(span.toUs - callStartUs) / 1000.0;
+        call->unreadWhy = span.why;
+        return;
+    }
+}
+
 }  // namespace
 
 std::string InputBrokeText(const ScreenCall& call)
@@ -82,6 +97,7 @@ ScreenCall JudgeScreen(const ScreenLog& log, int64_t callStartUs, int64_t settle
     call.resolutionMs = double(frameUs) / 1000.0;
     const long first = LineBeforeTheCall(log, callStartUs, frameUs);
     const long last = LineInForceAt(log, settledUs);
+    FindUnread(log, callStartUs, settledUs, &call);
     if (first < 0)
         return call;
     call.sampled = true;

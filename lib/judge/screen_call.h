@@ -31,6 +31,12 @@ struct ScreenCall {
     bool acrossBreak = false;
     ScreenStretch brokenBy;
     double breakAfterMs = 0;  // from the call's start to the break
+    // The watch could not read the screen for a time within the call's (an
+    // unread line of its log): the first such time, in ms from the call's
+    // start, and why.
+    bool unread = false;
+    double unreadFromMs = 0, unreadToMs = 0;
+    std::string unreadWhy;
 };
 
 // Why a call judged across a break is not judged: where, and what broke.

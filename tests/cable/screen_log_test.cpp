@@ -140,6 +140,46 @@ TEST(ScreenLogText, NamesALineOutOfTheFormatAndWhatIsWrong)
     }
 }
 
+// A time the Windows watcher could not read the screen: read back as
+// written, between data lines, and refused when it is not one.
+TEST(ScreenLogText, ReadsATimeTheScreenCouldNotBeRead)
+{
+    UnreadSpan span;
+    span.fromUs = 1766431334050000;
+    span.toUs = 1766431334350000;
+    span.why = "BitBlt failed, desktop duplication lost (AcquireNextFrame returned DXGI_ERROR_ACCESS_LOST)";
+    const std::string line = ScreenLogUnreadLine(span);
+    EXPECT_EQ(line, "# unread 1766431334050000 1766431334350000 " + span.why + "\n");
+    const ScreenLog log = Read(std::string(Header) + "1766431334000000 3f2a9c01d4e5b677 nothing\n" + line +
+                               "1766431334350000 3f2a9c01d4e5b677 nothing\n" +
+                               "# samples 10 seconds 0.35 rate 28.6/s worst_gap_ms 300.0\n");
+    ASSERT_EQ(log.unread.size(), 1u);
+    EXPECT_EQ(log.unread[0].fromUs, span.fromUs);
+    EXPECT_EQ(log.unread[0].toUs, span.toUs);
+    EXPECT_EQ(log.unread[0].why, span.why);
+    EXPECT_EQ(log.lines.size(), 2u);
+    EXPECT_TRUE(log.summarised);
+    // A reason told over several lines stays one line of the log.
+    span.why = "first\nsecond";
+    EXPECT_EQ(Read(std::string(Header) + ScreenLogUnreadLine(span)).unread.at(0).why, "first second");
+
+    const BadLog bad[] = {
+        {"# unread 1766431334350000 1766431334050000 E_ACCESSDENIED\n", "it ends before it begins"},
+        {"# unread 1766431334050000 1766431334350000\n", "it does not say why"},
+        {"# unread 1766431334050000 E_ACCESSDENIED\n", "the times are not two Unix times in microseconds"},
+        {"# unread -1 1766431334350000 E_ACCESSDENIED\n", "the times are not two Unix times in microseconds"},
+        {"# unread 1766431334050000 1152921504606846977 E_ACCESSDENIED\n",
+         "the times are not two Unix times in microseconds"},
+    };
+    for (const BadLog& c : bad) {
+        ScreenLog read = Read(Header);
+        std::string error;
+        const std::string text(c.text, strlen(c.text) - 1);
+        EXPECT_FALSE(AddScreenLogText(&read, c.text, &error)) << text;
+        EXPECT_EQ(error, "screen log line 2: cannot read the unread line '" + text + "': " + c.error);
+    }
+}
+
 // A reader that goes on past a line it could not read reads what follows
 // it, and the line no more.
 TEST(ScreenLogText, ReadsOnAfterALineItCouldNotRead)

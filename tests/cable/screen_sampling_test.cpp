@@ -17,12 +17,14 @@
 namespace {
 
 // One read of the scripted screen: what it returns, the rows it shows, and
-// the time they carry, as a video frame's rows do (0: none).
+// the time they carry, as a video frame's rows do (0: none); of a failed
+// read, the time it carries and why it failed, when the source says.
 struct Frame {
     ScreenRead read;
     const std::vector<Rgb>* rows;
     int64_t atUs = 0;
     SourceBreak broke = {};  // where these rows begin a new stretch; resized: the rows are twice as wide
+    const char* why = "";
 };
 
 struct ScriptedScreen final : ScreenSource {
@@ -32,6 +34,7 @@ struct ScriptedScreen final : ScreenSource {
     const std::vector<Rgb>* shown = nullptr;
     int64_t shownAtUs = 0;
     SourceBreak shownBreak;
+    std::string why;
 
     uint32_t Width() const override { return width; }
 
@@ -46,7 +49,10 @@ struct ScriptedScreen final : ScreenSource {
             shownBreak = frame.broke;
             if (frame.broke.resized)
                 width = frame.broke.width;
+        } else if (frame.atUs != 0) {
+            shownAtUs = frame.atUs;
         }
+        why = frame.why;
         return frame.read;
     }
 
@@ -54,6 +60,7 @@ struct ScriptedScreen final : ScreenSource {
     void RowsRgb(std::vector<Rgb>* pixels) const override { *pixels = *shown; }
     int64_t RowsTimeUs() const override { return shownAtUs; }
     SourceBreak RowsBreak() const override { return shownBreak; }
+    std::string UnreadReason() const override { return why; }
 };
 
 std::vector<Rgb> Fixture(const char* file, uint32_t* width, uint32_t* rows)
@@ -304,6 +311,46 @@ TEST(ScreenSampling, FramesAreLoggedAtTheirOwnTimesToTheEndOfTheInput)
     ASSERT_TRUE(log.summarised);
     EXPECT_EQ(log.summary.samples, 4u);
     EXPECT_DOUBLE_EQ(log.summary.worstGapMs, 1483.3);
+}
+
+// Failed reads the source says why of are a time the screen could not be
+// read, from the read before to the read after (or the last failure, at the
+// end of the watch); failures it says nothing of are only counted.
+TEST(ScreenSampling, LogsWhenAndWhyTheScreenCouldNotBeRead)
+{
+    ScriptedScreen source;
+    const std::vector<Rgb> picture = Fixture("picture.png", &source.width, &source.rows);
+    const std::vector<Rgb> start = Fixture("start.png", &source.width, &source.rows);
+    const int64_t t0 = 1766431334000000;
+    source.script = {
+        {ScreenRowsRead, &picture, t0},
+        {ScreenReadFailed, nullptr, t0 + 10000, {}, "BitBlt failed, DuplicateOutput returned E_ACCESSDENIED"},
+        {ScreenReadFailed, nullptr, t0 + 30000, {}, "BitBlt failed, still"},
+        {ScreenRowsRead, &start, t0 + 50000},
+        {ScreenReadFailed, nullptr, t0 + 60000},
+        {ScreenRowsRead, &start, t0 + 70000},
+        {ScreenReadFailed, nullptr, t0 + 80000, {}, "a duplicated frame could not be copied"},
+        {ScreenEnded, nullptr},
+    };
+    Script = &source;
+    ScreenLog log;
+    SamplingOptions options;
+    options.program = "k2vhost watch";
+    options.display = "primary";
+    options.rows = source.rows;
+    options.memoryLog = &log;
+    const SamplingResult result = SampleScreen(&source, options);
+    EXPECT_EQ(result.failedReads, 4u);
+    ASSERT_EQ(log.unread.size(), 2u);
+    EXPECT_EQ(log.unread[0].fromUs, t0);
+    EXPECT_EQ(log.unread[0].toUs, t0 + 50000);
+    EXPECT_EQ(log.unread[0].why, "BitBlt failed, DuplicateOutput returned E_ACCESSDENIED");
+    EXPECT_EQ(log.unread[1].fromUs, t0 + 70000);
+    EXPECT_EQ(log.unread[1].toUs, t0 + 80000);
+    EXPECT_EQ(log.unread[1].why, "a duplicated frame could not be copied");
+    ASSERT_EQ(log.lines.size(), 2u);
+    EXPECT_EQ(log.lines[1].atUs, t0 + 50000);
+    EXPECT_TRUE(log.summarised);
 }
 
 }  // namespace

@@ -98,6 +98,13 @@ SCREENS = {
     "bad-hash": screen_log([(0, "nothing")]) + f"{T0} 3f2a9c01 nothing\n",
     "named-hash": screen_log([(0, "nothing"), (10, "StartCode")], end_ms=20).replace(
         "clock realtime\n", "clock realtime hash xxh3\n"),
+    # A time the Windows watcher could not read the screen, and a line that
+    # ends before it begins.
+    "unread": screen_log([(0, "nothing")]) +
+    f"# unread {T0 + 50000} {T0 + 350000} BitBlt failed, desktop duplication lost (AcquireNextFrame returned "
+    "DXGI_ERROR_ACCESS_LOST)\n" + f"{T0 + 350000} {0xA:016x} nothing\n# samples 900 seconds 0.40 rate 2250.0/s "
+    "worst_gap_ms 300.0\n",
+    "unread-backwards": screen_log([(0, "nothing")]) + f"# unread {T0 + 50000} {T0} E_ACCESSDENIED\n",
 }
 
 INPUT_HEADER = ("# k2v_screen_watch input joined.ts input_format mpegts pixel_format yuv420p size 4x240 frame_rate 30 "

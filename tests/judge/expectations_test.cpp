@@ -224,6 +224,36 @@ const JudgeCase JudgeCases[] = {
          s->restored = false;
      },
      "the screen log has no sample from before the call"},
+    // The screen could not be read while the code was due: said so, never
+    // that the code missed the screen.
+    {"ScreenUnreadWhileTheCodeWasDue",
+     [](Observation* s) {
+         s->onScreen = true;
+         s->decoded.code = SeenNothing;
+         s->unread = true;
+         s->unreadFromMs = -2;
+         s->unreadToMs = 301.5;
+         s->unreadWhy = "BitBlt failed, DuplicateOutput returned E_ACCESSDENIED";
+     },
+     "the screen could not be read from -2 to 302 ms (BitBlt failed, DuplicateOutput returned E_ACCESSDENIED)"},
+    {"ScreenUnreadAsTheCallBegan",
+     [](Observation* s) {
+         s->onScreen = true;
+         s->sampled = false;
+         s->unread = true;
+         s->unreadFromMs = -40;
+         s->unreadToMs = 10;
+         s->unreadWhy = "BitBlt failed";
+     },
+     "the screen could not be read from -40 to 10 ms (BitBlt failed)"},
+    // The code seen all the same: the time it was unread does not matter.
+    {"ScreenUnreadButTheCodeSeen",
+     [](Observation* s) {
+         s->onScreen = true;
+         s->unread = true;
+         s->unreadToMs = 5;
+     },
+     ""},
     {"HostsOwnReadsToldOnFailure",
      [](Observation* s) {
          s->onScreen = true;

@@ -218,6 +218,25 @@ TEST(JudgeScreenCall, NoSampleBeforeTheCallIsNotSampled)
     EXPECT_FALSE(JudgeScreen(Read(Header), 1766431334000000LL, 1766431336000000LL).sampled);
 }
 
+// The first unread time that overlaps the call, from its start until the
+// screen settled, in ms from its start; one before or after it is none of
+// the call's.
+TEST(JudgeScreenCall, TellsATimeTheScreenCouldNotBeReadWithinTheCall)
+{
+    const std::string lines = std::string(Header) + "1766431334000000 000000000000000a nothing\n" +
+                              "# unread 1766431334100000 1766431334200000 before the call\n" +
+                              "# unread 1766431334990000 1766431335300000 BitBlt failed\n" +
+                              "1766431335300000 000000000000000a nothing\n" +
+                              "# unread 1766431335400000 1766431335500000 later in the call\n";
+    const ScreenCall call = JudgeScreen(Read(lines), 1766431335000000LL, 1766431336000000LL);
+    ASSERT_TRUE(call.unread);
+    EXPECT_DOUBLE_EQ(call.unreadFromMs, -10);
+    EXPECT_DOUBLE_EQ(call.unreadToMs, 300);
+    EXPECT_EQ(call.unreadWhy, "BitBlt failed");
+    EXPECT_EQ(call.seen.code, SeenNothing);
+    EXPECT_FALSE(JudgeScreen(Read(lines), 1766431334300000LL, 1766431334900000LL).unread);
+}
+
 TEST(JudgeScreenCall, PointsAtTheLinesOfTheCodeAndOfTheEnd)
 {
     const ScreenLog log = Read(std::string(Header) +

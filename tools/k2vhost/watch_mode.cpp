@@ -72,14 +72,24 @@ bool StopRequestedByConsoleOrEvent(void*)
            (StopEvent != nullptr && WaitForSingleObject(StopEvent, 0) == WAIT_OBJECT_0);
 }
 
-void PrintHeading(const DesktopScreen& source)
+// The method, and why BitBlt when it is.
+void PrintHeading(const DuplicatedScreen& source)
 {
     SYSTEMTIME local;
     GetLocalTime(&local);
-    printf("k2vhost watch: rows 0 to %u of the primary screen, %u pixels wide, by %s; Ctrl+C ends it.\n"
-           "Started %04u-%02u-%02u %02u:%02u:%02u.%03u local time.\n\n",
-           StretchedCodeRows - 1, source.Width(), source.MethodName(), local.wYear,
-           local.wMonth, local.wDay, local.wHour, local.wMinute, local.wSecond, local.wMilliseconds);
+    printf("k2vhost watch: rows 0 to %u of the primary screen, %u pixels wide, by %s; Ctrl+C ends it.\n",
+           StretchedCodeRows - 1, source.Width(), source.MethodName().c_str());
+    if (!source.WhyBitBlt().empty())
+        printf("Not by desktop duplication: %s.\n", source.WhyBitBlt().c_str());
+    printf("Started %04u-%02u-%02u %02u:%02u:%02u.%03u local time.\n\n", local.wYear, local.wMonth, local.wDay,
+           local.wHour, local.wMinute, local.wSecond, local.wMilliseconds);
+    fflush(stdout);
+}
+
+// A change of method while it watches, between the changes of the code.
+void PrintNote(const std::string& line)
+{
+    printf("(%s)\n", line.c_str());
     fflush(stdout);
 }
 
@@ -130,7 +140,7 @@ int RunScreenWatch(int argc, char** argv)
         return ExitCannotRun;
     }
     std::string error;
-    const std::unique_ptr<DesktopScreen> source = OpenDesktopScreen(StretchedCodeRows, &error);
+    const std::unique_ptr<DuplicatedScreen> source = OpenDesktopScreen(StretchedCodeRows, &error);
     if (source == nullptr) {
         fprintf(stderr, "k2vhost: %s\n", error.c_str());
         return ExitCannotRun;
@@ -138,6 +148,7 @@ int RunScreenWatch(int argc, char** argv)
     SummaryWritten = CreateEventA(nullptr, TRUE, FALSE, nullptr);
     SetConsoleCtrlHandler(OnConsoleControl, TRUE);
     PrintHeading(*source);
+    source->onNote = PrintNote;
 
     SamplingOptions sampling;
     sampling.program = "k2vhost watch";

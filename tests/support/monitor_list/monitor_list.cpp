@@ -1,12 +1,16 @@
 // Prints the monitors as a Windows program sees them, as one JSON object on
 // standard output: what EnumDisplayMonitors and GetMonitorInfo give (each
 // monitor's rectangle, work area, primary flag and device name), the display
-// devices EnumDisplayDevices lists with the monitors on each, and the screen
-// metrics a host sizes itself by. The tests and docs/testing.md measure the
-// two-monitor desk with it.
+// devices EnumDisplayDevices lists with the monitors on each, the screen
+// metrics a host sizes itself by, the DirectDraw devices a host can create
+// on a monitor (DirectDrawEnumerateEx with the attached secondary devices),
+// and the outputs DXGI lists on each adapter, which desktop duplication
+// reads. The tests and docs/testing.md measure the two-monitor desk with it.
 //
 //   k2v_monitor_list
 #include <windows.h>
+#include <ddraw.h>
+#include <dxgi.h>
 
 #include <stdio.h>
 
@@ -93,11 +97,81 @@ json Metrics()
             {"monitor_count", GetSystemMetrics(SM_CMONITORS)}};
 }
 
+std::string MonitorDevice(HMONITOR monitor)
+{
+    MONITORINFOEXA info = {};
+    info.cbSize = sizeof(info);
+    return monitor != nullptr && GetMonitorInfoA(monitor, &info) ? info.szDevice : "";
+}
+
+BOOL WINAPI AddDirectDrawDevice(GUID* guid, char* description, char* name, void* list, HMONITOR monitor)
+{
+    reinterpret_cast<json*>(list)->push_back({{"default", guid == nullptr},
+                                              {"description", description ? description : ""},
+                                              {"name", name ? name : ""},
+                                              {"monitor", MonitorDevice(monitor)}});
+    return TRUE;
+}
+
+json DirectDrawDevices()
+{
+    json list = json::array();
+    DirectDrawEnumerateExA(AddDirectDrawDevice, &list,
+                           DDENUM_ATTACHEDSECONDARYDEVICES | DDENUM_DETACHEDSECONDARYDEVICES);
+    return list;
+}
+
+std::string Utf8(const WCHAR* text)
+{
+    char buffer[256] = {};
+    WideCharToMultiByte(CP_UTF8, 0, text, -1, buffer, sizeof(buffer) - 1, nullptr, nullptr);
+    return buffer;
+}
+
+json AdapterOutputs(IDXGIAdapter* adapter)
+{
+    json outputs = json::array();
+    IDXGIOutput* output = nullptr;
+    for (UINT i = 0; adapter->EnumOutputs(i, &output) == S_OK; ++i) {
+        DXGI_OUTPUT_DESC desc = {};
+        output->GetDesc(&desc);
+        outputs.push_back({{"device", Utf8(desc.DeviceName)},
+                           {"rect", RectJson(desc.DesktopCoordinates)},
+                           {"attached", desc.AttachedToDesktop != FALSE},
+                           {"rotation", desc.Rotation},
+                           {"monitor", MonitorDevice(desc.Monitor)}});
+        output->Release();
+    }
+    return outputs;
+}
+
+// DXGI's adapters with their outputs; null where DXGI cannot be made.
+json DxgiAdapters()
+{
+    IDXGIFactory* factory = nullptr;
+    if (FAILED(CreateDXGIFactory(IID_IDXGIFactory, reinterpret_cast<void**>(&factory))))
+        return nullptr;
+    json adapters = json::array();
+    IDXGIAdapter* adapter = nullptr;
+    for (UINT i = 0; factory->EnumAdapters(i, &adapter) == S_OK; ++i) {
+        DXGI_ADAPTER_DESC desc = {};
+        adapter->GetDesc(&desc);
+        adapters.push_back({{"description", Utf8(desc.Description)}, {"outputs", AdapterOutputs(adapter)}});
+        adapter->Release();
+    }
+    factory->Release();
+    return adapters;
+}
+
 }  // namespace
 
 int main()
 {
-    json result = {{"monitors", Monitors()}, {"display_devices", DisplayDevices()}, {"metrics", Metrics()}};
+    json result = {{"monitors", Monitors()},
+                   {"display_devices", DisplayDevices()},
+                   {"metrics", Metrics()},
+                   {"directdraw_devices", DirectDrawDevices()},
+                   {"dxgi_adapters", DxgiAdapters()}};
     printf("%s\n", result.dump().c_str());
     return 0;
 }

@@ -36,10 +36,19 @@ ScreenCall JudgeScreen(const ScreenLog& log, int64_t callStartUs, int64_t settle
 {
     ScreenCall call;
     call.resolutionMs = double(TimeResolutionUs(log)) / 1000.0;
-    const long first = LineInForceAt(log, callStartUs);
+    long first = LineInForceAt(log, callStartUs);
     const long last = LineInForceAt(log, settledUs);
     if (first < 0)
         return call;
+    // A frame carries the time it was stamped, before its pixels were read,
+    // and a busy system reads them late: a code in a frame stamped less than
+    // a frame before the call may be the call's own (measured under load:
+    // an MJPEG recording's stop code 4 ms before its call). The band from
+    // before the call is then the frame before it.
+    const int64_t frameUs = TimeResolutionUs(log);
+    if (frameUs > 0 && first > 0 && callStartUs - log.lines[size_t(first)].atUs < frameUs &&
+        IsModeCode(log.lines[size_t(first)].decoded.code) && !IsModeCode(log.lines[size_t(first) - 1].decoded.code))
+        --first;
     call.sampled = true;
     call.startLine = size_t(first);
     call.endLine = size_t(last);

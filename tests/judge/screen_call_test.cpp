@@ -147,6 +147,41 @@ TEST(JudgeScreenCall, OnAnInputsLogTheBandIsBackWhenItReadsAsBefore)
     }
 }
 
+// A frame stamped just before the call may already show its code: the band
+// from before the call is the frame before that one. Stamped a frame or more
+// before, the code is another's.
+TEST(JudgeScreenCall, OnAnInputsLogACodeStampedWithinAFrameBeforeTheCallIsItsOwn)
+{
+    WatchedInput input;
+    input.url = "capture.mkv";
+    input.format = "matroska,webm";
+    input.pixelFormat = "yuvj422p";
+    input.width = 1280;
+    input.height = 720;
+    input.frameRate = "60";
+    input.frameUs = 16667;
+    const struct {
+        int64_t codeBeforeUs;  // how long before the call the code's frame was stamped
+        bool restored;
+        double afterMs;
+    } cases[] = {{4000, true, -4}, {16666, true, -16.666}, {16667, false, -16.667}, {0, true, 0}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.codeBeforeUs);
+        const int64_t startUs = 1766431335000000LL, settledUs = 1766431337000000LL;
+        const std::string lines = "1766431334000000 000000000000000a nothing\n" +
+                                  std::to_string(startUs - c.codeBeforeUs) + " 000000000000000b StopCode\n" +
+                                  "1766431335510000 000000000000000d nothing\n";
+        const ScreenCall call = JudgeScreen(Read(InputLogHeader("k2v_screen_watch", input, 20) + lines), startUs,
+                                            settledUs);
+        EXPECT_EQ(call.restored, c.restored);
+        EXPECT_EQ(call.seen.code, SeenStopCode);
+        EXPECT_DOUBLE_EQ(call.afterMs, c.afterMs);
+        // On a screen sampled about every millisecond the time is the pixels':
+        // the code was there before the call, and it is gone after.
+        EXPECT_FALSE(JudgeScreen(Read(Header + lines), startUs, settledUs).restored);
+    }
+}
+
 TEST(JudgeScreenCall, NoSampleBeforeTheCallIsNotSampled)
 {
     const ScreenLog log = Read(std::string(Header) + "1766431335000000 000000000000000b StartCode\n");

@@ -308,7 +308,7 @@ void ExpectSameReport(const std::string& trace, const std::string& log, const Ho
 // frames cannot tell from the offset, and the verdicts are those of the
 // recording read on the trace's clock.
 void ExpectOffsetFound(const std::string& trace, const std::string& file, int64_t startUs, const HostReport& fromX,
-                       double quickestUs)
+                       const ScreenHostRun& run, const std::vector<int64_t>& frames, double quickestUs)
 {
     const int64_t shiftUs = 3217000;
     const std::string log = file + ".shifted.log";
@@ -322,7 +322,14 @@ void ExpectOffsetFound(const std::string& trace, const std::string& file, int64_
     printf("the recording %.3f s late: k2vhost report --clock-offset auto\n%s", shiftUs / 1e6, report.text.c_str());
     std::smatch found;
     ASSERT_TRUE(std::regex_search(report.text, found, std::regex("clock offset ([-+][0-9.]+) ms found"))) << report.text;
-    const double frameUs = double(ReadLog(log).input.frameUs);
+    // The offset is known to within the frames that showed the codes: a frame
+    // apart, or more where a loaded recorder grabbed them late.
+    double frameUs = double(ReadLog(log).input.frameUs);
+    for (const HostCall& call : run.calls) {
+        const CallSeen seen = SeenDuring(run.screen, call);
+        if (seen.seen.code != SeenNothing)
+            frameUs = std::max(frameUs, FrameGapAroundUs(frames, seen.appearedUs));
+    }
     EXPECT_NEAR(atof(found[1].str().c_str()) * 1000, double(shiftUs), frameUs + quickestUs) << report.text;
     EXPECT_EQ(report.exit, fromX.exit) << report.text;
     EXPECT_EQ(VerdictsOf(report), VerdictsOf(fromX)) << report.text;
@@ -393,7 +400,7 @@ TEST_P(CableInput, FfmpegsXInputAndRecordingsOfItReadEachCallsCodeAsTheScreenSho
         ExpectSameCalls(host.calls, run, ReadLog(log), frames, recording.name, factor);
         ExpectSameReport(trace, log, fromX, recording.name);
         if (&recording == &Recordings[0])
-            ExpectOffsetFound(trace, file, startUs, fromX, QuickestDelayUs(run));
+            ExpectOffsetFound(trace, file, startUs, fromX, run, frames, QuickestDelayUs(run));
         unlink(file.c_str());  // the raw ones are hundreds of megabytes; their logs tell what was read
     }
 }

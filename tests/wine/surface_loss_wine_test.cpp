@@ -67,10 +67,16 @@ std::string ModeName(const DEVMODEA& mode)
 
 volatile LONG LoopChecked = 0;
 
+// The display changes the host's window was told of, each as its new size,
+// latest last.
+std::vector<std::string> DisplayChanges;
+
 LRESULT CALLBACK HostWndProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
 {
     if (message == LoopCheck)
         InterlockedExchange(&LoopChecked, 1);
+    if (message == WM_DISPLAYCHANGE)
+        DisplayChanges.push_back(std::to_string(LOWORD(lParam)) + "x" + std::to_string(HIWORD(lParam)));
     return DefWindowProcA(window, message, wParam, lParam);
 }
 
@@ -354,6 +360,10 @@ TEST_P(SurfaceLossDuringHold, TheCallFailsItsRestoreAtItsTimeAndTheHostPaintsAga
     ExpectSameHoldings(beforeLoss, afterLoss);
     EXPECT_TRUE(LoopStillRuns());
     EXPECT_EQ(FinishModeChanger(&changer), 0) << "k2v_mode_changer did not change the mode and put it back";
+    std::string changes;
+    for (const std::string& change : DisplayChanges)
+        changes += " " + change;
+    printf("display changes told to the host's window:%s\n", changes.c_str());
 
     // The host sets its mode again, restores its surfaces and its picture.
     EXPECT_EQ(SetOwnMode(), DD_OK);

@@ -143,8 +143,8 @@ BandAfter WhoseBandAfter(const std::vector<Rgb>& before, const std::vector<Rgb>&
     } else if (read.oneColourAcross) {
         found.holder = HeldByWine;
         found.account = ColourName(read.colour) + " in " + RowsText(0, codeRows - 1) +
-                        ", neither the plug-in's colours nor the host's picture, as Wine repaints the screen after "
-                        "a mode change";
+                        ", neither the plug-in's colours nor the host's picture, as Wine repaints the screen where no "
+                        "window is (after a mode change, or once a window has gone)";
     } else {
         found.account = "neither the plug-in's colours nor the host's picture in " + RowsHolding(read, RowOfNeither, RowOfOneColour);
         if (read.asBefore > 0)

@@ -69,8 +69,8 @@ const HolderCase HolderCases[] = {
          return band;
      },
      HeldByWine,
-     "black in rows 0-9, neither the plug-in's colours nor the host's picture, as Wine repaints the screen after a "
-     "mode change"},
+     "black in rows 0-9, neither the plug-in's colours nor the host's picture, as Wine repaints the screen where no "
+     "window is (after a mode change, or once a window has gone)"},
     {"TheDesktopsColour",
      [] {
          std::vector<Rgb> band = Picture();
@@ -78,8 +78,8 @@ const HolderCase HolderCases[] = {
          return band;
      },
      HeldByWine,
-     "#3a6ea5 in rows 0-9, neither the plug-in's colours nor the host's picture, as Wine repaints the screen after a "
-     "mode change"},
+     "#3a6ea5 in rows 0-9, neither the plug-in's colours nor the host's picture, as Wine repaints the screen where no "
+     "window is (after a mode change, or once a window has gone)"},
     // The code's rows are back; the host's own picture below them moved.
     {"OnlyRowsBelowTheCodeChanged",
      [] {

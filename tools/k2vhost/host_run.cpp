@@ -242,7 +242,7 @@ bool JudgeOnTheScreen(const HostDisplay& display, Place place, SeenCode due, Scr
         return false;
     record->onScreen = JudgeScreen(screen->log, record->startUs, settledUs);
     TakeScreenCall(record->onScreen, LogOfTheScreen, &record->observed);
-    if (place == OnSurface && !screen->snapshotsPath.empty())
+    if (!screen->snapshotsPath.empty())
         record->observed.bandAfter =
             WhoseBand(screen->log, record->onScreen, due, [&](size_t snapshot, std::vector<Rgb>* pixels) {
                 return ReadSnapshot(screen->snapshotsPath, screen->log, snapshot, pixels);

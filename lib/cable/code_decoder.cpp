@@ -892,6 +892,16 @@ Decoded DecodeBand(const Rgb* pixels, uint32_t width, uint32_t rows, BandPlace p
     return decoded;
 }
 
+bool CodeRowColour(SeenCode code, uint32_t row, Rgb* colour)
+{
+    for (const KnownCode& known : KnownCodes)
+        if (known.code == code && row < EquipmentCodeRows) {
+            *colour = FullLevels(known.rows[row]);
+            return true;
+        }
+    return false;
+}
+
 bool SameDecoded(const Decoded& a, const Decoded& b)
 {
     const bool stretched = a.code == SeenStretched;

@@ -91,6 +91,10 @@ enum BandPlace { OnTheScreen, OnTheCable };
 // they do on the screen.
 Decoded DecodeBand(const Rgb* pixels, uint32_t width, uint32_t rows, BandPlace place = OnTheScreen);
 
+// The colour of row `row` (0 to 9) of a mode code, at full levels, as the
+// equipment's table has it; false for no mode code or a row past the code.
+bool CodeRowColour(SeenCode code, uint32_t row, Rgb* colour);
+
 // A code read at another scale is the same code: the factor is the path's,
 // and a lossy path's frames may give one hold factors a hundredth apart. A
 // stretched code by another factor is another.

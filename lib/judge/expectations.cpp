@@ -81,10 +81,12 @@ std::string Judge(const Expectation& expected, const Observation& observed)
             Add(&shown, text);
     }
     if (!observed.restored) {
+        const std::string held = observed.bandAfter.empty() ? "" : " (" + observed.bandAfter + ")";
         if (!observed.onScreen)
-            Add(&shown, expected.place == InWindow ? "popup window still open" : "band not restored");
+            Add(&shown, expected.place == InWindow ? "popup window still open" : "band not restored" + held);
         else
-            Add(&shown, observed.stillShown ? "band not restored: the code stayed on the screen" : "band not restored");
+            Add(&shown, (observed.stillShown ? "band not restored: the code stayed on the screen"
+                                             : "band not restored") + held);
     }
     if (!shown.empty() && !observed.inHost.empty())
         shown += " (in the host: " + observed.inHost + ")";

@@ -26,6 +26,9 @@ struct Observation {
     double unreadFromMs = 0, unreadToMs = 0;
     std::string unreadWhy;
     bool restored = true;  // the band as before the call; in the host's reads of a popup, the popup gone
+    // Not restored: whose pixels the band held after the call, when its rows
+    // were read (band_holder.h's BandAfterText), said with the failure.
+    std::string bandAfter;
     bool queueValueCleared = false;
     std::string inHost;  // what the host's own reads saw, told only when what was shown failed
 };

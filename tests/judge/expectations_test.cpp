@@ -166,6 +166,15 @@ const JudgeCase JudgeCases[] = {
     // The host's clock and the hold's may differ by a millisecond.
     {"ReturnedAMillisecondShortOfTheHold", [](Observation* s) { s->callMs = 1499; }, ""},
     {"NotRestored", [](Observation* s) { s->restored = false; }, "band not restored"},
+    // Whose pixels the band held is said with the failure.
+    {"NotRestoredHeldByWine",
+     [](Observation* s) {
+         s->restored = false;
+         s->bandAfter = "held by Wine, not the plug-in: black in rows 0-9";
+     },
+     "band not restored (held by Wine, not the plug-in: black in rows 0-9)"},
+    // A band put back says nothing of a holder.
+    {"RestoredSaysNoHolder", [](Observation* s) { s->bandAfter = "held by the plug-in: its fill"; }, ""},
     {"SeveralFaults",
      [](Observation* s) {
          s->decoded.code = SeenStopCode;
@@ -278,6 +287,14 @@ const JudgeCase JudgeCases[] = {
          s->inHost = "band not back in the surface's memory";
      },
      "band not restored: the code stayed on the screen (in the host: band not back in the surface's memory)"},
+    {"CodeLeftOnTheScreenByThePlugin",
+     [](Observation* s) {
+         s->onScreen = true;
+         s->stillShown = true;
+         s->restored = false;
+         s->bandAfter = "held by the plug-in: the plug-in's StartCode still in it";
+     },
+     "band not restored: the code stayed on the screen (held by the plug-in: the plug-in's StartCode still in it)"},
 };
 
 class JudgeCall : public ::testing::TestWithParam<JudgeCase> {};

@@ -123,7 +123,9 @@ faulty)
   run_host_watched --dll "$input" --picture timeline.png
   [ "$status" -eq 1 ] || fail "exit status $status, expected 1"
   expect_row K2V_DDPostInitialize 1 verdict=ok
-  expect_row K2V_DDPostStart 1 'verdict~FAIL: showed StopCode, expected StartCode' 'problems~band not restored'
+  # The code the faulty plug-in left on the screen is its own, and the row says so.
+  expect_row K2V_DDPostStart 1 'verdict~FAIL: showed StopCode, expected StartCode' 'problems~band not restored' \
+    "problems~held by the plug-in: the plug-in's StopCode still in it"
   expect_row K2V_DDPostDisplay 1 code_seen=StartCode 'problems~held the code' 'problems~expected 1500 ms' \
     'problems~band not restored' 'problems~before its 1500 ms hold'
   expect_row K2V_DDPostDisplay 2 'problems~showed StartCode, expected nothing'

@@ -30,6 +30,17 @@ wait_for() {  # FILE PATTERN: until FILE has a line that matches, at most a minu
   exit 1
 }
 
+wait_for_code_gone() {  # LOG UNIX_US: until LOG shows a code from UNIX_US on and then the band without it, at most a minute
+  for _ in $(seq 600); do
+    # watch's log, written under Wine, ends its lines with \r.
+    tr -d '\r' <"$1" 2>/dev/null | awk -v at="$2" '/^[0-9]/ && $1 >= at { if ($3 != "nothing") up = 1; else if (up) gone = 1 }
+      END { exit !gone }' && return 0
+    sleep 0.1
+  done
+  echo "FAILED: $1 never showed the last call's code go, from its start at $2"
+  exit 1
+}
+
 # Wine turns SIGINT into Ctrl+C only for a program on a terminal, so watch
 # gets one of its own.
 start_watch() {
@@ -63,7 +74,11 @@ agree)
     tr -d '\r' <host.txt | awk -v call="$call" '/^call_start/ { start = $2 }
       /^call_end/ { print "call", call, start, $2, $4 }' >>calls.txt
   done
-  sleep 0.5
+  # Both watches have seen the last call's code come and go (its popup
+  # closed), however late a loaded machine gets it to the screen.
+  last_start=$(awk 'END { print $3 }' calls.txt)
+  wait_for_code_gone watch.log "$last_start"
+  wait_for_code_gone screen.log "$last_start"
   # Ctrl+C for watch alone: under Wine 10 it runs below bubblewrap, which
   # passes no signal on, so it is found by name in the session script made.
   kill -INT "$(pgrep -s "$(pgrep -P "$watch_pid")" -f '^[^ ]*k2vhost\.exe watch')"
@@ -77,7 +92,7 @@ nothing)
   ;;
 esac
 wait "$watch_pid" || { echo "FAILED: watch ended with $?"; exit 1; }
-sleep 0.2
+# The screen watcher samples until it is stopped, past watch's end.
 kill -TERM "$screen_pid"
 wait "$screen_pid"
 # What watch printed, for the reader of a failed test; Wine's console moves

@@ -100,9 +100,14 @@ uint32_t ScreenRows()
     return uint32_t(strtoul(size.c_str() + size.find('x') + 1, nullptr, 10));
 }
 
+// ffmpeg's progress, written every tenth of a second: how far its outputs
+// have got, which a loaded machine may leave well behind the screen.
+const char ProgressFile[] = "recorder.progress";
+
 std::vector<std::string> RecorderArgs(const std::string& dir)
 {
-    std::vector<std::string> args = {"ffmpeg", "-nostdin", "-y", "-f", "x11grab", "-framerate", FrameRate,
+    std::vector<std::string> args = {"ffmpeg", "-nostdin", "-y", "-progress", dir + "/" + ProgressFile,
+                                     "-stats_period", "0.1", "-f", "x11grab", "-framerate", FrameRate,
                                      "-video_size", ScreenSize(), "-i", EnvOr("DISPLAY")};
     for (const Recording& recording : Recordings) {
         args.insert(args.end(), {"-map", "0", "-fps_mode", "passthrough"});
@@ -123,6 +128,28 @@ bool RecordingStart(const std::string& recorderErrors, int64_t* startUs)
         return false;
     *startUs = seconds * 1000000 + micros;
     return true;
+}
+
+// The last value of `key` in ffmpeg's progress, or -1.
+long long LastProgressValue(const std::string& progress, const std::string& key)
+{
+    long long value = -1;
+    for (size_t at = progress.find("\n" + key + "="); at != std::string::npos;
+         at = progress.find("\n" + key + "=", at + 1))
+        if (sscanf(progress.c_str() + at + key.size() + 2, "%lld", &value) != 1)
+            value = -1;
+    return value;
+}
+
+// How far the recorder has recorded, on the realtime clock: its start and
+// its outputs' time so far; 0 before its first frame.
+int64_t RecordedUntilUs(const std::string& dir)
+{
+    int64_t startUs = 0;
+    const std::string progress = "\n" + ReadText(dir + "/" + ProgressFile);
+    if (!RecordingStart(ReadText(dir + "/recorder.err"), &startUs) || LastProgressValue(progress, "frame") < 1)
+        return 0;
+    return startUs + std::max(LastProgressValue(progress, "out_time_us"), 0LL) + 1;
 }
 
 ScreenLog ReadLog(const std::string& path)
@@ -281,7 +308,7 @@ void ExpectSameReport(const std::string& trace, const std::string& log, const Ho
 // frames cannot tell from the offset, and the verdicts are those of the
 // recording read on the trace's clock.
 void ExpectOffsetFound(const std::string& trace, const std::string& file, int64_t startUs, const HostReport& fromX,
-                       double quickestUs)
+                       const ScreenHostRun& run, const std::vector<int64_t>& frames, double quickestUs)
 {
     const int64_t shiftUs = 3217000;
     const std::string log = file + ".shifted.log";
@@ -295,7 +322,14 @@ void ExpectOffsetFound(const std::string& trace, const std::string& file, int64_
     printf("the recording %.3f s late: k2vhost report --clock-offset auto\n%s", shiftUs / 1e6, report.text.c_str());
     std::smatch found;
     ASSERT_TRUE(std::regex_search(report.text, found, std::regex("clock offset ([-+][0-9.]+) ms found"))) << report.text;
-    const double frameUs = double(ReadLog(log).input.frameUs);
+    // The offset is known to within the frames that showed the codes: a frame
+    // apart, or more where a loaded recorder grabbed them late.
+    double frameUs = double(ReadLog(log).input.frameUs);
+    for (const HostCall& call : run.calls) {
+        const CallSeen seen = SeenDuring(run.screen, call);
+        if (seen.seen.code != SeenNothing)
+            frameUs = std::max(frameUs, FrameGapAroundUs(frames, seen.appearedUs));
+    }
     EXPECT_NEAR(atof(found[1].str().c_str()) * 1000, double(shiftUs), frameUs + quickestUs) << report.text;
     EXPECT_EQ(report.exit, fromX.exit) << report.text;
     EXPECT_EQ(VerdictsOf(report), VerdictsOf(fromX)) << report.text;
@@ -326,7 +360,8 @@ TEST_P(CableInput, FfmpegsXInputAndRecordingsOfItReadEachCallsCodeAsTheScreenSho
         "--out",                   dir + "/input.log"};
     const std::vector<Companion> companions = {
         {live, dir + "/input.log", dir + "/input.err"},
-        {RecorderArgs(dir), dir + "/" + Recordings[0].file, dir + "/recorder.err"},
+        {RecorderArgs(dir), dir + "/" + Recordings[0].file, dir + "/recorder.err",
+         [dir] { return RecordedUntilUs(dir); }},
     };
     std::vector<std::string> calls;
     for (const Call& call : host.calls)
@@ -334,6 +369,8 @@ TEST_P(CableInput, FfmpegsXInputAndRecordingsOfItReadEachCallsCodeAsTheScreenSho
     bool ready = false;
     const ScreenHostRun run = RunScreenHostBeside(dir, hostPath, host.target, calls, companions, &ready);
     ASSERT_TRUE(ready) << ReadText(dir + "/input.err") << ReadText(dir + "/recorder.err");
+    ASSERT_EQ(run.companionsLate, "") << "had not recorded past the last call 30 s after it: "
+                                      << ReadText(dir + "/recorder.err");
     ASSERT_EQ(run.hostExit, 0) << run.hostOut << run.wineLog;
     ASSERT_TRUE(run.screen.summarised) << "the X watcher's log ends without its summary";
 
@@ -363,7 +400,7 @@ TEST_P(CableInput, FfmpegsXInputAndRecordingsOfItReadEachCallsCodeAsTheScreenSho
         ExpectSameCalls(host.calls, run, ReadLog(log), frames, recording.name, factor);
         ExpectSameReport(trace, log, fromX, recording.name);
         if (&recording == &Recordings[0])
-            ExpectOffsetFound(trace, file, startUs, fromX, QuickestDelayUs(run));
+            ExpectOffsetFound(trace, file, startUs, fromX, run, frames, QuickestDelayUs(run));
         unlink(file.c_str());  // the raw ones are hundreds of megabytes; their logs tell what was read
     }
 }

@@ -4,6 +4,8 @@
 // handled only once the call has returned, by the host's own loop.
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include "ddraw_surfaces.h"
 #include "plugin_library.h"
 #include "stopwatch.h"
@@ -11,7 +13,9 @@
 namespace {
 
 enum : UINT { FirstPosted = WM_APP + 1, SecondPosted, ThreadPosted, SentDuringHold };
-enum : DWORD { SendAfterMs = 200 };
+// However long a loaded machine takes to get the call into its hold.
+enum : DWORD { HoldBegunWithinMs = 30000 };
+const char PopupClassName[] = "K2VInterlaceClass";  // the interlace commands' popup
 
 struct HostWindowLog {
     volatile LONG insideCall = 0;
@@ -46,23 +50,43 @@ HWND CreateHostWindow()
                            nullptr, windowClass.hInstance, nullptr);
 }
 
+enum Call { SurfaceHook, WindowCommand };
+
 struct Sender {
     HWND window;
     Stopwatch* clock;
+    Call call;
+    const TestSurface* surface;
+    const uint8_t* memory;  // the surface's, read without a lock during the call
     double returnedAtMs = 0;
     DWORD_PTR answered = 0;
+    bool sentInsideCall = false;
 };
 
+// The call is in its hold: its code is up, on the surface (its first row,
+// read without a lock) or in the popup.
+bool InItsHold(const Sender& sender)
+{
+    if (InterlockedCompareExchange(&Log.insideCall, 0, 0) == 0)
+        return false;
+    if (sender.call == WindowCommand)
+        return FindWindowA(PopupClassName, nullptr) != nullptr;
+    const std::vector<uint8_t> seen(sender.memory, sender.memory + size_t(sender.surface->pitch) * sender.surface->height);
+    return RowIs(*sender.surface, seen, 0, Red);
+}
+
+// Sends once the call is in its hold, waited for, not timed.
 DWORD WINAPI SendDuringHold(void* context)
 {
     Sender* sender = static_cast<Sender*>(context);
-    Sleep(SendAfterMs);
+    const DWORD start = GetTickCount();
+    while (!InItsHold(*sender) && GetTickCount() - start < HoldBegunWithinMs)
+        Sleep(1);
+    sender->sentInsideCall = InterlockedCompareExchange(&Log.insideCall, 0, 0) != 0;
     SendMessageTimeoutA(sender->window, SentDuringHold, 0, 0, SMTO_NORMAL, 10000, &sender->answered);
     sender->returnedAtMs = sender->clock->ElapsedMs();
     return 0;
 }
-
-enum Call { SurfaceHook, WindowCommand };
 
 class HoldAndMessages : public ::testing::TestWithParam<Call> {
 protected:
@@ -125,7 +149,8 @@ TEST_P(HoldAndMessages, PostedMessagesAreStillQueuedInTheirOrderAfterTheCall)
 TEST_P(HoldAndMessages, AMessageSentDuringTheHoldIsHandledOnlyByTheHostsLoopAfterwards)
 {
     Stopwatch clock;
-    Sender sender = {window, &clock};
+    Sender sender = {window, &clock, GetParam(), &surface, MemoryOfSurface(surface)};
+    ASSERT_NE(sender.memory, nullptr);
     HANDLE thread = CreateThread(nullptr, 0, SendDuringHold, &sender, 0, nullptr);
     ASSERT_NE(thread, nullptr);
 
@@ -140,6 +165,7 @@ TEST_P(HoldAndMessages, AMessageSentDuringTheHoldIsHandledOnlyByTheHostsLoopAfte
             DispatchMessageA(&message);
     }
     CloseHandle(thread);
+    ASSERT_TRUE(sender.sentInsideCall) << "the call never reached its hold while the sender waited";
     EXPECT_EQ(Log.sentHandled, 1);
     EXPECT_FALSE(Log.sentHandledInsideCall);
     EXPECT_GE(sender.returnedAtMs, callEndMs);

@@ -67,10 +67,16 @@ std::string ModeName(const DEVMODEA& mode)
 
 volatile LONG LoopChecked = 0;
 
+// The display changes the host's window was told of, each as its new size,
+// latest last.
+std::vector<std::string> DisplayChanges;
+
 LRESULT CALLBACK HostWndProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
 {
     if (message == LoopCheck)
         InterlockedExchange(&LoopChecked, 1);
+    if (message == WM_DISPLAYCHANGE)
+        DisplayChanges.push_back(std::to_string(LOWORD(lParam)) + "x" + std::to_string(HIWORD(lParam)));
     return DefWindowProcA(window, message, wParam, lParam);
 }
 
@@ -186,12 +192,14 @@ struct DrawingCall {
     const Stopwatch* clock;
     int32_t result;
     double startMs, endMs;
+    volatile LONG begun;  // the drawing thread is about to call
 };
 
 DWORD WINAPI MakeCall(void* context)
 {
     DrawingCall* call = static_cast<DrawingCall*>(context);
     call->startMs = call->clock->ElapsedMs();
+    InterlockedExchange(&call->begun, 1);
     call->result = call->hook(0, 0, 0, call->surface, call->surface);
     call->endMs = call->clock->ElapsedMs();
     return 0;
@@ -281,10 +289,13 @@ protected:
     }
 
     // The hook on the drawing thread while this thread handles the window's
-    // messages and watches for the moment the surfaces are lost.
-    DrawingCall Call(K2V_LifecycleHookProc hook, IDirectDrawSurface* surface)
+    // messages and watches for the moment the surfaces are lost. With a mode
+    // changer, it is told to go once the drawing thread is in the call, so
+    // that its change comes 300 ms into the call however late a loaded
+    // machine starts the thread.
+    DrawingCall Call(K2V_LifecycleHookProc hook, IDirectDrawSurface* surface, const ModeChanger* goOnceBegun = nullptr)
     {
-        DrawingCall call = {hook, surface, &clock, -1, 0, 0};
+        DrawingCall call = {hook, surface, &clock, -1, 0, 0, 0};
         lostAtMs = -1;
         HANDLE thread = CreateThread(nullptr, 0, MakeCall, &call, 0, nullptr);
         if (thread == nullptr) {
@@ -293,6 +304,10 @@ protected:
         }
         const DWORD start = GetTickCount();
         while (MsgWaitForMultipleObjects(1, &thread, FALSE, 5, QS_ALLINPUT) != WAIT_OBJECT_0) {
+            if (goOnceBegun != nullptr && InterlockedCompareExchange(&call.begun, 0, 0) != 0) {
+                TellModeChangerToGo(*goOnceBegun);
+                goOnceBegun = nullptr;
+            }
             if (lostAtMs < 0 && primary.surface->IsLost() == DDERR_SURFACELOST)
                 lostAtMs = clock.ElapsedMs();
             if (GetTickCount() - start > CallBoundMs)
@@ -333,8 +348,7 @@ TEST_P(SurfaceLossDuringHold, TheCallFailsItsRestoreAtItsTimeAndTheHostPaintsAga
     // The start code, and the mode change 300 ms into its hold.
     WrappedSurface lostTarget(primary);
     const Holdings beforeLoss = Now();
-    TellModeChangerToGo(changer);
-    const DrawingCall lost = Call(plugin.postStart, lostTarget.AsInterface());
+    const DrawingCall lost = Call(plugin.postStart, lostTarget.AsInterface(), &changer);
     const Holdings afterLoss = Now();
     const HRESULT lostOnReturn = primary.surface->IsLost();
     printf("the call: %s after %.1f ms, the surfaces lost %.1f ms into it; its surface calls: %s\n",
@@ -354,6 +368,10 @@ TEST_P(SurfaceLossDuringHold, TheCallFailsItsRestoreAtItsTimeAndTheHostPaintsAga
     ExpectSameHoldings(beforeLoss, afterLoss);
     EXPECT_TRUE(LoopStillRuns());
     EXPECT_EQ(FinishModeChanger(&changer), 0) << "k2v_mode_changer did not change the mode and put it back";
+    std::string changes;
+    for (const std::string& change : DisplayChanges)
+        changes += " " + change;
+    printf("display changes told to the host's window:%s\n", changes.c_str());
 
     // The host sets its mode again, restores its surfaces and its picture.
     EXPECT_EQ(SetOwnMode(), DD_OK);

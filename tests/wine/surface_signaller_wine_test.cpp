@@ -22,19 +22,36 @@ void PrintTo(const SurfaceCase& c, std::ostream* out)
     *out << c.width << "x" << c.height << "x" << c.bitsPerPixel;
 }
 
-// Reads the surface from another thread in the middle of the hold, when the
-// signaller holds neither a lock nor a device context.
+// Reads the surface from another thread once the code is up, during the
+// hold, when the signaller holds neither a lock nor a device context: the
+// rows of the code (on an 8-bit surface, whose palette the rows are not
+// checked against, the band changed), waited for however long a loaded
+// machine makes it, until the call is over.
 struct HoldWatch {
     const TestSurface* surface;
-    DWORD afterMs;
+    const uint8_t* memory;
+    std::vector<uint8_t> before;
+    volatile LONG callDone;
     std::vector<uint8_t> seen;
 };
+
+HoldWatch* Watching = nullptr;  // the one watch of the running case, for CodeIsUp
+
+bool CodeIsUp(const TestSurface& surface, const std::vector<uint8_t>& bytes)
+{
+    const size_t bandBytes = CodeLineCount * size_t(surface.pitch);
+    if (surface.bitsPerPixel == 8)
+        return memcmp(bytes.data(), Watching->before.data(), bandBytes) != 0;
+    for (uint32_t row = 0; row < CodeLineCount; ++row)
+        if (!RowIs(surface, bytes, row, PaletteColor(InterlaceCode[row])))
+            return false;
+    return true;
+}
 
 DWORD WINAPI WatchHold(void* parameter)
 {
     HoldWatch* watch = static_cast<HoldWatch*>(parameter);
-    Sleep(watch->afterMs);
-    watch->seen = ReadSurface(*watch->surface);
+    WaitForSurfaceToShow(*watch->surface, watch->memory, CodeIsUp, &watch->callDone, 30000, &watch->seen);
     return 0;
 }
 
@@ -61,14 +78,18 @@ TEST_P(RealSurface, ShowsTheCodeForTheHoldAndPutsEveryByteBack)
     WriteSurface(target, before);
     ASSERT_EQ(ReadSurface(target), before);
 
-    HoldWatch watch = {&target, HoldMs / 3, {}};
+    HoldWatch watch = {&target, MemoryOfSurface(target), before, 0, {}};
+    ASSERT_NE(watch.memory, nullptr);
+    Watching = &watch;
     HANDLE watcher = CreateThread(nullptr, 0, WatchHold, &watch, 0, nullptr);
     Stopwatch stopwatch;
     const int32_t result = SignalOnSurface(reinterpret_cast<HostSurface*>(target.surface),
                                            reinterpret_cast<HostSurface*>(target.surface), InterlaceCode,
                                            CodeLineCount, HoldMs);
     const double elapsedMs = stopwatch.ElapsedMs();
+    InterlockedExchange(&watch.callDone, 1);
     WaitForSingleObject(watcher, INFINITE);
+    Watching = nullptr;
     CloseHandle(watcher);
 
     if (c.bitsPerPixel == 8 && result == ErrTargetUnavailable)

@@ -221,24 +221,37 @@ TEST_F(TracingCopy, GoesWithTheRealPluginWhenUnloaded)
     EXPECT_EQ(GetModuleHandleW(L"K2VXJQ_DD.real.dll"), nullptr);
 }
 
+// The stop code's first row is up: its call is in its hold.
+bool StopCodeIsUp(const TestSurface& surface, const std::vector<uint8_t>& bytes)
+{
+    return RowIs(surface, bytes, 0, Red) && RowIs(surface, bytes, 9, Black);
+}
+
 // A call held by its code on one thread while another thread calls: both
-// lines say so, each naming the other.
+// lines say so, each naming the other. The second call is made once the
+// first one's code is up, however long a loaded machine takes to get there.
 TEST_F(TracingCopy, CallsOverlappingFromTwoThreadsAreWarnedOfOnBothLines)
 {
     ASSERT_TRUE(LoadPlugin(&plugin));
     TestSurface surface;
     ASSERT_TRUE(CreateTestSurface(64, 16, 32, &surface));
+    const uint8_t* memory = MemoryOfSurface(surface);
+    ASSERT_NE(memory, nullptr);
     int32_t held = -1;
     DWORD holdingThread = 0;
+    volatile LONG heldDone = 0;
     std::thread holding([&] {
         holdingThread = GetCurrentThreadId();
         held = plugin.preDeinitialize(0, 0, 0, surface.surface, surface.surface);  // 500 ms
+        InterlockedExchange(&heldDone, 1);
     });
-    Sleep(150);
+    std::vector<uint8_t> seen;
+    const bool inItsHold = WaitForSurfaceToShow(surface, memory, StopCodeIsUp, &heldDone, 30000, &seen);
     uint32_t queueValue = Untouched;
     EXPECT_EQ(plugin.preQueue(0, 1, 0, nullptr, nullptr, 0, 0, &queueValue), ResultOk);
     holding.join();
     EXPECT_EQ(held, ResultOk);
+    ASSERT_TRUE(inItsHold) << "the stop code never showed on the surface during its call";
 
     TraceLog trace;
     std::string error;

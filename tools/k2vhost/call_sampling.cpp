@@ -1,5 +1,7 @@
 #include "call_sampling.h"
 
+#include <utility>
+
 #include "support/clock.h"
 #include "cable/screen_sampling.h"
 #include "host_reads.h"
@@ -11,20 +13,53 @@ namespace {
 // frame.
 enum : int64_t { SampleEveryUs = 2000 };
 // A target that cannot be read for this long goes unsampled: the call is
-// then judged as one the log does not cover.
-enum : DWORD { FirstSampleWithinMs = 1000 };
+// then judged as one the log does not cover. The call waits for the first
+// sample, however long a loaded machine takes to start the thread and read:
+// a call made before it would have no band from before it to compare with.
+enum : DWORD { FirstSampleWithinMs = 30000 };
 
-// The loop asks before each sample; once the stop has been asked, the next
-// sample is taken after the call returned, and the one after it is not.
+// The loop asks before each sample; once the stop has been asked, it goes on
+// until a read after that gave rows, so that the log's last line is the band
+// as the call left it, or until reads have failed for AfterTheCallWithinMs.
 bool SampledAfterTheCall(void* context)
 {
     CallSampling* sampling = static_cast<CallSampling*>(context);
-    const bool asked = InterlockedCompareExchange(&sampling->stopAsked, 0, 0) != 0;
-    if (asked && sampling->sampledSinceStopAsked)
-        return true;
-    sampling->sampledSinceStopAsked = asked;
-    return false;
+    if (InterlockedCompareExchange(&sampling->stopAsked, 0, 0) == 0)
+        return false;
+    if (!sampling->stopSeen) {
+        sampling->stopSeen = true;
+        sampling->rowsReadAtStop = sampling->rowsRead;
+        sampling->stopSeenAt = GetTickCount();
+        return false;
+    }
+    sampling->readAfterTheCall = sampling->rowsRead > sampling->rowsReadAtStop;
+    return sampling->readAfterTheCall || GetTickCount() - sampling->stopSeenAt > AfterTheCallWithinMs;
 }
+
+// The host's reads, each one that gave rows counted for the stop above, and
+// each timed at its end: a blit held up by a loaded machine may copy rows the
+// plug-in painted after the read began, so only a read that ended before the
+// call began shows the band from before it.
+struct CountedReads final : ScreenSource {
+    std::unique_ptr<ScreenSource> reads;
+    CallSampling* sampling;
+    int64_t endedUs = 0;
+
+    CountedReads(std::unique_ptr<ScreenSource> source, CallSampling* owner) : reads(std::move(source)), sampling(owner)
+    {
+    }
+    uint32_t Width() const override { return reads->Width(); }
+    ScreenRead Capture() override
+    {
+        const ScreenRead read = reads->Capture();
+        endedUs = UnixMicrosecondsNow();
+        sampling->rowsRead += read == ScreenRowsRead ? 1 : 0;
+        return read;
+    }
+    int64_t RowsTimeUs() const override { return endedUs; }
+    uint64_t RowsHash() const override { return reads->RowsHash(); }
+    void RowsRgb(std::vector<Rgb>* pixels) const override { reads->RowsRgb(pixels); }
+};
 
 void SignalFirstSample(const WatchChange& change, int64_t, void* context)
 {
@@ -35,7 +70,7 @@ void SignalFirstSample(const WatchChange& change, int64_t, void* context)
 DWORD WINAPI SampleHostReads(void* parameter)
 {
     CallSampling* sampling = static_cast<CallSampling*>(parameter);
-    const std::unique_ptr<ScreenSource> source = OpenHostReads(*sampling->display, sampling->place);
+    CountedReads source(OpenHostReads(*sampling->display, sampling->place), sampling);
     SamplingOptions options;
     options.program = "k2vhost";
     options.display = "own reads";
@@ -46,7 +81,7 @@ DWORD WINAPI SampleHostReads(void* parameter)
     options.memorySnapshots = &sampling->snapshots;
     options.onChange = SignalFirstSample;
     options.context = sampling;
-    SampleScreen(source.get(), options);
+    SampleScreen(&source, options);
     return 0;
 }
 

@@ -14,13 +14,25 @@
 #include "judge/expectations.h"
 #include "host_display.h"
 
+// How long after the call the reads may keep failing before the band as the
+// call left it is given up as unknown.
+enum : DWORD { AfterTheCallWithinMs = 2000 };
+
 struct CallSampling {
     const HostDisplay* display = nullptr;
     Place place = OnSurface;
     HANDLE thread = nullptr;
     HANDLE firstSampleLogged = nullptr;
     volatile LONG stopAsked = 0;
-    bool sampledSinceStopAsked = false;  // the sampling thread's own
+    // The sampling thread's own: the reads that gave rows, and how many had
+    // when the stop was first seen, and when that was.
+    uint64_t rowsRead = 0, rowsReadAtStop = 0;
+    DWORD stopSeenAt = 0;
+    bool stopSeen = false;
+    // A read gave rows after the call returned: the log's last line is the
+    // band as the call left it. Under a loaded Wine the blit of a read can
+    // fail for a while after the plug-in's last unlock.
+    bool readAfterTheCall = false;
     ScreenLog log;
     std::vector<Rgb> snapshots;
     int64_t stoppedUs = 0;  // when the thread had stopped: the end of what the log covers
@@ -33,6 +45,6 @@ struct CallSampling {
 
 // Starts the thread and waits for its first sample.
 void StartCallSampling(CallSampling* sampling, const HostDisplay* display, Place place);
-// Once the call has returned: waits for a sample taken after it, and for the
-// thread to end.
+// Once the call has returned: waits for a read that gave rows after it (or
+// for AfterTheCallWithinMs of failed reads), and for the thread to end.
 void StopCallSampling(CallSampling* sampling);

@@ -9,6 +9,7 @@
 #include "host_reads.h"
 #include "own_watcher.h"
 #include "run_ending.h"
+#include "judge/band_holder.h"
 #include "judge/expectations.h"
 #include "judge/run_table.h"
 #include "cable/screen_log.h"
@@ -127,6 +128,28 @@ bool MemoryWasScreen(const HostDisplay& display, const Screen& screen, const Scr
     return SamePixels(onScreen, BandColours(display, before));
 }
 
+// The colour the plug-in fills the band with before it puts the rows back:
+// the first of the code the call was due (every code begins so).
+Rgb FillColour(SeenCode due)
+{
+    Rgb fill = {0, 0, 0};
+    if (!CodeRowColour(due, 0, &fill))
+        CodeRowColour(SeenStartCode, 0, &fill);
+    return fill;
+}
+
+// Whose pixels a band not put back held, from the rows a log kept at the
+// call's start and at its end; empty where they cannot be had.
+template <typename ReadRowsOf>
+std::string WhoseBand(const ScreenLog& log, const ScreenCall& judged, SeenCode due, ReadRowsOf read)
+{
+    std::vector<Rgb> before, after;
+    if (!judged.sampled || judged.restored || !read(log.lines[judged.startLine].snapshot, &before) ||
+        !read(log.lines[judged.endLine].snapshot, &after))
+        return "";
+    return BandAfterText(WhoseBandAfter(before, after, log.width, log.rows, FillColour(due)));
+}
+
 struct CallRecord {
     Observation observed;
     int64_t startUs = 0;
@@ -174,10 +197,43 @@ void MakeCall(const HostPlugin& plugin, const ScenarioCall& call, Place place, b
     ReadBandBytes(*display, &record->after);
 }
 
+// The call as the host's own reads saw it. Reads that gave no rows after
+// the call returned leave the band as it left it unknown: k2vhost's to
+// tell, not the plug-in's fault.
+void TakeHostReads(const HostDisplay& display, Place place, SeenCode due, CallRecord* record)
+{
+    const CallSampling& reads = record->hostReads;
+    TakeScreenCall(record->inHost, LogOfTheHostsReads, &record->observed);
+    if (record->inHost.sampled && !reads.readAfterTheCall) {
+        char text[160];
+        snprintf(text, sizeof(text), "%s gave no rows for %u ms after the call returned: the band as the call "
+                 "left it is not known", OwnRead(display, "reads").c_str(), unsigned(AfterTheCallWithinMs));
+        record->observed.sampled = false;
+        record->observed.uncovered = std::string("k2vhost: ") + text;
+        return;
+    }
+    if (place != OnSurface || record->observed.restored)
+        return;
+    // The band is back when the reads after the call show what the host's own
+    // read found there just before it, even where the reads' line in force at
+    // the call's start is another (a read held up by the load).
+    std::vector<Rgb> after;
+    if (KeptSnapshot(reads.snapshots, reads.log, reads.log.lines[record->inHost.endLine].snapshot, &after) &&
+        SamePixels(after, BandColours(display, record->before))) {
+        record->observed.restored = true;
+        return;
+    }
+    record->observed.bandAfter =
+        WhoseBand(reads.log, record->inHost, due, [&](size_t snapshot, std::vector<Rgb>* pixels) {
+            return KeptSnapshot(reads.snapshots, reads.log, snapshot, pixels);
+        });
+}
+
 // Once the screen has settled: what the watcher logged during the call, and
 // what the host's own reads add to explain a failure. Its own watcher must
 // have watched until then.
-bool JudgeOnTheScreen(const HostDisplay& display, Place place, Screen* screen, CallRecord* record, std::string* error)
+bool JudgeOnTheScreen(const HostDisplay& display, Place place, SeenCode due, Screen* screen, CallRecord* record,
+                      std::string* error)
 {
     const int64_t settledUs = UnixMicrosecondsNow();
     if (screen->watcher != nullptr && !OwnWatcherRuns(*screen->watcher, error))
@@ -186,6 +242,11 @@ bool JudgeOnTheScreen(const HostDisplay& display, Place place, Screen* screen, C
         return false;
     record->onScreen = JudgeScreen(screen->log, record->startUs, settledUs);
     TakeScreenCall(record->onScreen, LogOfTheScreen, &record->observed);
+    if (!screen->snapshotsPath.empty())
+        record->observed.bandAfter =
+            WhoseBand(screen->log, record->onScreen, due, [&](size_t snapshot, std::vector<Rgb>* pixels) {
+                return ReadSnapshot(screen->snapshotsPath, screen->log, snapshot, pixels);
+            });
     const bool memoryWasScreen = MemoryWasScreen(display, *screen, record->onScreen, record->before);
     record->observed.inHost = InHostAccount(display, place, record->readInHost ? &record->inHost : nullptr,
                                             record->after == record->before, memoryWasScreen);
@@ -196,19 +257,20 @@ bool JudgeOnTheScreen(const HostDisplay& display, Place place, Screen* screen, C
 // the one judge. The host's own reads run beside the screen watcher only on
 // the off-screen surface, which no one sees: their message handling would
 // change what the screen shows.
-bool Observe(const HostPlugin& plugin, const ScenarioCall& call, Place place, Judging judging, HostDisplay* display,
-             Screen* screen, RunRecord* run, CallRecord* record, std::string* error)
+bool Observe(const HostPlugin& plugin, const ScenarioCall& call, const Expectation& expected, Judging judging,
+             HostDisplay* display, Screen* screen, RunRecord* run, CallRecord* record, std::string* error)
 {
+    const Place place = expected.place;
     const bool readInHost = judging == JudgedOnHostReads || (display->layout == ArrangedOffscreen && place == OnSurface);
     MakeCall(plugin, call, place, readInHost, display, run, record);
     Enter(run, DrawingItsPicture);
     ShowFramesFor(display, ScreenSettlesMs);
     if (judging == JudgedOnHostReads) {
-        TakeScreenCall(record->inHost, LogOfTheHostsReads, &record->observed);
+        TakeHostReads(*display, place, expected.code, record);
         return true;
     }
     Enter(run, "reading its watcher's log");
-    return JudgeOnTheScreen(*display, place, screen, record, error);
+    return JudgeOnTheScreen(*display, place, expected.code, screen, record, error);
 }
 
 // The call's bands, as the screen showed them or as the host read them: the
@@ -267,7 +329,7 @@ bool PlayCalls(const HostPlugin& plugin, const std::vector<ScenarioCall>& calls,
         QueryPerformanceCounter(&now);
         const double atMs = MillisecondsBetween(origin, now);
         CallRecord record;
-        if (!Observe(plugin, call, expected.place, judging, display, &run->screen, &run->record, &record, error)) {
+        if (!Observe(plugin, call, expected, judging, display, &run->screen, &run->record, &record, error)) {
             *error = std::string("during ") + HostExports[call.exportId].name + ": " + *error;
             return false;
         }

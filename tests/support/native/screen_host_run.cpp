@@ -11,6 +11,7 @@
 
 #include <string>
 
+#include "support/clock.h"
 #include "support/text_file.h"
 
 extern char** environ;
@@ -97,6 +98,36 @@ bool HoldsSomething(const std::string& path)
     return stat(path.c_str(), &file) == 0 && file.st_size > 0;
 }
 
+// The screen settles within this after the host's last call: the watcher
+// and the companions watch until then.
+enum : int64_t { AfterTheLastCallUs = 100000, CoverWithinUs = 30000000 };
+
+void WaitUntil(int64_t unixUs)
+{
+    for (int64_t now = UnixMicrosecondsNow(); now < unixUs; now = UnixMicrosecondsNow())
+        usleep(useconds_t(unixUs - now));
+}
+
+bool IsReady(const Companion& companion)
+{
+    return companion.coveredUntilUs ? companion.coveredUntilUs() > 0 : HoldsSomething(companion.readyFile);
+}
+
+// A recorder has recorded past `unixUs`, waited for up to CoverWithinUs; a
+// companion that does not say how far it has got watches live.
+bool CoveredUntil(const Companion& companion, int64_t unixUs)
+{
+    if (!companion.coveredUntilUs)
+        return true;
+    const int64_t giveUpUs = UnixMicrosecondsNow() + CoverWithinUs;
+    while (companion.coveredUntilUs() <= unixUs) {
+        if (UnixMicrosecondsNow() > giveUpUs)
+            return false;
+        usleep(20000);
+    }
+    return true;
+}
+
 // The run's files go to `dir`: the watcher's log and snapshots as
 // screen.log and screen.rgb, the host's output and Wine's log of it as
 // host.out and host.err. The companions start once the watcher is ready.
@@ -118,7 +149,7 @@ ScreenHostRun RunBesideTheWatcher(const std::string& dir, const std::string& hos
     for (const Companion& companion : companions) {
         started.push_back(Spawn(companion.args, {}, "", companion.errPath));
         int waited = 0;
-        for (; waited < 1000 && !HoldsSomething(companion.readyFile); ++waited)
+        for (; waited < 1000 && !IsReady(companion); ++waited)
             usleep(10000);
         allReady = allReady && waited < 1000;
     }
@@ -131,20 +162,23 @@ ScreenHostRun RunBesideTheWatcher(const std::string& dir, const std::string& hos
                               "WINEDEBUG=err+all,fixme+d3d"},
                              dir + "/host.out", dir + "/host.err");
     run.hostExit = host > 0 ? WaitFor(host) : -1;
-    usleep(100000);
-    for (const pid_t companion : started) {
-        if (companion > 0) {
-            kill(companion, SIGTERM);
-            WaitFor(companion);
-        }
+    run.hostOut = ReadText(dir + "/host.out");
+    run.wineLog = ReadText(dir + "/host.err");
+    ReadHostTimes(&run);
+    const int64_t settledUs = (run.calls.empty() ? UnixMicrosecondsNow() : run.calls.back().end) + AfterTheLastCallUs;
+    WaitUntil(settledUs);
+    for (size_t i = 0; i < started.size(); ++i) {
+        if (started[i] <= 0)
+            continue;
+        if (!CoveredUntil(companions[i], settledUs))
+            run.companionsLate += (run.companionsLate.empty() ? "" : ", ") + companions[i].args[0];
+        kill(started[i], SIGTERM);
+        WaitFor(started[i]);
     }
     if (watcher > 0) {
         kill(watcher, SIGTERM);
         WaitFor(watcher);
     }
-    run.hostOut = ReadText(dir + "/host.out");
-    run.wineLog = ReadText(dir + "/host.err");
-    ReadHostTimes(&run);
     std::string error;
     if (!ReadScreenLogFile(log, &run.screen, &error))
         fprintf(stderr, "%s\n", error.c_str());

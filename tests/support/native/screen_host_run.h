@@ -6,6 +6,7 @@
 // K2V_RENDERER (no3d or gl).
 #include <stdint.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -24,6 +25,7 @@ struct ScreenHostRun {
     std::vector<HostCall> calls;   // in the order the host made them
     int64_t callStart = 0, callEnd = 0;  // the first call's
     long result = -1;
+    std::string companionsLate;  // the companions that never covered the last call, by their program
 };
 
 std::string EnvOr(const char* name, const char* fallback = "");
@@ -41,13 +43,20 @@ ScreenHostRun RunScreenHostIn(const std::string& dir, const std::string& host, c
 // A program run beside the watcher for the host's whole run, such as a
 // second watcher or a recorder: started once the watcher is ready, taken as
 // ready itself once `readyFile` holds something, and ended with SIGTERM
-// after the host, its standard error into `errPath`.
+// after the host, its standard error into `errPath`. A recorder, which a
+// loaded machine may leave behind the screen, says how far it has got:
+// `coveredUntilUs` gives the Unix time up to which it has recorded (0 before
+// its first frame); it is ready at its first frame, and it is ended only once
+// it has recorded past the host's last call and the screen's settling after
+// it.
 struct Companion {
     std::vector<std::string> args;
     std::string readyFile, errPath;
+    std::function<int64_t()> coveredUntilUs;
 };
 // The same as RunScreenHostIn, beside the companions too; false in `ready`
-// when one was not ready within 10 s.
+// when one was not ready within 10 s, and in `run.companionsLate` each that
+// had not recorded past the last call 30 s after it.
 ScreenHostRun RunScreenHostBeside(const std::string& dir, const std::string& hostPath, const std::string& target,
                                   const std::vector<std::string>& calls, const std::vector<Companion>& companions,
                                   bool* ready);

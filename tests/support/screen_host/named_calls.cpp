@@ -41,14 +41,31 @@ int32_t CallNamed(const PluginLibrary& plugin, const Display& display, const cha
     return CallPlugin(plugin, name, display.primary, display.target);
 }
 
+// As a host must before each painting call: surfaces lost since the last
+// one (to a mode change, another exclusive program, or the desktop taken
+// from the host while it waited) are restored with the host's picture, so
+// that the call finds its target as the host draws it; a lock of a lost
+// surface fails, and the call would answer ErrTargetUnavailable. Said on its
+// own line, so that a run tells a loss from a fault of the call.
+void RestoreLostSurfaces(Display* display)
+{
+    if (display->primary == nullptr || display->primary->IsLost() != DDERR_SURFACELOST)
+        return;
+    const bool restored = RestoreSurfaces(display);
+    if (restored)
+        ShowPicture(display);
+    printf("surfaces_lost_before_call restored %s\n", restored ? "yes" : "no");
+}
+
 }  // namespace
 
-int RunNamedCalls(const PluginLibrary& plugin, const Display& display, int count, char** names)
+int RunNamedCalls(const PluginLibrary& plugin, Display* display, int count, char** names)
 {
     bool known = true;
     for (int i = 0; i < count; ++i) {
+        RestoreLostSurfaces(display);
         printf("call_start %lld\n", UnixMicrosecondsNow());
-        const int32_t result = CallNamed(plugin, display, names[i]);
+        const int32_t result = CallNamed(plugin, *display, names[i]);
         printf("call_end %lld result %ld\n", UnixMicrosecondsNow(), static_cast<long>(result));
         fflush(stdout);
         known = known && result != -1;

@@ -8,4 +8,4 @@
 #include "plugin_library.h"
 
 // 0, or 2 where a name was no call's.
-int RunNamedCalls(const PluginLibrary& plugin, const Display& display, int count, char** names);
+int RunNamedCalls(const PluginLibrary& plugin, Display* display, int count, char** names);

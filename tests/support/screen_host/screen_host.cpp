@@ -104,7 +104,7 @@ int Perform(Run run, const HostOptions& options, const PluginLibrary& plugin, Di
     case Run::NamedCalls:
         break;
     }
-    return RunNamedCalls(plugin, *display, options.callCount, options.calls);
+    return RunNamedCalls(plugin, display, options.callCount, options.calls);
 }
 
 }  // namespace

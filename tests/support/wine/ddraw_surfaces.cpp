@@ -120,3 +120,31 @@ bool RowIs(const TestSurface& surface, const std::vector<uint8_t>& bytes, uint32
             return false;
     return true;
 }
+
+const uint8_t* MemoryOfSurface(const TestSurface& surface)
+{
+    DDSURFACEDESC desc = {};
+    desc.dwSize = sizeof(desc);
+    if (surface.surface->Lock(nullptr, &desc, DDLOCK_WAIT | DDLOCK_READONLY, nullptr) != DD_OK)
+        return nullptr;
+    surface.surface->Unlock(desc.lpSurface);
+    return static_cast<const uint8_t*>(desc.lpSurface);
+}
+
+bool WaitForSurfaceToShow(const TestSurface& surface, const uint8_t* memory,
+                          bool (*shown)(const TestSurface&, const std::vector<uint8_t>&), volatile LONG* callDone,
+                          DWORD withinMs, std::vector<uint8_t>* seen)
+{
+    if (memory == nullptr)
+        return false;
+    const size_t size = size_t(surface.pitch) * surface.height;
+    const DWORD start = GetTickCount();
+    for (;;) {
+        seen->assign(memory, memory + size);
+        if (shown(surface, *seen))
+            return true;
+        if (InterlockedCompareExchange(callDone, 0, 0) != 0 || GetTickCount() - start > withinMs)
+            return false;
+        Sleep(1);
+    }
+}

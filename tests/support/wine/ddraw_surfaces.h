@@ -36,3 +36,17 @@ uint32_t PixelAt(const TestSurface& surface, const std::vector<uint8_t>& bytes, 
 
 // True when every pixel of row y shows the colour.
 bool RowIs(const TestSurface& surface, const std::vector<uint8_t>& bytes, uint32_t y, COLORREF color);
+
+// Where a system-memory surface's memory is: it stays where its first lock
+// found it. Null when it cannot be locked.
+const uint8_t* MemoryOfSurface(const TestSurface& surface);
+
+// For a thread that watches a surface while another thread holds it in a
+// call: the surface's memory (from MemoryOfSurface, taken before the call)
+// copied without a lock, since a lock of the watcher's would make the
+// call's own locks fail, as soon as `shown` says it shows what the watcher
+// waits for, or once `callDone` is set, or after `withinMs`. True when
+// `shown` was met; `seen` holds the last copy.
+bool WaitForSurfaceToShow(const TestSurface& surface, const uint8_t* memory,
+                          bool (*shown)(const TestSurface&, const std::vector<uint8_t>&), volatile LONG* callDone,
+                          DWORD withinMs, std::vector<uint8_t>* seen);

@@ -12,7 +12,8 @@ struct ModeChanger {
 
 // how: "settings" or "directdraw". False if it did not get ready.
 bool StartModeChanger(const char* how, ModeChanger* changer);
-// It changes the mode 300 ms after this.
+// It changes the mode 300 ms after this: told once the host's call has
+// begun, 300 ms into the call.
 void TellModeChangerToGo(const ModeChanger& changer);
 // Its exit code once it has ended (0: it changed the mode and put it back),
 // or -1 if it had not ended within its bound; its handles are closed.

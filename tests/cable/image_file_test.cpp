@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "cable/image_file.h"
 #include "support/text_file.h"
@@ -50,6 +51,66 @@ std::string BmpWithSize(std::string bmp, uint32_t width, uint32_t height)
     return bmp;
 }
 
+// A BMP of 24-bit pixels, the oldest header's (12 bytes, 16-bit sizes) or
+// the common one's (40 bytes), `height` below zero for rows top down; each
+// row's pixels from `rows`, the bottom row first when bottom up, every row
+// padded to four bytes.
+std::string Bmp24(bool oldHeader, int32_t width, int32_t height, const std::vector<std::vector<Rgb>>& rows,
+                  uint32_t compression = 0)
+{
+    const uint32_t headerBytes = oldHeader ? 12 : 40, pixelsAt = 14 + headerBytes;
+    std::string bmp = "BM" + std::string(12 + headerBytes, '\0');
+    PutLittleEndian32(&bmp, 10, pixelsAt);
+    PutLittleEndian32(&bmp, 14, headerBytes);
+    if (oldHeader) {
+        bmp[18] = char(width), bmp[19] = char(width >> 8), bmp[20] = char(height), bmp[21] = char(height >> 8);
+        bmp[22] = 1, bmp[24] = 24;
+    } else {
+        PutLittleEndian32(&bmp, 18, uint32_t(width));
+        PutLittleEndian32(&bmp, 22, uint32_t(height));
+        bmp[26] = 1, bmp[28] = 24;
+        PutLittleEndian32(&bmp, 30, compression);
+    }
+    for (size_t i = 0; i < rows.size(); ++i) {
+        const std::vector<Rgb>& row = rows[height < 0 ? i : rows.size() - 1 - i];
+        std::string bytes;
+        for (const Rgb& pixel : row)
+            bytes += std::string{char(pixel.blue), char(pixel.green), char(pixel.red)};
+        bmp += bytes + std::string((4 - bytes.size() % 4) % 4, '\0');
+    }
+    PutLittleEndian32(&bmp, 2, uint32_t(bmp.size()));
+    return bmp;
+}
+
+const std::vector<std::vector<Rgb>> TwoRows = {{{255, 0, 0}, {0, 255, 0}, {0, 0, 255}},
+                                               {{255, 255, 0}, {0, 0, 0}, {255, 255, 255}}};
+
+// A BMP of either header, its rows bottom up or top down, is read with its
+// top row first and its own width and height.
+TEST(ImageFile, ReadsABmpOfEitherHeaderTopRowFirst)
+{
+    const struct {
+        const char* what;
+        std::string bytes;
+    } cases[] = {
+        {"the oldest header, bottom up", Bmp24(true, 3, 2, TwoRows)},
+        {"the common header, bottom up", Bmp24(false, 3, 2, TwoRows)},
+        {"the common header, top down", Bmp24(false, 3, -2, TwoRows)},
+    };
+    for (const auto& c : cases) {
+        RgbImage image;
+        std::string error;
+        ASSERT_TRUE(ReadRgbImage(c.bytes, &image, &error)) << c.what << ": " << error;
+        EXPECT_EQ(image.width, 3u) << c.what;
+        ASSERT_EQ(image.height, 2u) << c.what;
+        for (size_t i = 0; i < 6; ++i) {
+            const Rgb want = TwoRows[i / 3][i % 3], got = image.pixels[i];
+            EXPECT_TRUE(got.red == want.red && got.green == want.green && got.blue == want.blue)
+                << c.what << ": pixel " << i;
+        }
+    }
+}
+
 struct BadImage {
     const char* what;
     std::string bytes;
@@ -91,6 +152,14 @@ TEST(ImageFile, RefusesABrokenImageSayingWhereItIsWrong)
         {"a BMP cut short in its header", bmp.substr(0, 30),
          "BMP: its bitmap header at byte 14, of 40 bytes, is none this reads or runs past the end of the file at "
          "byte 30"},
+        {"a top-down BMP cut short in its rows", BmpWithSize(bmp, 48, uint32_t(-24)).substr(0, 200),
+         "BMP: its 48 x 24 pixels of 16 bits from byte 66 end at byte 2370, past the end of the file at byte 200"},
+        {"a BMP of plain rows cut short", Bmp24(false, 3, 2, TwoRows).substr(0, 60),
+         "BMP: its 3 x 2 pixels of 24 bits from byte 54 end at byte 78, past the end of the file at byte 60"},
+        {"a BMP of the oldest header cut short", Bmp24(true, 3, 2, TwoRows).substr(0, 40),
+         "BMP: its 3 x 2 pixels of 24 bits from byte 26 end at byte 50, past the end of the file at byte 40"},
+        {"a BMP of the oldest header and no rows", Bmp24(true, 3, 0, {}),
+         "BMP: its header at byte 14 gives 3 x 0 pixels, none"},
         {"a text", "# a script\n", "neither a PNG nor a BMP: its first bytes are no PNG signature and no 'BM'"},
     };
     for (const BadImage& c : cases) {

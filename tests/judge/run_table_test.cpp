@@ -5,6 +5,7 @@
 
 #include "model/host_exports.h"
 #include "judge/run_table.h"
+#include "judge/timeline.h"
 
 namespace {
 
@@ -147,6 +148,90 @@ TEST(RunTable, AnUnsampledCallHasNoBandAsItLeftIt)
     ASSERT_EQ(bands.bands.size(), 1u);
     EXPECT_EQ(bands.bands[0].label, "the call");
     EXPECT_TRUE(bands.pending.empty());
+}
+
+// A band of `rows` rows of `width` pixels: a code's ten lines on top, each
+// of one colour across the band, then black; or, with `picture`, no two
+// pixels of a row alike.
+TimelineBand BandOf(const char* label, const std::vector<Rgb>& lines, uint32_t width, uint32_t rows, bool picture)
+{
+    TimelineBand band{label, {}, width, rows};
+    for (uint32_t row = 0; row < rows; ++row)
+        for (uint32_t x = 0; x < width; ++x)
+            band.pixels.push_back(picture ? Rgb{uint8_t(40 * x + 9), uint8_t(7 * row), uint8_t(255 - 30 * x)}
+                                          : row < lines.size() ? lines[row] : Rgb{0, 0, 0});
+    return band;
+}
+
+// The picture's rows of one band: each of the band's rows read from the
+// first of the picture's rows it became, or from the line under it.
+std::vector<Rgb> PictureRows(const std::vector<uint32_t>& bits, uint32_t top, uint32_t rows, uint32_t line)
+{
+    std::vector<Rgb> pixels;
+    for (uint32_t row = 0; row < rows; ++row)
+        for (uint32_t x = 0; x < TimelineBandWidth; ++x) {
+            const uint32_t value = bits[size_t(top + row * TimelineRowHeight + line) * TimelinePictureWidth +
+                                        TimelineBandLeft + x];
+            pixels.push_back(Rgb{uint8_t(value >> 16), uint8_t(value >> 8), uint8_t(value)});
+        }
+    return pixels;
+}
+
+// The picture of a run shows each band under its label, enlarged across the
+// picture's width and each row TimelineRowHeight high with a line of the
+// background under it: read back through the decoder, a band of a code reads
+// as the code its label names, a band of a picture as nothing, and each row
+// of it holds the band's own pixels, column for column.
+TEST(RunTable, ThePicturesBandsReadBackThroughTheDecoderAsTheirCodes)
+{
+    const Rgb Red{255, 0, 0}, Green{0, 255, 0}, Yellow{255, 255, 0}, Black{0, 0, 0};
+    const std::vector<Rgb> start = {Red, Red, Green, Green, Yellow, Yellow, Yellow, Yellow, Green, Green};
+    const std::vector<Rgb> stop = {Red, Red, Green, Green, Yellow, Yellow, Yellow, Yellow, Black, Black};
+    const std::vector<TimelineBand> bands = {
+        BandOf("a start code, two pixels wide", start, 2, EquipmentCodeRows, false),
+        BandOf("a label alone: no snapshot", {}, 0, 0, false),
+        BandOf("a stop code over the rows a watch captures", stop, 5, StretchedCodeRows, false),
+        BandOf("a picture", {}, 3, 12, true),
+    };
+    const SeenCode codes[] = {SeenStartCode, SeenNothing, SeenStopCode, SeenNothing};
+
+    const uint32_t height = TimelineHeight(bands);
+    EXPECT_EQ(height, 2 * TimelineMargin + TimelineLabelHeight +
+                          4 * (TimelineLabelHeight + TimelineMargin) + (10 + 20 + 12) * TimelineRowHeight);
+    std::vector<uint32_t> bits(size_t(TimelinePictureWidth) * height, 0xdeadbe);
+    DrawTimelineBands(bands, bits.data());
+    EXPECT_EQ(bits.front(), uint32_t(TimelineBackground));
+    EXPECT_EQ(bits.back(), uint32_t(TimelineBackground));
+    uint32_t top = 2 * TimelineMargin + TimelineLabelHeight;
+    for (size_t i = 0; i < bands.size(); ++i) {
+        const TimelineBand& band = bands[i];
+        EXPECT_EQ(TimelineLabelTop(bands, i), top) << band.label;
+        const uint32_t rowsTop = top + TimelineLabelHeight;
+        EXPECT_EQ(bits[size_t(rowsTop - 1) * TimelinePictureWidth + TimelineBandLeft], uint32_t(TimelineBackground))
+            << band.label << ": the label's place is left to its text";
+        const std::vector<Rgb> shown = PictureRows(bits, rowsTop, band.rows, 0);
+        EXPECT_EQ(DecodeBand(shown.data(), TimelineBandWidth, band.rows).code, codes[i]) << band.label;
+        for (uint32_t line = 0; line + 1 < TimelineRowHeight; ++line) {
+            const std::vector<Rgb> rows = PictureRows(bits, rowsTop, band.rows, line);
+            for (size_t p = 0; p < rows.size(); ++p) {
+                const Rgb want = band.pixels[p / TimelineBandWidth * band.width +
+                                             p % TimelineBandWidth * band.width / TimelineBandWidth];
+                ASSERT_TRUE(rows[p].red == want.red && rows[p].green == want.green && rows[p].blue == want.blue)
+                    << band.label << ": row " << p / TimelineBandWidth << ", x " << p % TimelineBandWidth
+                    << ", line " << line;
+            }
+        }
+        for (const Rgb& gap : PictureRows(bits, rowsTop, band.rows, TimelineRowHeight - 1))
+            ASSERT_EQ(gap.red << 16 | gap.green << 8 | gap.blue, int(TimelineBackground))
+                << band.label << ": the line under each row";
+        EXPECT_EQ(bits[size_t(rowsTop) * TimelinePictureWidth + TimelineBandLeft - 1], uint32_t(TimelineBackground))
+            << band.label << ": the row numbers' place";
+        EXPECT_EQ(bits[size_t(rowsTop) * TimelinePictureWidth + TimelineBandLeft + TimelineBandWidth],
+                  uint32_t(TimelineBackground))
+            << band.label << ": the right margin";
+        top += TimelineLabelHeight + band.rows * TimelineRowHeight + TimelineMargin;
+    }
+    EXPECT_EQ(top, height);
 }
 
 }  // namespace

@@ -79,16 +79,19 @@ INSTANTIATE_TEST_SUITE_P(RunTable, FillFromKept,
                                            KeptCase{"TheLastSnapshotMissing", 2, false}),
                          [](const ::testing::TestParamInfo<KeptCase>& info) { return info.param.name; });
 
-ScreenCall StartCodeShown(SeenCode seen)
+ScreenCall StartCodeShown(SeenCode seen, uint32_t scalePercent = 0, double afterMs = 20)
 {
     ScreenCall shown;
     shown.sampled = true;
     shown.seen.code = seen;
+    shown.seen.scalePercent = scalePercent;
     if (seen == SeenStretched) {
         shown.seen.stretchedCode = SeenStartCode;
         shown.seen.scalePercent = 150;
     }
-    shown.afterMs = seen == SeenNothing ? 0 : 20;
+    if (seen == SeenUnknown)
+        shown.seen.colours = "red red green green yellow yellow yellow yellow blue blue";
+    shown.afterMs = seen == SeenNothing ? 0 : afterMs;
     shown.onScreenMs = seen == SeenNothing ? 0 : 1580;
     shown.stillShown = seen != SeenNothing;
     shown.restored = seen == SeenNothing;
@@ -107,6 +110,8 @@ TEST(RunTable, RowsAndLabelsSayWhatTheLogShowed)
         const char* problems;
         const char* row;    // from the code seen on
         const char* label;  // after the export and slot
+        uint32_t scalePercent = 0;
+        double afterMs = 20;
     } cases[] = {
         {"a code left on the screen", SeenStartCode, LogOfTheScreen, "band not restored",
          "StartCode         20 ms 1580+ ms  NO       FAIL: band not restored",
@@ -120,17 +125,65 @@ TEST(RunTable, RowsAndLabelsSayWhatTheLogShowed)
          "nothing               -        -  yes      ok", "StartCode never reached the screen  ok"},
         {"nothing in the host's reads", SeenNothing, LogOfTheHostsReads, "",
          "nothing               -        -  yes      ok", "nothing shown, expected StartCode  ok"},
+        {"a code the path scaled, at the call's first moment", SeenStartCode, LogOfTheScreen, "band not restored",
+         "StartCode          0 ms 1580+ ms  NO       FAIL: band not restored",
+         "StartCode scaled 1.35x on the screen 1580 ms, from 0 ms into the call  FAIL", 135, 0},
+        {"an unknown band, named without its colours", SeenUnknown, LogOfTheHostsReads, "showed unknown",
+         "unknown               - 1580+ ms  NO       FAIL: showed unknown", "unknown held 1580 ms  FAIL"},
     };
     Expectation expected;
     expected.code = SeenStartCode;
     for (const auto& c : cases) {
         Observation observed;
-        TakeScreenCall(StartCodeShown(c.seen), c.log, &observed);
+        TakeScreenCall(StartCodeShown(c.seen, c.scalePercent, c.afterMs), c.log, &observed);
         const std::string row = TableRow(RowOfCall(500, PostStart, 0, expected, observed, c.problems));
         EXPECT_EQ(row, "   0.50s  K2V_DDPostStart             0  ResultOk             " + std::string(c.row)) << c.name;
         EXPECT_EQ(BandLabel(500, PostStart, 0, expected, observed, c.problems),
                   "0.50 s  K2V_DDPostStart, slot 0: " + std::string(c.label))
             << c.name;
+    }
+}
+
+// A call's bands in the picture: the code's band as the screen showed it,
+// pending its line's snapshot; its label alone when a code was due and none
+// showed; none when none was due and none showed; and, when the call did not
+// put the band back, the band it left, pending the line in force at its end.
+TEST(RunTable, ACallHasTheBandsItsLogShows)
+{
+    const struct {
+        const char* name;
+        SeenCode seen, due;
+        bool restored;
+        std::vector<const char*> labels;
+        std::vector<PendingSnapshot> pending;
+    } cases[] = {
+        {"a code put back", SeenStartCode, SeenStartCode, true, {"the call"}, {{0, 4}}},
+        {"a code left", SeenStopCode, SeenStartCode, false, {"the call", NotRestoredLabel}, {{0, 4}, {1, 6}}},
+        {"a code where none was due", SeenStopCode, SeenNothing, true, {"the call"}, {{0, 4}}},
+        {"no code where one was due", SeenNothing, SeenStartCode, true, {"the call"}, {}},
+        {"no code, none due", SeenNothing, SeenNothing, true, {}, {}},
+        {"no code and the band changed", SeenNothing, SeenNothing, false, {NotRestoredLabel}, {{0, 6}}},
+    };
+    for (const auto& c : cases) {
+        ScreenCall shown = StartCodeShown(c.seen);
+        shown.restored = c.restored;
+        shown.codeLine = 4;
+        shown.endLine = 6;
+        Observation observed;
+        TakeScreenCall(shown, LogOfTheScreen, &observed);
+        Expectation expected;
+        expected.code = c.due;
+        RunBands bands;
+        bands.bands.push_back({"an earlier call", {}, 0, 0});
+        AddScreenBands("the call", expected, observed, shown, &bands);
+        ASSERT_EQ(bands.bands.size(), c.labels.size() + 1) << c.name;
+        for (size_t i = 0; i < c.labels.size(); ++i)
+            EXPECT_EQ(bands.bands[i + 1].label, c.labels[i]) << c.name;
+        ASSERT_EQ(bands.pending.size(), c.pending.size()) << c.name;
+        for (size_t i = 0; i < c.pending.size(); ++i) {
+            EXPECT_EQ(bands.pending[i].band, c.pending[i].band + 1) << c.name;
+            EXPECT_EQ(bands.pending[i].snapshot, c.pending[i].snapshot) << c.name;
+        }
     }
 }
 

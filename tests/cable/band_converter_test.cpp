@@ -148,6 +148,8 @@ TEST(BandBytesHash, CoversTheBandsSamplesInEveryPlaneAndNothingBelow)
             int plane, row;  // the last byte of this row; plane -1: none (a packed format's chroma)
             bool changesHash;
         } changes[] = {
+            {"the band's first row", false, 0, 0, true},
+            {"the band's first chroma row", false, f.chromaPlane, 0, true},
             {"the band's last row", false, 0, Rows - 1, true},
             {"the row under the band", false, 0, Rows, false},
             {"the band's last chroma row", false, f.chromaPlane, f.chromaRows - 1, true},

@@ -175,6 +175,56 @@ TEST(ImageFile, RefusesABrokenImageSayingWhereItIsWrong)
     }
 }
 
+// start.png with its IHDR's size, depth and colour type edited.
+std::string PngWithHeader(const std::string& png, uint32_t width, uint32_t height, uint8_t depth, uint8_t colourType)
+{
+    std::string edited = WithSize(png, width, height);
+    edited[24] = char(depth);
+    edited[25] = char(colourType);
+    return edited;
+}
+
+// A PNG's image data must hold its pixels, each of its colour type's samples
+// of its depth, at deflate's greatest ratio: start.png's 1900 bytes hold at
+// most 1900 x 1032 = 1960800 bytes of them. One byte more is refused before
+// the image library takes the memory; up to them the image library reads on
+// (and here finds the data wrong).
+TEST(ImageFile, APngsDataMustHoldItsPixelsAtDeflatesGreatestRatio)
+{
+    const std::string png = Fixture("start.png");
+    const struct {
+        const char* what;
+        uint32_t width, height;
+        uint8_t depth, colourType;
+        bool refused;
+    } cases[] = {
+        {"grey, 8 bits, as many bytes as the data holds", 1960800, 1, 8, 0, false},
+        {"grey, 8 bits, a byte more", 1960801, 1, 8, 0, true},
+        {"palette, 8 bits, a byte more", 1960801, 1, 8, 3, true},
+        {"grey and alpha, 8 bits", 980400, 1, 8, 4, false},
+        {"grey and alpha, 8 bits, two bytes more", 980401, 1, 8, 4, true},
+        {"RGB, 16 bits", 326800, 1, 16, 2, false},
+        {"RGB, 16 bits, six bytes more", 326801, 1, 16, 2, true},
+        {"RGBA, 8 bits", 1000, 490, 8, 6, false},
+        {"RGBA, 8 bits, a row more", 1000, 491, 8, 6, true},
+        {"grey, 1 bit", 15686400, 1, 1, 0, false},
+        {"grey, 1 bit, eight pixels more", 15686408, 1, 1, 0, true},
+    };
+    for (const auto& c : cases) {
+        RgbImage image;
+        std::string error;
+        EXPECT_FALSE(ReadRgbImage(PngWithHeader(png, c.width, c.height, c.depth, c.colourType), &image, &error))
+            << c.what;
+        const std::string tooFew = "PNG: its IDAT chunks hold 1900 bytes, too few for the " + std::to_string(c.width) +
+                                   " x " + std::to_string(c.height) +
+                                   " pixels of its IHDR chunk at byte 8 (deflate packs at most 1032 bytes in one)";
+        if (c.refused)
+            EXPECT_EQ(error, tooFew) << c.what;
+        else
+            EXPECT_NE(error.rfind("PNG: its IDAT chunks hold", 0), 0u) << c.what << ": " << error;
+    }
+}
+
 TEST(ImageFile, AFileBeginsItsMessageWithItsPath)
 {
     const std::string path = std::string(K2V_FIXTURES "/make_fixtures.py");

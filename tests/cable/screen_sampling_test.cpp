@@ -322,7 +322,8 @@ struct SteadyScreen final : ScreenSource {
 // itself, and never reads the screen sooner than its least gap after the
 // read before; the log's header names its program and display, and its
 // summary counts every sample. (Bounds from below only: a busy machine
-// makes a watch slower, never faster.)
+// makes a watch slower, never faster.) A sample of a screen, whose rows
+// carry no time, is timed within its read.
 TEST(ScreenSampling, AWatchForItsSecondsSamplesThatLongItsLeastGapApart)
 {
     const struct {
@@ -341,9 +342,9 @@ TEST(ScreenSampling, AWatchForItsSecondsSamplesThatLongItsLeastGapApart)
         options.seconds = c.seconds;
         options.minimumGapUs = c.minimumGapUs;
         options.memoryLog = &log;
-        const int64_t startedMono = MonotonicMicroseconds();
+        const int64_t startedMono = MonotonicMicroseconds(), startedUs = UnixMicrosecondsNow();
         const SamplingResult result = SampleScreen(&source, options);
-        const int64_t endedMono = MonotonicMicroseconds();
+        const int64_t endedMono = MonotonicMicroseconds(), endedUs = UnixMicrosecondsNow();
 
         EXPECT_GE(endedMono - startedMono, int64_t(c.seconds * 1e6)) << c.seconds;
         ASSERT_GE(source.readAtMono.size(), 2u) << c.seconds;
@@ -351,6 +352,9 @@ TEST(ScreenSampling, AWatchForItsSecondsSamplesThatLongItsLeastGapApart)
             ASSERT_GE(source.readAtMono[i] - source.readAtMono[i - 1], c.minimumGapUs) << c.seconds << ": read " << i;
         EXPECT_EQ(result.record.samples, source.readAtMono.size());
         EXPECT_FALSE(result.ended);
+        ASSERT_EQ(log.lines.size(), 1u) << "one picture, one line";
+        EXPECT_GE(log.lines[0].atUs, startedUs) << "a sample is timed at its read, on the clock of the log";
+        EXPECT_LE(log.lines[0].atUs, endedUs);
         EXPECT_EQ(log.program, "k2v_screen_watch");
         EXPECT_EQ(log.display, ":99");
         ASSERT_TRUE(log.summarised) << c.seconds;

@@ -82,6 +82,8 @@ TEST(RunRows, ARowOfEveryCodeAndCauseReadsBackAsWritten)
     rows[3].stillShown = true;
     rows[3].restored = false;
     rows[1].result = 0x60005;
+    rows[1].afterMs = 0;  // in the call's first sample: a time, not none
+    rows[2].holdMs = 0.5;
     rows[1].slot = 0xFFFFFFFF;
     rows[2].afterMs = -1;  // a code in the host's own reads: no delay
 
@@ -232,9 +234,7 @@ bool IsPlainFile(const std::string& path)
 // says so and leaves the old rows and nothing beside them.
 TEST(RunRows, AreWrittenWholeOverTheOldOnesOrNotAtAll)
 {
-    const char* scratch = getenv("TEST_TMPDIR");
-    ASSERT_NE(scratch, nullptr);
-    const std::string folder = std::string(scratch) + "rows-written/";
+    const std::string folder = ::testing::TempDir() + "rows-written/";
     system(("rm -rf '" + folder + "'").c_str());
     ASSERT_EQ(mkdir(folder.c_str(), 0755), 0);
     const std::string path = folder + RunRowsFileName, part = path + ".part";

@@ -159,6 +159,8 @@ TEST(ImageFile, RefusesABrokenImageSayingWhereItIsWrong)
          "byte 30"},
         {"a top-down BMP cut short in its rows", BmpWithSize(bmp, 48, uint32_t(-24)).substr(0, 200),
          "BMP: its 48 x 24 pixels of 16 bits from byte 66 end at byte 2370, past the end of the file at byte 200"},
+        {"a BMP of its headers alone", Bmp24(false, 3, 2, {}),
+         "BMP: its 3 x 2 pixels of 24 bits from byte 54 end at byte 78, past the end of the file at byte 54"},
         {"a BMP of plain rows cut short", Bmp24(false, 3, 2, TwoRows).substr(0, 60),
          "BMP: its 3 x 2 pixels of 24 bits from byte 54 end at byte 78, past the end of the file at byte 60"},
         {"a BMP of the oldest header cut short", Bmp24(true, 3, 2, TwoRows).substr(0, 40),
@@ -218,10 +220,13 @@ TEST(ImageFile, APngsDataMustHoldItsPixelsAtDeflatesGreatestRatio)
         const std::string tooFew = "PNG: its IDAT chunks hold 1900 bytes, too few for the " + std::to_string(c.width) +
                                    " x " + std::to_string(c.height) +
                                    " pixels of its IHDR chunk at byte 8 (deflate packs at most 1032 bytes in one)";
-        if (c.refused)
+        if (c.refused) {
             EXPECT_EQ(error, tooFew) << c.what;
-        else
+        } else {
             EXPECT_NE(error.rfind("PNG: its IDAT chunks hold", 0), 0u) << c.what << ": " << error;
+            EXPECT_EQ(error.rfind("PNG: ", 0), 0u) << c.what << ": " << error;
+            EXPECT_NE(error, "PNG: cannot be decoded") << c.what << ": the image library's own reason, not none";
+        }
     }
 }
 

@@ -187,6 +187,22 @@ TEST(RunTable, ACallHasTheBandsItsLogShows)
     }
 }
 
+// A run whose watcher kept no snapshots file leaves each band its label
+// alone: nothing is read, and no band takes the log's size without pixels.
+TEST(RunTable, WithoutASnapshotsFileEachBandKeepsItsLabelAlone)
+{
+    const ScreenLog log = ThreeLineLog();
+    RunBands bands;
+    bands.bands.push_back({"the call", {}, 0, 0});
+    bands.pending.push_back({0, 1});
+    FillFromSnapshots("", log, &bands);
+    FillFromSnapshots(::testing::TempDir() + "k2v-no-such-snapshots.rgb", log, &bands);
+    ASSERT_EQ(bands.bands.size(), 1u);
+    EXPECT_TRUE(bands.bands[0].pixels.empty());
+    EXPECT_EQ(bands.bands[0].width, 0u);
+    EXPECT_EQ(bands.bands[0].rows, 0u);
+}
+
 // A call the log does not cover has no band of its own to show as it left it.
 TEST(RunTable, AnUnsampledCallHasNoBandAsItLeftIt)
 {

@@ -174,6 +174,9 @@ TEST(TraceLog, NamesTheLineItCannotRead)
         {head + "1766431334000000,120,36,K2V_DDPostStart,0,first=0x0,null,null,awareness=confused dpi=96 "
                 "logical=8x6 physical=8x6,ResultOk,\r\n",
          "trace line 3: cannot read the display"},
+        {head + "1766431334000000,120,36,K2V_DDPostStart,0,first=0x0,null,null,awareness=unaware dpi=96 "
+                "logical=8x physical=8x6,ResultOk,\r\n",
+         "trace line 3: cannot read the display 'awareness=unaware dpi=96 logical=8x physical=8x6'"},
         {head + "1766431334000000,120,36,K2V_DDPostStart,0,first=0x0,null,null,,ErrSomething,\r\n",
          "trace line 3: cannot read the result 'ErrSomething'"},
         // The first line's words, each in its place.

@@ -319,8 +319,9 @@ struct SteadyScreen final : ScreenSource {
 };
 
 // A watch for its seconds samples for at least that long and stops by
-// itself, and never reads the screen sooner than its least gap after the
-// read before; the log's header names its program and display, and its
+// itself, never reads the screen sooner than its least gap after the read
+// before, and takes no sample once its time is up, a wait for the gap
+// included; the log's header names its program and display, and its
 // summary counts every sample. (Bounds from below only: a busy machine
 // makes a watch slower, never faster.) A sample of a screen, whose rows
 // carry no time, is timed within its read.
@@ -350,6 +351,11 @@ TEST(ScreenSampling, AWatchForItsSecondsSamplesThatLongItsLeastGapApart)
         ASSERT_GE(source.readAtMono.size(), 2u) << c.seconds;
         for (size_t i = 1; i < source.readAtMono.size(); ++i)
             ASSERT_GE(source.readAtMono[i] - source.readAtMono[i - 1], c.minimumGapUs) << c.seconds << ": read " << i;
+        // The watch's time runs from before its first read, and its seconds
+        // are a whole number of gaps: the wait for the gap after the last
+        // read in time ends past them, and a read after it is one too many.
+        if (c.minimumGapUs > 0)
+            EXPECT_LT(source.readAtMono.back() - source.readAtMono.front(), int64_t(c.seconds * 1e6)) << c.seconds;
         EXPECT_EQ(result.record.samples, source.readAtMono.size());
         EXPECT_FALSE(result.ended);
         ASSERT_EQ(log.lines.size(), 1u) << "one picture, one line";

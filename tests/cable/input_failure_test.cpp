@@ -66,7 +66,7 @@ TEST(InputFailure, ALiveInputStallsAfterTheStallTimeOnceItsFirstFrameCame)
     std::unique_lock<std::mutex> lock(stall.mutex);
     ASSERT_TRUE(stall.told.wait_for(lock, std::chrono::seconds(60), [&] { return stall.stalled; }));
     EXPECT_GE(stall.quietUs, stallUs);
-    EXPECT_LT(stall.quietUs, firstUs) << "the first frame's allowance taken for the stall time";
+    EXPECT_LT(stall.quietUs, firstUs / 2) << "the first frame's allowance taken for the stall time";
 }
 
 }  // namespace

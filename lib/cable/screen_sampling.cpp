@@ -96,8 +96,13 @@ SamplingResult SampleScreen(ScreenSource* source, const SamplingOptions& options
     int64_t lastMono = 0, firstUs = 0, lastReadUs = 0, failedUs = 0;
     Unread unread;
     for (int64_t mono = startMono; !Stopping(options, mono, endMono); mono = MonotonicMicroseconds()) {
-        if (lastMono != 0 && mono - lastMono < options.minimumGapUs)
+        // A wait for the least gap may reach past the watch's end: then no
+        // sample is taken after it.
+        if (lastMono != 0 && mono - lastMono < options.minimumGapUs) {
             SleepMicroseconds(options.minimumGapUs - (mono - lastMono));
+            if (MonotonicMicroseconds() >= endMono)
+                break;
+        }
         lastMono = MonotonicMicroseconds();
         const int64_t beforeUs = UnixMicrosecondsNow();
         const ScreenRead read = source->Capture();

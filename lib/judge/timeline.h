@@ -16,6 +16,29 @@ struct TimelineBand {
     uint32_t rows = 0;
 };
 
+// The picture's layout: the title, then each band under its label, its rows
+// numbered on its left. The same in both trees; only the texts need the
+// system (GDI, in the Windows tree).
+enum : uint32_t {
+    TimelineMargin = 8,
+    TimelineLabelHeight = 18,
+    TimelineBandWidth = 640,  // every band is scaled to this width
+    TimelineRowHeight = 7,    // each row of a band becomes this many rows of the picture, the last the background
+    TimelineRowNumbersWidth = 24,
+    TimelineBandLeft = TimelineMargin + TimelineRowNumbersWidth,
+    TimelinePictureWidth = TimelineBandLeft + TimelineBandWidth + TimelineMargin,
+    TimelineBackground = 0x282828,  // grey: the same value in either byte order
+};
+
+// The picture's height, and where the label of band `index` is; its rows
+// start TimelineLabelHeight below.
+uint32_t TimelineHeight(const std::vector<TimelineBand>& bands);
+uint32_t TimelineLabelTop(const std::vector<TimelineBand>& bands, size_t index);
+// The picture without its texts, as 0x00RRGGBB pixels, TimelinePictureWidth
+// by TimelineHeight(bands), top row first: the background and each band's
+// rows in their places.
+void DrawTimelineBands(const std::vector<TimelineBand>& bands, uint32_t* bits);
+
 // The picture as an image: the title at its top, then the bands. False if
 // the system cannot draw it.
 bool DrawTimeline(const std::string& title, const std::vector<TimelineBand>& bands, RgbImage* image);

@@ -23,15 +23,20 @@ namespace {
 
 enum : int { Width = 64, Height = 24, Rows = StretchedCodeRows };
 
-// The start code, then grey.
+// The start code, then four rows of dark grey and light grey below: full
+// levels survive a range read wrongly (they only clip), the greys in
+// between move by ten levels and more.
 std::vector<Rgb> CodePicture()
 {
-    const Rgb red = {255, 0, 0}, green = {0, 255, 0}, yellow = {255, 255, 0}, grey = {128, 128, 128};
+    const Rgb red = {255, 0, 0}, green = {0, 255, 0}, yellow = {255, 255, 0}, grey = {200, 200, 200};
     const Rgb code[EquipmentCodeRows] = {red, red, green, green, yellow, yellow, yellow, yellow, green, green};
     std::vector<Rgb> pixels(size_t(Width) * Height, grey);
     for (int y = 0; y < int(EquipmentCodeRows); ++y)
         for (int x = 0; x < Width; ++x)
             pixels[size_t(y) * Width + x] = code[y];
+    for (int y = int(EquipmentCodeRows); y < int(EquipmentCodeRows) + 4; ++y)
+        for (int x = 0; x < Width; ++x)
+            pixels[size_t(y) * Width + x] = {40, 40, 40};
     return pixels;
 }
 
@@ -148,6 +153,8 @@ TEST(BandBytesHash, CoversTheBandsSamplesInEveryPlaneAndNothingBelow)
             int plane, row;  // the last byte of this row; plane -1: none (a packed format's chroma)
             bool changesHash;
         } changes[] = {
+            {"the band's first row", false, 0, 0, true},
+            {"the band's first chroma row", false, f.chromaPlane, 0, true},
             {"the band's last row", false, 0, Rows - 1, true},
             {"the row under the band", false, 0, Rows, false},
             {"the band's last chroma row", false, f.chromaPlane, f.chromaRows - 1, true},

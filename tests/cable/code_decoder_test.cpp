@@ -887,4 +887,28 @@ TEST(DecodedText, ScaledAndUnreadableBandsReadBackAsWritten)
     }
 }
 
+// A band is one colour across its whole width, its first pixel as well as
+// the others; on the cable, a band whose top line is not the code's red
+// reads as it does on the screen, however tall that line; and two lines
+// whose edge blurs over more rows than the factor makes are unreadable,
+// with the rows named.
+TEST(DecodeScaledBand, EveryPixelOfARowCountsAndABandBegunInAnotherColourIsNoScaledCode)
+{
+    const std::vector<Rgb> start = ScaledPicture(Codes[0], Picture, 1.5, Linear);
+    EXPECT_EQ(DecodedText(DecodeBand(WithPixel(start, 8, 0, Blue).data(), BandWidth, CableBandRows, OnTheCable)),
+              "unreadable row 8 is not one colour across the width, inside the code");
+    EXPECT_EQ(Decode(WithPixel(Unscaled(Codes[0].rows, Picture), 3, 0, Blue)).code, SeenNothing);
+
+    std::vector<Rgb> greenTop = start;
+    for (uint32_t row = 0; row < 5; ++row)
+        greenTop = WithRow(greenTop, row, Green);
+    EXPECT_EQ(DecodedText(DecodeBand(greenTop.data(), BandWidth, CableBandRows, OnTheCable)),
+              DecodedText(DecodeBand(greenTop.data(), BandWidth, CableBandRows, OnTheScreen)));
+
+    const std::vector<Rgb> blurred =
+        WithRow(WithRow(WithRow(start, 2, {170, 85, 0}), 3, {128, 128, 0}), 4, {85, 170, 0});
+    EXPECT_EQ(DecodedText(DecodeBand(blurred.data(), BandWidth, CableBandRows, OnTheCable)),
+              "unreadable rows 2 to 4 blur two lines together");
+}
+
 }  // namespace

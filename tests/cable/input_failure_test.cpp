@@ -3,11 +3,16 @@
 
 #include <errno.h>
 
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+
 extern "C" {
 #include <libavutil/error.h>
 }
 
 #include "cable/ffmpeg/input_failure.h"
+#include "cable/ffmpeg/stall_watchdog.h"
 
 namespace {
 
@@ -30,6 +35,38 @@ TEST(InputFailure, AnOpenErrorIsAMissingABusyOrAnUnreadableInput)
         EXPECT_FALSE(AvErrorText(c.averror).empty());
     }
     EXPECT_EQ(AvErrorText(AVERROR(EBUSY)), "Device or resource busy");
+}
+
+struct Stall {
+    std::mutex mutex;
+    std::condition_variable told;
+    bool stalled = false;
+    int64_t quietUs = 0;
+};
+
+void OnStall(int64_t quietUs, void* context)
+{
+    Stall* stall = static_cast<Stall*>(context);
+    std::lock_guard<std::mutex> lock(stall->mutex);
+    stall->stalled = true;
+    stall->quietUs = quietUs;
+    stall->told.notify_one();
+}
+
+// A live input that gave its first frame is stalled after the stall time
+// since its last, not after the time allowed for the first: a device that
+// takes seconds to start is not given seconds between frames.
+TEST(InputFailure, ALiveInputStallsAfterTheStallTimeOnceItsFirstFrameCame)
+{
+    const int64_t firstUs = 10 * 1000000LL, stallUs = 50000;
+    Stall stall;
+    StallWatchdog watchdog(firstUs, OnStall, &stall);
+    watchdog.SetStallTime(stallUs);
+    watchdog.Fed();
+    std::unique_lock<std::mutex> lock(stall.mutex);
+    ASSERT_TRUE(stall.told.wait_for(lock, std::chrono::seconds(60), [&] { return stall.stalled; }));
+    EXPECT_GE(stall.quietUs, stallUs);
+    EXPECT_LT(stall.quietUs, firstUs / 2) << "the first frame's allowance taken for the stall time";
 }
 
 }  // namespace

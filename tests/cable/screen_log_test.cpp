@@ -190,6 +190,8 @@ TEST(ScreenLogText, ReadsOnAfterALineItCouldNotRead)
     EXPECT_TRUE(AddScreenLogText(&log, "1766431334200012 91ab00ff00000000 StartCode\n", &error)) << error;
     ASSERT_EQ(log.lines.size(), 1u);
     EXPECT_EQ(log.lines[0].decoded.code, SeenStartCode);
+    EXPECT_FALSE(AddScreenLogText(&log, "1766431334300012 91ab00ff00000001 PauseCode\n", &error));
+    EXPECT_EQ(error.rfind("screen log line 4: ", 0), 0u) << "each line counted once: " << error;
 }
 
 // What a watcher writes is what k2vhost, the screen tests and the
@@ -424,6 +426,8 @@ TEST(ScreenLogHeader, AnInputsHeaderReadsBackAndTheScreensStillRead)
         "realtime\n",  // no frame rate
         "# k2v_screen_watch input input_format x11grab pixel_format bgr0 size 800x600 frame_rate 60 width 800 rows 20 "
         "clock realtime\n",  // no URL
+        "# k2v_screen_watch input  input_format x11grab pixel_format bgr0 size 800x600 frame_rate 60 width 800 rows "
+        "20 clock realtime\n",  // a URL of nothing
         "# k2v_screen_watch input :1 input_format x11grab pixel_format bgr0 size 800x600 frame_rate 60 width 800 rows "
         "20 clock realtime resolution_us 0\n",
         "# k2v_screen_watch display :1 width 800 rows 20 clock realtime resolution_us 16667\n",

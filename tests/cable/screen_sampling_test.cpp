@@ -12,6 +12,7 @@
 #include "cable/image_file.h"
 #include "cable/screen_log.h"
 #include "cable/screen_sampling.h"
+#include "support/clock.h"
 #include "support/text_file.h"
 
 namespace {
@@ -351,6 +352,74 @@ TEST(ScreenSampling, LogsWhenAndWhyTheScreenCouldNotBeRead)
     ASSERT_EQ(log.lines.size(), 2u);
     EXPECT_EQ(log.lines[1].atUs, t0 + 50000);
     EXPECT_TRUE(log.summarised);
+}
+
+// A screen that shows one picture and notes when it is read.
+struct SteadyScreen final : ScreenSource {
+    uint32_t width = 0, rows = 0;
+    const std::vector<Rgb>* shown = nullptr;
+    std::vector<int64_t> readAtMono;
+
+    uint32_t Width() const override { return width; }
+    ScreenRead Capture() override
+    {
+        readAtMono.push_back(MonotonicMicroseconds());
+        return readAtMono.size() == 1 ? ScreenRowsRead : ScreenRowsSame;
+    }
+    uint64_t RowsHash() const override { return RgbRowsHash(*shown); }
+    void RowsRgb(std::vector<Rgb>* pixels) const override { *pixels = *shown; }
+    int64_t RowsTimeUs() const override { return 0; }
+};
+
+// A watch for its seconds samples for at least that long and stops by
+// itself, never reads the screen sooner than its least gap after the read
+// before, and takes no sample once its time is up, a wait for the gap
+// included; the log's header names its program and display, and its
+// summary counts every sample. (Bounds from below only: a busy machine
+// makes a watch slower, never faster.) A sample of a screen, whose rows
+// carry no time, is timed within its read.
+TEST(ScreenSampling, AWatchForItsSecondsSamplesThatLongItsLeastGapApart)
+{
+    const struct {
+        double seconds;
+        int64_t minimumGapUs;
+    } cases[] = {{0.12, 30000}, {0.05, 0}};
+    for (const auto& c : cases) {
+        SteadyScreen source;
+        const std::vector<Rgb> picture = Fixture("picture.png", &source.width, &source.rows);
+        source.shown = &picture;
+        ScreenLog log;
+        SamplingOptions options;
+        options.program = "k2v_screen_watch";
+        options.display = ":99";
+        options.rows = source.rows;
+        options.seconds = c.seconds;
+        options.minimumGapUs = c.minimumGapUs;
+        options.memoryLog = &log;
+        const int64_t startedMono = MonotonicMicroseconds(), startedUs = UnixMicrosecondsNow();
+        const SamplingResult result = SampleScreen(&source, options);
+        const int64_t endedMono = MonotonicMicroseconds(), endedUs = UnixMicrosecondsNow();
+
+        EXPECT_GE(endedMono - startedMono, int64_t(c.seconds * 1e6)) << c.seconds;
+        ASSERT_GE(source.readAtMono.size(), 2u) << c.seconds;
+        for (size_t i = 1; i < source.readAtMono.size(); ++i)
+            ASSERT_GE(source.readAtMono[i] - source.readAtMono[i - 1], c.minimumGapUs) << c.seconds << ": read " << i;
+        // The watch's time runs from before its first read, and its seconds
+        // are a whole number of gaps: the wait for the gap after the last
+        // read in time ends past them, and a read after it is one too many.
+        if (c.minimumGapUs > 0)
+            EXPECT_LT(source.readAtMono.back() - source.readAtMono.front(), int64_t(c.seconds * 1e6)) << c.seconds;
+        EXPECT_EQ(result.record.samples, source.readAtMono.size());
+        EXPECT_FALSE(result.ended);
+        ASSERT_EQ(log.lines.size(), 1u) << "one picture, one line";
+        EXPECT_GE(log.lines[0].atUs, startedUs) << "a sample is timed at its read, on the clock of the log";
+        EXPECT_LE(log.lines[0].atUs, endedUs);
+        EXPECT_EQ(log.program, "k2v_screen_watch");
+        EXPECT_EQ(log.display, ":99");
+        ASSERT_TRUE(log.summarised) << c.seconds;
+        EXPECT_EQ(log.summary.samples, source.readAtMono.size());
+        EXPECT_GE(log.summary.worstGapMs, c.minimumGapUs / 1000.0);
+    }
 }
 
 }  // namespace

@@ -231,6 +231,26 @@ TEST(WatchRecord, AnUnreadableScaledBandIsNamedWithItsFactorAndNotRead)
               "cannot read the band.\n");
 }
 
+// A record is finished once: the code still up at the end is counted once,
+// however often the watch's end is told; a record of no sample has no code.
+TEST(WatchRecord, IsFinishedOnceAndARecordOfNoSampleHoldsNoCode)
+{
+    std::vector<Sample> samples;
+    Repeat(&samples, 0, 100000, Nothing);
+    Repeat(&samples, 100000, 300000, Start);
+    Watched watched = Watch(samples);
+    FinishRecord(&watched.record);
+    ASSERT_EQ(watched.record.codes.size(), 1u);
+    EXPECT_EQ(watched.record.codes[0].count, 1u);
+    EXPECT_EQ(watched.record.codes[0].untimed, 1u);
+
+    WatchRecord none;
+    FinishRecord(&none);
+    EXPECT_TRUE(none.codes.empty());
+    EXPECT_EQ(none.samples, 0u);
+    EXPECT_EQ(SummaryText(none), "No code came on the screen.\n");
+}
+
 TEST(WatchRecord, NothingAtAllIsOneLineAndNoCode)
 {
     std::vector<Sample> samples;

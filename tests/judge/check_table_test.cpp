@@ -74,6 +74,11 @@ TEST(CheckTable, ARowSaysTheArrangementTheCodesAndTheVerdict)
                                      "0xC0000005");
     EXPECT_EQ(CheckRowText(stillUp), "windowed                   K2V_DDPostStart        StartCode      StartCode    "
                                      "      3 ms 1502+ ms  NO       FAIL: band not restored");
+    CheckRow atOnce = Row("exclusive", true, "ok");
+    atOnce.shown.afterMs = 0;  // in the call's first sample: a time, not none
+    EXPECT_EQ(CheckRowText(atOnce),
+              "exclusive                  K2V_DDPostStart        StartCode      StartCode          0 ms  1502 ms  "
+              "yes      ok");
 }
 
 // The JSON holds its format, every row with its times (null where none was

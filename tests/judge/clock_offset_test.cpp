@@ -242,6 +242,45 @@ TEST(ClockOffset, KeepsEveryCallMatchedWhereTheOffsetsThatMatchThemAllAreFew)
     EXPECT_EQ(fit.offsetUs, 60000 + 500);
 }
 
+// Two starts ten seconds apart: at the offset found both match, and the best
+// other offset is one of the two ten seconds away, where one start's code
+// is taken for the other's, matching one. A capture begun on a code counts
+// that code where the log begins.
+TEST(ClockOffset, NamesTheBestOtherOffsetAndCountsTheCodeALogBeginsOn)
+{
+    const std::vector<Call> calls = {{0, 0.1, "K2V_DDPostInitialize", 0},
+                                     {500, 1501, "K2V_DDPostStart", 5},
+                                     {10500, 1501, "K2V_DDPostStart", 5}};
+    const TraceLog trace = TraceOf(calls);
+    const int64_t offsetUs = 2000000;
+    for (bool beginsOnACode : {false, true}) {
+        std::vector<Change> changes = ScreenOf(calls);
+        if (beginsOnACode)
+            changes.erase(changes.begin());
+        const ClockOffsetFit fit = FindClockOffset(trace, CaptureOf(changes, offsetUs, 0));
+        const std::string name = beginsOnACode ? "begun on a code" : "begun before the codes";
+        EXPECT_TRUE(fit.fits) << name << ": " << fit.problem;
+        EXPECT_LE(llabs(fit.offsetUs - offsetUs), 5000) << name << ": found " << fit.offsetUs;
+        EXPECT_EQ(fit.due, 2) << name;
+        EXPECT_EQ(fit.matched, 2) << name;
+        EXPECT_EQ(fit.nextMatched, 1) << name;
+        EXPECT_LE(llabs(llabs(fit.nextOffsetUs - offsetUs) - 10000000), (AppearsWithin + 5) * 1000)
+            << name << ": the best other offset " << fit.nextOffsetUs;
+        EXPECT_NE(ClockOffsetFitText(fit).find("; the best other offset, "), std::string::npos) << name;
+    }
+
+    // One start and its code: one span of offsets matches it, and no other.
+    const std::vector<Call> one(calls.begin(), calls.begin() + 2);
+    const ClockOffsetFit fit = FindClockOffset(TraceOf(one), CaptureOf(ScreenOf(one), offsetUs, 0));
+    EXPECT_TRUE(fit.fits) << fit.problem;
+    EXPECT_EQ(fit.matched, 1);
+    EXPECT_EQ(fit.nextMatched, 0);
+    const std::string text = ClockOffsetFitText(fit);
+    EXPECT_EQ(text.substr(text.size() - std::string("; no other offset matches any").size()),
+              "; no other offset matches any")
+        << text;
+}
+
 // Without the offset, a log 3.2 s ahead fails its calls; a given offset
 // puts it right, and the report says on which clock the log was.
 TEST(ClockOffset, AGivenOffsetMovesTheLogOntoTheTracesClock)

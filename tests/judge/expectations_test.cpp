@@ -65,7 +65,10 @@ TEST(ExpectCall, FollowsEachSlotOnItsOwn)
         "K2V_DDInterlaceStart 1\n"
         "K2V_DDPrePause 1\n"
         "K2V_DDPreDeinitialize 2\n"
-        "K2V_DDPostDisplay 2\n");       // the deinitialisation cleared the code shown
+        "K2V_DDPostDisplay 2\n"         // the deinitialisation cleared the code shown
+        "K2V_DDPostInitialize 3\n"
+        "K2V_DDPostStart 3\n"            // the last slot's flags, each its own
+        "K2V_DDPostDisplay 0\n");       // slot 0's first display, whatever slot 3 did
     struct Row {
         SeenCode code;
         int32_t result, alsoAccepted;
@@ -78,6 +81,8 @@ TEST(ExpectCall, FollowsEachSlotOnItsOwn)
         {SeenNothing, BadSlot, BadSlot, OnSurface}, {SeenNothing, Ok, BadSlot, OnSurface},
         {SeenNothing, TargetUnavailable, TargetUnavailable, InWindow}, {SeenStopCode, Ok, Ok, OnSurface},
         {SeenStopCode, Ok, Ok, OnSurface},        {SeenStartCode, Ok, Ok, OnSurface},
+        {SeenNothing, Ok, Ok, OnSurface},         {SeenStartCode, Ok, Ok, OnSurface},
+        {SeenStartCode, Ok, Ok, OnSurface},
     };
     ASSERT_EQ(expected.size(), sizeof(rows) / sizeof(rows[0]));
     for (size_t i = 0; i < expected.size(); ++i) {

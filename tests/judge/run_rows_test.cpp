@@ -1,10 +1,14 @@
 #include <gtest/gtest.h>
+#include <stdlib.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <string>
 #include <vector>
 
 #include "model/host_exports.h"
 #include "judge/run_rows.h"
+#include "support/text_file.h"
 
 namespace {
 
@@ -78,6 +82,8 @@ TEST(RunRows, ARowOfEveryCodeAndCauseReadsBackAsWritten)
     rows[3].stillShown = true;
     rows[3].restored = false;
     rows[1].result = 0x60005;
+    rows[1].afterMs = 0;  // in the call's first sample: a time, not none
+    rows[2].holdMs = 0.5;
     rows[1].slot = 0xFFFFFFFF;
     rows[2].afterMs = -1;  // a code in the host's own reads: no delay
 
@@ -207,6 +213,67 @@ TEST(RunRows, AFileThatIsNotRowsIsRefusedWithTheReason)
         EXPECT_EQ(error.rfind(c.error, 0), 0u) << c.name << ": " << error;
         EXPECT_TRUE(rows.empty()) << c.name;
     }
+}
+
+bool Exists(const std::string& path)
+{
+    struct stat status;
+    return lstat(path.c_str(), &status) == 0;
+}
+
+bool IsPlainFile(const std::string& path)
+{
+    struct stat status;
+    return lstat(path.c_str(), &status) == 0 && S_ISREG(status.st_mode);
+}
+
+// A run writes its rows before each step, over the rows of the step before:
+// written beside them and moved over them, so that a reader finds either the
+// old rows or the new ones whole. A write that fails at any step (the
+// folder missing, the disk full when the file is closed, the move refused)
+// says so and leaves the old rows and nothing beside them.
+TEST(RunRows, AreWrittenWholeOverTheOldOnesOrNotAtAll)
+{
+    const std::string folder = ::testing::TempDir() + "rows-written/";
+    system(("rm -rf '" + folder + "'").c_str());
+    ASSERT_EQ(mkdir(folder.c_str(), 0755), 0);
+    const std::string path = folder + RunRowsFileName, part = path + ".part";
+    const std::string before = RunRowsJson({Row(Seen(SeenStartCode), ""), Row(Seen(SeenNothing), "")});
+    const std::string after = RunRowsJson({Row(Seen(SeenStopCode), "")});
+    ASSERT_LT(after.size(), before.size());
+
+    std::string text;
+    ASSERT_TRUE(WriteWholeFile(path, before));
+    ASSERT_TRUE(WriteWholeFile(path, after));
+    ASSERT_TRUE(ReadWholeFile(path, &text));
+    EXPECT_EQ(text, after) << "the new rows, with nothing of the longer old ones after them";
+    EXPECT_FALSE(Exists(part));
+
+    const struct {
+        const char* name;
+        std::string path;
+        void (*setUp)(const std::string& path);
+    } failures[] = {
+        {"the folder missing", folder + "gone/" + RunRowsFileName, [](const std::string&) {}},
+        {"the disk full when the file is closed", path,
+         [](const std::string& at) { ASSERT_EQ(symlink("/dev/full", (at + ".part").c_str()), 0); }},
+        {"the move refused: a folder in the rows' place", folder + "taken",
+         [](const std::string& at) {
+             ASSERT_EQ(mkdir(at.c_str(), 0755), 0);
+             ASSERT_EQ(mkdir((at + "/inside").c_str(), 0755), 0);
+         }},
+    };
+    for (const auto& failure : failures) {
+        failure.setUp(failure.path);
+        EXPECT_FALSE(WriteWholeFile(failure.path, before)) << failure.name;
+        EXPECT_FALSE(Exists(failure.path + ".part")) << failure.name << ": the part left beside the rows";
+        ASSERT_TRUE(IsPlainFile(path)) << failure.name << ": the rows moved away";
+        ASSERT_TRUE(ReadWholeFile(path, &text)) << failure.name;
+        EXPECT_EQ(text, after) << failure.name << ": the old rows kept whole";
+    }
+    EXPECT_FALSE(ReadWholeFile(folder + "gone/" + RunRowsFileName, &text));
+    ASSERT_TRUE(ReadFileFrom(path, 10, &text));
+    EXPECT_EQ(text, after.substr(10)) << "read from an offset on";
 }
 
 }  // namespace

@@ -89,4 +89,50 @@ TEST_P(ReadBadScenario, StopsWithAnErrorNamingTheLine)
 INSTANTIATE_TEST_SUITE_P(Lines, ReadBadScenario, ::testing::ValuesIn(BadLines),
                          [](const ::testing::TestParamInfo<BadLine>& info) { return info.param.name; });
 
+// An export is found by its exact name alone; the painting hooks are the four
+// that paint on the host's surface, the interlace commands the three that
+// paint in a popup.
+TEST(ReadScenario, FindsEachExportByItsNameAndKnowsWhichPaint)
+{
+    for (int id = 0; id < ExportIdCount; ++id) {
+        EXPECT_EQ(FindExport(HostExports[id].name), id) << HostExports[id].name;
+        EXPECT_EQ(HostExports[id].ordinal, id + 1) << HostExports[id].name;
+        EXPECT_EQ(IsPaintingHook(id), id == PreDeinitialize || id == PostStart || id == PostDisplay || id == PrePause)
+            << HostExports[id].name;
+        EXPECT_EQ(IsInterlaceCommand(id), id == InterlaceStart || id == InterlaceStop || id == InterlaceReversed)
+            << HostExports[id].name;
+    }
+    for (const char* name : {"", "K2V_DD", "K2V_DDPostStart ", "K2V_DDPostStartX", "k2v_ddpoststart"})
+        EXPECT_EQ(FindExport(name), -1) << name;
+}
+
+// The default scenario: slot 0 from its initialisation through a start, two
+// frames, a pause, a start again and two more frames to its
+// deinitialisation, then the three interlace commands, the reversed one
+// with 1; each call on its line.
+TEST(ReadScenario, TheDefaultScenarioIsSlotZerosWholeLifecycleThenTheInterlaceCommands)
+{
+    std::vector<ScenarioCall> calls;
+    std::string error;
+    ASSERT_TRUE(ReadScenario(DefaultScenario, &calls, &error)) << error;
+    const int frame[] = {PreQueue, PostQueue, PreDisplay, PostDisplay};
+    std::vector<int> expected = {PostInitialize, PreStart, PostStart};
+    expected.insert(expected.end(), frame, frame + 4);
+    expected.insert(expected.end(), frame, frame + 4);
+    expected.insert(expected.end(), {PrePause, PostPause, PreStart, PostStart});
+    expected.insert(expected.end(), frame, frame + 4);
+    expected.insert(expected.end(), frame, frame + 4);
+    expected.insert(expected.end(), {PreDeinitialize, InterlaceStart, InterlaceStop, InterlaceReversed});
+    ASSERT_EQ(calls.size(), expected.size());
+    EXPECT_EQ(calls.size(), 27u);
+    int lastLine = 0;
+    for (size_t i = 0; i < calls.size(); ++i) {
+        EXPECT_EQ(calls[i].exportId, expected[i]) << i;
+        EXPECT_EQ(calls[i].slot, 0u) << i;
+        EXPECT_EQ(calls[i].third, calls[i].exportId == InterlaceReversed ? 1u : 0u) << i;
+        EXPECT_GT(calls[i].line, lastLine) << i;
+        lastLine = calls[i].line;
+    }
+}
+
 }  // namespace

@@ -174,6 +174,9 @@ TEST(TraceLog, NamesTheLineItCannotRead)
         {head + "1766431334000000,120,36,K2V_DDPostStart,0,first=0x0,null,null,awareness=confused dpi=96 "
                 "logical=8x6 physical=8x6,ResultOk,\r\n",
          "trace line 3: cannot read the display"},
+        {head + "1766431334000000,120,36,K2V_DDPostStart,0,first=0x0,null,null,awareness=unaware dpi=96 "
+                "logical=8x physical=8x6,ResultOk,\r\n",
+         "trace line 3: cannot read the display 'awareness=unaware dpi=96 logical=8x physical=8x6'"},
         {head + "1766431334000000,120,36,K2V_DDPostStart,0,first=0x0,null,null,,ErrSomething,\r\n",
          "trace line 3: cannot read the result 'ErrSomething'"},
         // The first line's words, each in its place.
@@ -485,6 +488,63 @@ TEST(TraceLog, NoWarningTextHoldsASeparator)
         EXPECT_EQ(warning.find(','), std::string::npos) << warning;
         EXPECT_NE(WarningKindOf(warning), TraceWarningCount) << warning;
     }
+}
+
+// Which surfaces are off the screen and which threads have what they draw
+// stretched, for every surface kind and at the scale's edge, and each
+// warning's kind told by its key at the start of the text alone.
+TEST(TraceLog, WarningsAreGivenByTheTargetAndTheDisplayAndToldByTheirKeys)
+{
+    const bool offTheScreen[SurfaceKindCount] = {false, false, false, false, false, true, true, true};
+    for (int kind = 0; kind < SurfaceKindCount; ++kind)
+        EXPECT_EQ(IsOffTheScreen(SurfaceKind(kind)), offTheScreen[kind]) << SurfaceKindName(SurfaceKind(kind));
+
+    const struct {
+        DpiAwareness awareness;
+        uint32_t dpi;
+        bool stretched;
+    } displays[] = {
+        {DpiUnaware, 96, false},       {DpiUnaware, 97, true},       {DpiUnaware, 144, true},
+        {DpiUnaware, 0, false},        {AwarenessNotGiven, 144, false}, {AwarenessUnknown, 144, false},
+        {SystemAware, 144, false},     {PerMonitorAware, 144, false}, {PerMonitorAwareV2, 192, false},
+    };
+    for (const auto& d : displays) {
+        TracedDisplay display;
+        display.awareness = d.awareness;
+        display.dpi = d.dpi;
+        EXPECT_EQ(IsUnawareOnScaledDesktop(display), d.stretched) << d.awareness << " at " << d.dpi << " DPI";
+    }
+
+    const struct {
+        std::string text;
+        TraceWarning kind;
+    } texts[] = {
+        {OffScreenTargetWarning(SurfaceBackBuffer), OffScreenTarget},
+        {OffScreenTargetCause(SurfaceOther), OffScreenTarget},
+        {FourBitFormatWarning(), FourBitFormat},
+        {FourBitFormatCause(), FourBitFormat},
+        {UnawareOnScaledDesktopWarning(144), UnawareOnScaledDesktop},
+        {UnawareOnScaledDesktopCause(120), UnawareOnScaledDesktop},
+        {OverlapWarning(PostStart, 7), CallsOverlap},
+        {NothingDueText(OutsideTheTable, 9), NothingDue},
+        {RealPluginUnavailableWarning("cannot load it"), RealPluginUnavailable},
+        {"real plug-in unavailable:", RealPluginUnavailable},
+        {"real plug-in unavailable", TraceWarningCount},
+        {"a 4-bit format: no code", TraceWarningCount},
+        {"", TraceWarningCount},
+    };
+    for (const auto& t : texts)
+        EXPECT_EQ(WarningKindOf(t.text), t.kind) << t.text;
+
+    TracedCall call;
+    call.warnings = {"a note of no kind", FourBitFormatWarning(), NothingDueText(NotInitialised, 1)};
+    for (int kind = 0; kind < TraceWarningCount; ++kind)
+        EXPECT_EQ(HasWarning(call, TraceWarning(kind)), kind == FourBitFormat || kind == NothingDue) << kind;
+    EXPECT_EQ(UnawareOnScaledDesktopWarning(144),
+              "unaware host on a scaled desktop: the system is at 144 DPI and stretches the host's picture with the "
+              "code in it");
+    EXPECT_EQ(OverlapWarning(PostStart, 7), "overlap: with K2V_DDPostStart on thread 7");
+    EXPECT_EQ(NothingDueText(OutsideTheTable, 9), "nothing due: slot 9 is outside the table of 4");
 }
 
 }  // namespace

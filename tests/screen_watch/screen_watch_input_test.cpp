@@ -116,6 +116,7 @@ struct Recording {
     std::vector<std::string> encoding;
     const char* pixelFormat;  // as the log's header names the frames'
     bool createdTime;         // the start from its creation_time; otherwise from --start
+    int height = Height;      // of its frames
 };
 
 // The codes and their times within a millisecond (what containers keep of
@@ -138,6 +139,10 @@ TEST(WatchInput, ReadsEachRecordingsCodesAtItsFramesTimes)
          {"-vf", "lutrgb=r=16+val*219/255:g=16+val*219/255:b=16+val*219/255", "-c:v", "rawvideo", "-pix_fmt",
           "rgb24"},
          "rgb24", false},
+        {"frames no taller than the band", "band-high.mkv",
+         {"-vf", "crop=" + std::to_string(Width) + ":" + std::to_string(CableBandRows) + ":0:0", "-c:v", "mjpeg",
+          "-q:v", "3", "-pix_fmt", "yuvj422p"},
+         "yuvj422p", true, int(CableBandRows)},
     };
     for (const Recording& recording : recordings) {
         SCOPED_TRACE(recording.name);
@@ -156,7 +161,7 @@ TEST(WatchInput, ReadsEachRecordingsCodesAtItsFramesTimes)
         EXPECT_EQ(log.input.url, file);
         EXPECT_EQ(log.input.pixelFormat, recording.pixelFormat);
         EXPECT_EQ(log.input.width, uint32_t(Width));
-        EXPECT_EQ(log.input.height, uint32_t(Height));
+        EXPECT_EQ(log.input.height, uint32_t(recording.height));
         EXPECT_EQ(log.input.frameRate, FrameRate);
         EXPECT_EQ(log.input.frameUs, FrameUs);
         EXPECT_TRUE(log.input.cannotCarryCode.empty()) << log.input.cannotCarryCode;

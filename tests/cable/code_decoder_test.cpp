@@ -896,7 +896,7 @@ TEST(DecodeScaledBand, EveryPixelOfARowCountsAndABandBegunInAnotherColourIsNoSca
 {
     const std::vector<Rgb> start = ScaledPicture(Codes[0], Picture, 1.5, Linear);
     EXPECT_EQ(DecodedText(DecodeBand(WithPixel(start, 8, 0, Blue).data(), BandWidth, CableBandRows, OnTheCable)),
-              "unreadable row 8 is not one colour across the width, inside the code");
+              "unreadable scaled 1.5x: row 8 is not one colour across the width, inside the code");
     EXPECT_EQ(Decode(WithPixel(Unscaled(Codes[0].rows, Picture), 3, 0, Blue)).code, SeenNothing);
 
     std::vector<Rgb> greenTop = start;
@@ -908,7 +908,7 @@ TEST(DecodeScaledBand, EveryPixelOfARowCountsAndABandBegunInAnotherColourIsNoSca
     const std::vector<Rgb> blurred =
         WithRow(WithRow(WithRow(start, 2, {170, 85, 0}), 3, {128, 128, 0}), 4, {85, 170, 0});
     EXPECT_EQ(DecodedText(DecodeBand(blurred.data(), BandWidth, CableBandRows, OnTheCable)),
-              "unreadable rows 2 to 4 blur two lines together");
+              "unreadable scaled 1.51x: rows 2 to 4 blur two lines together");
 }
 
 }  // namespace

@@ -495,9 +495,17 @@ TEST(TraceLog, NoWarningTextHoldsASeparator)
 // warning's kind told by its key at the start of the text alone.
 TEST(TraceLog, WarningsAreGivenByTheTargetAndTheDisplayAndToldByTheirKeys)
 {
-    const bool offTheScreen[SurfaceKindCount] = {false, false, false, false, false, true, true, true};
-    for (int kind = 0; kind < SurfaceKindCount; ++kind)
-        EXPECT_EQ(IsOffTheScreen(SurfaceKind(kind)), offTheScreen[kind]) << SurfaceKindName(SurfaceKind(kind));
+    const struct {
+        SurfaceKind kind;
+        bool offTheScreen;
+    } kinds[] = {
+        {SurfaceNotGiven, false}, {SurfaceNull, false},       {SurfaceUnreadable, false},
+        {SurfaceDepthOnly, false}, {SurfacePrimary, false},   {SurfaceFrontBuffer, false},
+        {SurfaceBackBuffer, true}, {SurfaceOffscreen, true},  {SurfaceOther, true},
+    };
+    static_assert(sizeof(kinds) / sizeof(kinds[0]) == SurfaceKindCount, "a row for every surface kind");
+    for (const auto& k : kinds)
+        EXPECT_EQ(IsOffTheScreen(k.kind), k.offTheScreen) << SurfaceKindName(k.kind);
 
     const struct {
         DpiAwareness awareness;

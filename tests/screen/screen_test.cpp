@@ -11,6 +11,7 @@
 #include <string>
 
 #include "K2VXJQ_DD.h"
+#include "judge/expectations.h"
 #include "kept_runs.h"
 #include "screen_host_run.h"
 
@@ -22,10 +23,14 @@ ScreenHostRun Watched(const std::string& target, const std::string& call)
     return RunScreenHostIn(NewRunFolder(), EnvOr("K2V_SCREEN_HOST"), target, {call});
 }
 
+// The limits every verdict on a call gives it (expectations.h): a busy
+// machine holds the host's thread and the X server up for tens of
+// milliseconds (measured under load: a surface code 124 ms after its call's
+// start), which is the machine's doing, not the plug-in's.
 enum : int64_t {
-    AppearsWithinUs = 50000,  // of the call's start
-    HoldShortByUs = 20000,
-    BackWithinUs = 50000,  // of the call's return
+    AppearsWithinUs = int64_t(AppearsWithin) * 1000,  // of the call's start
+    HoldShortByUs = int64_t(HoldShortBy) * 1000,
+    BackWithinUs = int64_t(ScreenSettlesMs) * 1000,  // of the call's return
 };
 
 // Only a host that uses DirectDraw loads a renderer.

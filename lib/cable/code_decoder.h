@@ -12,6 +12,16 @@ struct Rgb {
     uint8_t red, green, blue;
 };
 
+// The same pixel, channel for channel; rows of them compare as vectors.
+inline bool operator==(Rgb a, Rgb b)
+{
+    return a.red == b.red && a.green == b.green && a.blue == b.blue;
+}
+inline bool operator!=(Rgb a, Rgb b)
+{
+    return !(a == b);
+}
+
 enum : uint32_t {
     EquipmentCodeRows = 10,
     // The rows a code stretched to twice its height takes: the most the

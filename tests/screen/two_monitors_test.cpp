@@ -57,16 +57,6 @@ std::vector<Rgb> Columns(const std::vector<Rgb>& band, uint32_t width, uint32_t 
     return part;
 }
 
-bool SamePixels(const std::vector<Rgb>& a, const std::vector<Rgb>& b)
-{
-    if (a.size() != b.size())
-        return false;
-    for (size_t i = 0; i < a.size(); ++i)
-        if (a[i].red != b[i].red || a[i].green != b[i].green || a[i].blue != b[i].blue)
-            return false;
-    return true;
-}
-
 enum : int64_t { HoldMs = 1500 };
 
 TEST(TwoMonitors, TheInterlacePopupLiesAcrossThePrimaryMonitorOnly)
@@ -99,8 +89,8 @@ TEST(TwoMonitors, TheInterlacePopupLiesAcrossThePrimaryMonitorOnly)
     const std::vector<Rgb> onPrimary = Columns(duringBand, width, rows, 0, primaryWidth);
     EXPECT_EQ(DecodeBand(onPrimary.data(), primaryWidth, rows).code, SeenInterlaceCode)
         << "across the primary monitor: " << DecodedText(DecodeBand(onPrimary.data(), primaryWidth, rows));
-    EXPECT_TRUE(SamePixels(Columns(beforeBand, width, rows, primaryWidth, width),
-                           Columns(duringBand, width, rows, primaryWidth, width)))
+    EXPECT_TRUE(Columns(beforeBand, width, rows, primaryWidth, width) ==
+                Columns(duringBand, width, rows, primaryWidth, width))
         << "the second monitor's top rows changed during the call";
 }
 

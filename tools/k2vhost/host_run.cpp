@@ -105,16 +105,6 @@ struct Screen {
     OwnWatcher* watcher = nullptr;  // k2vhost's own while it runs, when the log is its
 };
 
-bool SamePixels(const std::vector<Rgb>& a, const std::vector<Rgb>& b)
-{
-    if (a.size() != b.size())
-        return false;
-    for (size_t i = 0; i < a.size(); ++i)
-        if (a[i].red != b[i].red || a[i].green != b[i].green || a[i].blue != b[i].blue)
-            return false;
-    return true;
-}
-
 // Whether the target's band in memory before the call was what the screen
 // showed then, by the watcher's snapshot; true when there is none to compare.
 bool MemoryWasScreen(const HostDisplay& display, const Screen& screen, const ScreenCall& shown,
@@ -125,7 +115,7 @@ bool MemoryWasScreen(const HostDisplay& display, const Screen& screen, const Scr
         screen.log.rows != BandRows ||
         !ReadSnapshot(screen.snapshotsPath, screen.log, screen.log.lines[shown.startLine].snapshot, &onScreen))
         return true;
-    return SamePixels(onScreen, BandColours(display, before));
+    return onScreen == BandColours(display, before);
 }
 
 // The colour the plug-in fills the band with before it puts the rows back:
@@ -219,7 +209,7 @@ void TakeHostReads(const HostDisplay& display, Place place, SeenCode due, CallRe
     // the call's start is another (a read held up by the load).
     std::vector<Rgb> after;
     if (KeptSnapshot(reads.snapshots, reads.log, reads.log.lines[record->inHost.endLine].snapshot, &after) &&
-        SamePixels(after, BandColours(display, record->before))) {
+        after == BandColours(display, record->before)) {
         record->observed.restored = true;
         return;
     }
